@@ -1,0 +1,42 @@
+#pragma once
+// UTF-16 text and its conversions. The product's wide strings are std::u16string; conversion
+// happens only at the edges (file names, the network, the UI toolkit, command lines).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumexo {
+
+// UTF-8 <-> UTF-16. Malformed input becomes U+FFFD; nothing is dropped silently.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// The ANSI code page of this platform is Windows-1252. Characters outside it become "?".
+std::string Utf16ToAnsi(std::u16string_view utf16);
+std::u16string AnsiToUtf16(std::string_view ansi);
+
+// Case folding for the case-insensitive names of the platform (registry keys and values,
+// resource names, file names on the original platform): upper case of the Latin, Greek and
+// Cyrillic letters of the Basic Multilingual Plane; every other code unit is unchanged.
+char16_t FoldCase(char16_t c);
+std::u16string FoldCase(std::u16string_view text);
+bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
+
+// ASCII-only lower case, as the product uses for the URLs it builds.
+std::u16string AsciiLower(std::u16string_view text);
+
+// The integer of a text: optional leading white space, an optional sign, the decimal digits
+// that follow (0 when none); the rest is ignored. A value beyond the int range saturates.
+int IntegerOfText(std::u16string_view text);
+int IntegerOfText(std::string_view text);
+
+// Convenience for literals and comparisons in tests and logs.
+inline std::u16string U16(std::string_view utf8) {
+    return Utf8ToUtf16(utf8);
+}
+inline std::string U8(std::u16string_view utf16) {
+    return Utf16ToUtf8(utf16);
+}
+
+}  // namespace lumexo

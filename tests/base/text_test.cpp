@@ -1,0 +1,98 @@
+#include "platform/base/text.h"
+
+#include <gtest/gtest.h>
+
+namespace lumexo {
+namespace {
+
+TEST(TextTest, Utf8RoundTripsThroughUtf16) {
+    const char* kTexts[] = {"",
+                            "plain",
+                            "caf\xc3\xa9",
+                            "\xe2\x82\xac 5",
+                            "\xf0\x9f\x98\x80 smile",
+                            "mixed \xd0\x96 \xe4\xb8\xad"};
+    for (const char* text : kTexts)
+        EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(text)), text) << text;
+    EXPECT_EQ(Utf8ToUtf16("\xf0\x9f\x98\x80"), std::u16string(u"\xD83D\xDE00"));
+}
+
+TEST(TextTest, MalformedUtf8BecomesReplacementCharacters) {
+    struct {
+        std::string input;
+        std::u16string expected;
+    } kCases[] = {
+        {"a\xff"
+         "b",
+         u"a\uFFFDb"},
+        {"\xc3", u"\uFFFD"},          // truncated sequence
+        {"\xc0\xaf", u"\uFFFD"},      // overlong "/"
+        {"\xed\xa0\x80", u"\uFFFD"},  // encoded surrogate
+        {"\xe2\x82"
+         "x",
+         u"\uFFFDx"},  // broken in the middle keeps the next character
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(Utf8ToUtf16(c.input), c.expected) << c.input;
+    // A lone surrogate in UTF-16 becomes U+FFFD in UTF-8.
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");
+}
+
+TEST(TextTest, AnsiCodePageIsWindows1252) {
+    struct {
+        std::u16string wide;
+        std::string ansi;
+    } kCases[] = {
+        {u"abc", "abc"},
+        {u"caf\u00e9", "caf\xe9"},
+        {u"\u20ac\u2122\u0153", "\x80\x99\x9c"},
+        {u"\u0416", "?"},          // Cyrillic is outside the code page
+        {u"a\U0001F600b", "a?b"},  // one "?" for a surrogate pair
+        {u"\u00ff\u00a0", "\xff\xa0"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(Utf16ToAnsi(c.wide), c.ansi) << U8(c.wide);
+        if (c.ansi.find('?') == std::string::npos) {
+            EXPECT_EQ(AnsiToUtf16(c.ansi), c.wide) << U8(c.wide);
+        }
+    }
+    // Undefined positions of the code page come back as the C1 control of the same number.
+    EXPECT_EQ(AnsiToUtf16("\x81"), std::u16string(1, char16_t(0x81)));
+}
+
+TEST(TextTest, CaseFoldingForNames) {
+    EXPECT_TRUE(EqualsIgnoreCase(u"Software\\Microsoft", u"SOFTWARE\\microsoft"));
+    EXPECT_TRUE(EqualsIgnoreCase(u"\u00e9t\u00e9", u"\u00c9T\u00c9"));
+    EXPECT_TRUE(EqualsIgnoreCase(u"\u0436", u"\u0416"));
+    EXPECT_TRUE(EqualsIgnoreCase(u"\u0142", u"\u0141"));
+    EXPECT_FALSE(EqualsIgnoreCase(u"abc", u"abd"));
+    EXPECT_FALSE(EqualsIgnoreCase(u"abc", u"abcd"));
+    EXPECT_EQ(FoldCase(u'\u00f7'), u'\u00f7');  // the division sign has no case
+    EXPECT_EQ(AsciiLower(u"RES://C:/Path/\u00c9"), u"res://c:/path/\u00c9");
+}
+
+TEST(TextTest, IntegerOfText) {
+    struct {
+        const char* text;
+        int expected;
+    } kCases[] = {
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"  42", 42},
+        {"\t-7x", -7},
+        {"+5", 5},
+        {"- 5", 0},
+        {"0012", 12},
+        {"3,0,", 3},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(IntegerOfText(std::string_view(c.text)), c.expected) << c.text;
+        EXPECT_EQ(IntegerOfText(U16(c.text)), c.expected) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace lumexo
