@@ -1,0 +1,133 @@
+#pragma once
+// Every SQL statement of the registry store, in one place. The store prepares each once per
+// connection and keeps it (RegistryDatabase caches statements by the address of these
+// constants).
+//
+// Layout:
+//   keys(id, parent, name, folded, ...counters)  one row per key; the three roots have fixed
+//                                                ids and no parent. `folded` is FoldCase(name),
+//                                                the form names are compared and sorted in.
+//   vals(key, folded, name, type, data)          one row per value; `data` holds the bytes the
+//                                                caller gave, untouched.
+//
+// Change counters feed notification. For every key:
+//   value_changes          values of this key set or deleted
+//   name_changes           subkeys of this key created or deleted
+//   subtree_value_changes  values set or deleted in this key or anywhere below it
+//   subtree_name_changes   subkeys created or deleted in this key or anywhere below it
+// A write bumps the plain counter of the key it touches and the subtree counter of that key and
+// of every ancestor, so a watcher compares one row per watched key.
+
+namespace lumexo::registry_sql {
+
+inline constexpr int kSchemaVersion = 1;
+
+inline constexpr const char kCreateSchema[] = R"sql(
+CREATE TABLE IF NOT EXISTS keys(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  parent INTEGER,
+  name TEXT NOT NULL,
+  folded TEXT NOT NULL,
+  value_changes INTEGER NOT NULL DEFAULT 0,
+  name_changes INTEGER NOT NULL DEFAULT 0,
+  subtree_value_changes INTEGER NOT NULL DEFAULT 0,
+  subtree_name_changes INTEGER NOT NULL DEFAULT 0,
+  UNIQUE(parent, folded));
+CREATE TABLE IF NOT EXISTS vals(
+  key INTEGER NOT NULL,
+  folded TEXT NOT NULL,
+  name TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY(key, folded)) WITHOUT ROWID;
+INSERT OR IGNORE INTO keys(id, parent, name, folded)
+  VALUES (1, NULL, 'HKEY_CLASSES_ROOT', 'HKEY_CLASSES_ROOT'),
+         (2, NULL, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER'),
+         (3, NULL, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE');
+)sql";
+
+inline constexpr const char kReadSchemaVersion[] = "PRAGMA user_version";
+inline constexpr const char kWriteSchemaVersion[] = "PRAGMA user_version = 1";
+inline constexpr const char kJournalModeWal[] = "PRAGMA journal_mode = WAL";
+inline constexpr const char kSynchronousNormal[] = "PRAGMA synchronous = NORMAL";
+inline constexpr const char kDataVersion[] = "PRAGMA data_version";
+
+inline constexpr const char kBeginRead[] = "BEGIN DEFERRED";
+inline constexpr const char kBeginWrite[] = "BEGIN IMMEDIATE";
+inline constexpr const char kCommit[] = "COMMIT";
+inline constexpr const char kRollback[] = "ROLLBACK";
+
+inline constexpr const char kKeyExists[] = "SELECT 1 FROM keys WHERE id = ?1";
+
+inline constexpr const char kParentOf[] = "SELECT parent FROM keys WHERE id = ?1";
+
+inline constexpr const char kFindChild[] =
+    "SELECT id, name FROM keys WHERE parent = ?1 AND folded = ?2";
+
+inline constexpr const char kInsertChild[] =
+    "INSERT INTO keys(parent, name, folded) VALUES (?1, ?2, ?3)";
+
+inline constexpr const char kHasChildren[] = "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1";
+
+inline constexpr const char kHasValues[] = "SELECT 1 FROM vals WHERE key = ?1 LIMIT 1";
+
+inline constexpr const char kChildAt[] =
+    "SELECT name FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2";
+
+inline constexpr const char kGetValue[] =
+    "SELECT type, data FROM vals WHERE key = ?1 AND folded = ?2";
+
+inline constexpr const char kValueAt[] =
+    "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY folded LIMIT 1 OFFSET ?2";
+
+// A value keeps the case of the name it was first created with, as the original platform does.
+inline constexpr const char kSetValue[] =
+    "INSERT INTO vals(key, folded, name, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data";
+
+inline constexpr const char kDeleteValue[] = "DELETE FROM vals WHERE key = ?1 AND folded = ?2";
+
+inline constexpr const char kDeleteAllValues[] = "DELETE FROM vals WHERE key = ?1";
+
+// The subtree of ?1 (?1 included): values first, then the keys themselves.
+inline constexpr const char kDeleteSubtreeValues[] =
+    "WITH RECURSIVE sub(id) AS (VALUES(?1) UNION ALL "
+    "  SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id) "
+    "DELETE FROM vals WHERE key IN (SELECT id FROM sub)";
+inline constexpr const char kDeleteSubtreeKeys[] =
+    "WITH RECURSIVE sub(id) AS (VALUES(?1) UNION ALL "
+    "  SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id) "
+    "DELETE FROM keys WHERE id IN (SELECT id FROM sub)";
+
+// Everything below ?1, ?1 itself kept.
+inline constexpr const char kDeleteDescendantValues[] =
+    "WITH RECURSIVE sub(id) AS (SELECT id FROM keys WHERE parent = ?1 UNION ALL "
+    "  SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id) "
+    "DELETE FROM vals WHERE key IN (SELECT id FROM sub)";
+inline constexpr const char kDeleteDescendantKeys[] =
+    "WITH RECURSIVE sub(id) AS (SELECT id FROM keys WHERE parent = ?1 UNION ALL "
+    "  SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id) "
+    "DELETE FROM keys WHERE id IN (SELECT id FROM sub)";
+
+inline constexpr const char kBumpValueChanges[] =
+    "UPDATE keys SET value_changes = value_changes + 1 WHERE id = ?1";
+inline constexpr const char kBumpNameChanges[] =
+    "UPDATE keys SET name_changes = name_changes + 1 WHERE id = ?1";
+
+// ?1 and every ancestor of ?1.
+inline constexpr const char kBumpSubtreeValueChanges[] =
+    "WITH RECURSIVE up(id) AS (VALUES(?1) UNION ALL "
+    "  SELECT keys.parent FROM keys JOIN up ON keys.id = up.id WHERE keys.parent IS NOT NULL) "
+    "UPDATE keys SET subtree_value_changes = subtree_value_changes + 1 "
+    "WHERE id IN (SELECT id FROM up)";
+inline constexpr const char kBumpSubtreeNameChanges[] =
+    "WITH RECURSIVE up(id) AS (VALUES(?1) UNION ALL "
+    "  SELECT keys.parent FROM keys JOIN up ON keys.id = up.id WHERE keys.parent IS NOT NULL) "
+    "UPDATE keys SET subtree_name_changes = subtree_name_changes + 1 "
+    "WHERE id IN (SELECT id FROM up)";
+
+inline constexpr const char kReadCounters[] =
+    "SELECT value_changes, name_changes, subtree_value_changes, subtree_name_changes "
+    "FROM keys WHERE id = ?1";
+
+}  // namespace lumexo::registry_sql
