@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/text.h"
 #include "platform/registry/registry.h"
 #include "tests/support/temp_profile.h"
 
