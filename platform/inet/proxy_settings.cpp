@@ -1,0 +1,200 @@
+#include "platform/inet/proxy_settings.h"
+
+#include <map>
+#include <mutex>
+
+#include "platform/registry/registry.h"
+
+namespace lumexo {
+namespace {
+
+constexpr std::u16string_view kProxyEnable = u"ProxyEnable";
+constexpr std::u16string_view kProxyServer = u"ProxyServer";
+constexpr std::u16string_view kProxyOverride = u"ProxyOverride";
+
+// Reads a string value; nothing when it is missing or not a string.
+std::optional<std::u16string> ReadText(HKEY key, std::u16string_view name, LSTATUS& error) {
+    DWORD type = 0;
+    DWORD size = 0;
+    error = RegQueryValueEx(key, name, &type, nullptr, &size);
+    if (error == ERROR_FILE_NOT_FOUND) {
+        error = ERROR_SUCCESS;
+        return std::nullopt;
+    }
+    if (error != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return std::nullopt;
+    std::u16string text(size / 2 + 1, u'\0');
+    error = RegQueryValueEx(key, name, &type, text.data(), &size);
+    if (error != ERROR_SUCCESS)
+        return std::nullopt;
+    text.resize(size / 2);
+    while (!text.empty() && text.back() == u'\0')
+        text.pop_back();
+    return text;
+}
+
+DWORD ReadDword(HKEY key, std::u16string_view name, LSTATUS& error) {
+    DWORD type = 0;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    error = RegQueryValueEx(key, name, &type, &value, &size);
+    if (error == ERROR_FILE_NOT_FOUND) {
+        error = ERROR_SUCCESS;
+        return 0;
+    }
+    if (error != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value)
+        return 0;
+    return value;
+}
+
+LSTATUS WriteText(HKEY key, std::u16string_view name, const std::optional<std::u16string>& text) {
+    std::u16string value = text.value_or(u"");
+    return RegSetValueEx(key, name, REG_SZ, value.c_str(),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
+}
+
+struct NotificationState {
+    std::mutex mutex;
+    std::map<int, SettingsObserver> observers;
+    std::map<DWORD, std::uint64_t> counts;
+    int nextId = 1;
+};
+
+NotificationState& Notifications() {
+    static NotificationState state;
+    return state;
+}
+
+void SetError(LSTATUS* out, LSTATUS error) {
+    if (out)
+        *out = error;
+}
+
+}  // namespace
+
+bool InternetGetConnectedStateEx(DWORD* flags, std::u16string* connectionName) {
+    if (flags)
+        *flags = INTERNET_CONNECTION_LAN | INTERNET_CONNECTION_CONFIGURED;
+    if (connectionName)
+        connectionName->clear();
+    return true;
+}
+
+bool QueryPerConnectionOptions(PerConnOptionList& list, LSTATUS* error) {
+    ScopedHKey key;
+    LSTATUS status =
+        RegOpenKeyEx(HKEY_CURRENT_USER, kInternetSettingsKey, KEY_QUERY_VALUE, key.Receive());
+    // A profile that never had settings reads as a direct connection.
+    const bool haveKey = status == ERROR_SUCCESS;
+    if (!haveKey && status != ERROR_FILE_NOT_FOUND) {
+        SetError(error, status);
+        return false;
+    }
+    for (PerConnOption& option : list.options) {
+        status = ERROR_SUCCESS;
+        switch (option.option) {
+            case INTERNET_PER_CONN_FLAGS: {
+                DWORD enabled = haveKey ? ReadDword(key.Get(), kProxyEnable, status) : 0;
+                std::optional<std::u16string> bypass;
+                if (status == ERROR_SUCCESS && haveKey)
+                    bypass = ReadText(key.Get(), kProxyOverride, status);
+                option.number = 0;
+                if (enabled != 0)
+                    option.number |= PROXY_TYPE_PROXY;
+                if (enabled == 0 || (bypass && !bypass->empty()))
+                    option.number |= PROXY_TYPE_DIRECT;
+                break;
+            }
+            case INTERNET_PER_CONN_PROXY_SERVER:
+                option.text = haveKey ? ReadText(key.Get(), kProxyServer, status) : std::nullopt;
+                break;
+            case INTERNET_PER_CONN_PROXY_BYPASS:
+                option.text = haveKey ? ReadText(key.Get(), kProxyOverride, status) : std::nullopt;
+                break;
+            default:
+                status = ERROR_INVALID_PARAMETER;
+                break;
+        }
+        if (status != ERROR_SUCCESS) {
+            SetError(error, status);
+            return false;
+        }
+    }
+    SetError(error, ERROR_SUCCESS);
+    return true;
+}
+
+bool SetPerConnectionOptions(const PerConnOptionList& list, LSTATUS* error) {
+    ScopedHKey key;
+    LSTATUS status = RegCreateKeyEx(HKEY_CURRENT_USER, kInternetSettingsKey,
+                                    REG_OPTION_NON_VOLATILE, KEY_WRITE, key.Receive());
+    if (status != ERROR_SUCCESS) {
+        SetError(error, status);
+        return false;
+    }
+    for (const PerConnOption& option : list.options) {
+        switch (option.option) {
+            case INTERNET_PER_CONN_FLAGS: {
+                DWORD enabled = (option.number & PROXY_TYPE_PROXY) ? 1 : 0;
+                status =
+                    RegSetValueEx(key.Get(), kProxyEnable, REG_DWORD, &enabled, sizeof enabled);
+                break;
+            }
+            case INTERNET_PER_CONN_PROXY_SERVER:
+                status = WriteText(key.Get(), kProxyServer, option.text);
+                break;
+            case INTERNET_PER_CONN_PROXY_BYPASS:
+                status = WriteText(key.Get(), kProxyOverride, option.text);
+                break;
+            default:
+                status = ERROR_INVALID_PARAMETER;
+                break;
+        }
+        if (status != ERROR_SUCCESS) {
+            SetError(error, status);
+            return false;
+        }
+    }
+    SetError(error, ERROR_SUCCESS);
+    return true;
+}
+
+bool InternetSetNotification(DWORD option) {
+    if (option != INTERNET_OPTION_REFRESH && option != INTERNET_OPTION_SETTINGS_CHANGED &&
+        option != INTERNET_OPTION_END_BROWSER_SESSION)
+        return false;
+    std::map<int, SettingsObserver> observers;
+    {
+        NotificationState& state = Notifications();
+        std::lock_guard lock(state.mutex);
+        ++state.counts[option];
+        observers = state.observers;
+    }
+    // Called outside the lock so that an observer may add or remove observers.
+    for (auto& [id, observer] : observers)
+        observer(option);
+    return true;
+}
+
+int AddSettingsObserver(SettingsObserver observer) {
+    NotificationState& state = Notifications();
+    std::lock_guard lock(state.mutex);
+    int id = state.nextId++;
+    state.observers.emplace(id, std::move(observer));
+    return id;
+}
+
+void RemoveSettingsObserver(int id) {
+    NotificationState& state = Notifications();
+    std::lock_guard lock(state.mutex);
+    state.observers.erase(id);
+}
+
+std::uint64_t SettingsNotificationCount(DWORD option) {
+    NotificationState& state = Notifications();
+    std::lock_guard lock(state.mutex);
+    auto it = state.counts.find(option);
+    return it == state.counts.end() ? 0 : it->second;
+}
+
+}  // namespace lumexo
