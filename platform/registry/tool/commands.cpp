@@ -1,0 +1,412 @@
+#include "platform/registry/tool/commands.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+
+#include "platform/base/text.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/tool/reg_file.h"
+#include "platform/registry/tool/value_text.h"
+
+namespace lumexo::reg_tool {
+
+namespace {
+
+constexpr const char* kSuccess = "The operation completed successfully.";
+constexpr const char* kNotFound =
+    "ERROR: The system was unable to find the specified registry key or value.";
+
+// One failure to report; `Report` prints it and answers the exit code.
+struct Failure {
+    std::string message;
+};
+
+int Report(std::ostream& err, const Failure& failure) {
+    err << failure.message << "\n";
+    return 1;
+}
+
+std::string Describe(LSTATUS status) {
+    switch (status) {
+        case ERROR_FILE_NOT_FOUND:
+            return kNotFound;
+        case ERROR_ACCESS_DENIED:
+            return "ERROR: Access is denied.";
+        case ERROR_INVALID_PARAMETER:
+            return "ERROR: Invalid key name (empty names, a leading \"\\\" or a name longer than "
+                   "255 characters).";
+        case ERROR_KEY_DELETED:
+            return "ERROR: The key was deleted while this operation ran.";
+        case ERROR_BADDB:
+        case ERROR_CANTOPEN:
+        case ERROR_CANTREAD:
+        case ERROR_CANTWRITE: {
+            std::string reason = RegistryDiagnostic();
+            return "ERROR: " + (reason.empty() ? "The registry database cannot be used (error " +
+                                                     std::to_string(status) + ")."
+                                               : reason);
+        }
+        default:
+            return "ERROR: The operation failed (error " + std::to_string(status) + ").";
+    }
+}
+
+struct Value {
+    std::u16string name;
+    DWORD type = 0;
+    Bytes data;
+};
+
+// Every value of a key in name order. The data are read in two steps (size, then bytes), so a
+// value that grows in between is read again.
+LSTATUS ReadValues(HKEY key, std::vector<Value>* values) {
+    values->clear();
+    for (DWORD index = 0;; ++index) {
+        Value value;
+        DWORD size = 0;
+        LSTATUS status = RegEnumValue(key, index, &value.name, &value.type, nullptr, &size);
+        if (status == ERROR_NO_MORE_ITEMS)
+            return ERROR_SUCCESS;
+        if (status != ERROR_SUCCESS)
+            return status;
+        for (int attempt = 0;; ++attempt) {
+            value.data.resize(size);
+            status = RegEnumValue(key, index, &value.name, &value.type, value.data.data(), &size);
+            if (status != ERROR_MORE_DATA || attempt == 8)
+                break;
+        }
+        if (status != ERROR_SUCCESS)
+            return status;
+        value.data.resize(size);
+        values->push_back(std::move(value));
+    }
+}
+
+LSTATUS ReadSubkeys(HKEY key, std::vector<std::u16string>* names) {
+    names->clear();
+    for (DWORD index = 0;; ++index) {
+        std::u16string name;
+        LSTATUS status = RegEnumKeyEx(key, index, &name);
+        if (status == ERROR_NO_MORE_ITEMS)
+            return ERROR_SUCCESS;
+        if (status != ERROR_SUCCESS)
+            return status;
+        names->push_back(std::move(name));
+    }
+}
+
+std::string ShownName(std::u16string_view name) {
+    return name.empty() ? "(Default)" : Utf16ToUtf8(name);
+}
+
+void PrintValue(std::ostream& out, const Value& value) {
+    out << "    " << ShownName(value.name) << "    " << TypeName(value.type) << "    "
+        << Utf16ToUtf8(FormatValueData(value.type, value.data)) << "\n";
+}
+
+std::u16string ValueNameOf(const Command& command) {
+    return command.value == ValueChoice::Named ? command.valueName : std::u16string();
+}
+
+class Query {
+  public:
+    Query(const Command& command, std::ostream& out) : m_command(command), m_out(out) {}
+
+    int Run(std::ostream& err) {
+        ScopedHKey key;
+        LSTATUS status =
+            RegOpenKeyEx(m_command.key.root, m_command.key.subKey, KEY_READ, key.Receive());
+        if (status != ERROR_SUCCESS)
+            return Report(err, {Describe(status)});
+        // The printed name uses the stored case of every key.
+        std::u16string name = RegKeyPath(key.Get());
+        if (!m_command.recurse) {
+            status = m_command.value == ValueChoice::None ? ListKey(key.Get(), name)
+                                                          : ShowOneValue(key.Get(), name);
+        } else {
+            status = Walk(key.Get(), name);
+            if (status == ERROR_SUCCESS) {
+                m_out << "\nEnd of search: " << m_matches << " match(es) found.\n";
+                if (m_matches == 0 && m_command.value != ValueChoice::None)
+                    status = ERROR_FILE_NOT_FOUND;
+            }
+        }
+        return status == ERROR_SUCCESS ? 0 : Report(err, {Describe(status)});
+    }
+
+  private:
+    // The key's values, then the full names of its subkeys.
+    LSTATUS ListKey(HKEY key, const std::u16string& name) {
+        std::vector<Value> values;
+        std::vector<std::u16string> subkeys;
+        if (LSTATUS status = ReadValues(key, &values); status != ERROR_SUCCESS)
+            return status;
+        if (LSTATUS status = ReadSubkeys(key, &subkeys); status != ERROR_SUCCESS)
+            return status;
+        m_out << "\n" << Utf16ToUtf8(name) << "\n";
+        for (const Value& value : values)
+            PrintValue(m_out, value);
+        if (!subkeys.empty()) {
+            m_out << "\n";
+            for (const std::u16string& subkey : subkeys)
+                m_out << Utf16ToUtf8(name) << "\\" << Utf16ToUtf8(subkey) << "\n";
+        }
+        return ERROR_SUCCESS;
+    }
+
+    LSTATUS ShowOneValue(HKEY key, const std::u16string& name) {
+        // Found by enumeration, so the name prints as stored whatever case was asked for.
+        std::vector<Value> values;
+        if (LSTATUS status = ReadValues(key, &values); status != ERROR_SUCCESS)
+            return status;
+        const std::u16string wanted = ValueNameOf(m_command);
+        for (const Value& value : values) {
+            if (EqualsIgnoreCase(value.name, wanted)) {
+                m_out << "\n" << Utf16ToUtf8(name) << "\n";
+                PrintValue(m_out, value);
+                m_out << "\n";
+                return ERROR_SUCCESS;
+            }
+        }
+        return ERROR_FILE_NOT_FOUND;
+    }
+
+    // /s: every key of the subtree (this one first), with its values or only the asked one.
+    LSTATUS Walk(HKEY key, const std::u16string& name) {
+        std::vector<Value> values;
+        if (LSTATUS status = ReadValues(key, &values); status != ERROR_SUCCESS)
+            return status;
+        if (m_command.value == ValueChoice::None) {
+            m_out << "\n" << Utf16ToUtf8(name) << "\n";
+            for (const Value& value : values)
+                PrintValue(m_out, value);
+            m_matches += 1 + static_cast<int>(values.size());
+        } else {
+            std::u16string wanted = ValueNameOf(m_command);
+            for (const Value& value : values) {
+                if (EqualsIgnoreCase(value.name, wanted)) {
+                    m_out << "\n" << Utf16ToUtf8(name) << "\n";
+                    PrintValue(m_out, value);
+                    ++m_matches;
+                }
+            }
+        }
+        std::vector<std::u16string> subkeys;
+        if (LSTATUS status = ReadSubkeys(key, &subkeys); status != ERROR_SUCCESS)
+            return status;
+        for (const std::u16string& subkey : subkeys) {
+            ScopedHKey child;
+            LSTATUS status = RegOpenKeyEx(key, subkey, KEY_READ, child.Receive());
+            if (status == ERROR_FILE_NOT_FOUND)
+                continue;  // deleted meanwhile by another process
+            if (status != ERROR_SUCCESS)
+                return status;
+            if (status = Walk(child.Get(), name + u"\\" + subkey); status != ERROR_SUCCESS)
+                return status;
+        }
+        return ERROR_SUCCESS;
+    }
+
+    const Command& m_command;
+    std::ostream& m_out;
+    int m_matches = 0;
+};
+
+int RunAdd(const Command& command, std::ostream& out, std::ostream& err) {
+    bool setsValue = command.value != ValueChoice::None || command.type || command.data;
+    Bytes data;
+    DWORD type = command.type.value_or(REG_SZ);
+    if (setsValue) {
+        std::string reason;
+        if (!ParseValueData(type, command.data.value_or(u""), &data, &reason))
+            return Report(err, {"ERROR: " + reason});
+    }
+    ScopedHKey key;
+    REGSAM access = setsValue ? KEY_QUERY_VALUE | KEY_SET_VALUE : KEY_READ;
+    LSTATUS status = RegCreateKeyEx(command.key.root, command.key.subKey, 0, access, key.Receive());
+    if (status != ERROR_SUCCESS)
+        return Report(err, {Describe(status)});
+    if (setsValue) {
+        std::u16string name = ValueNameOf(command);
+        DWORD size = 0;
+        status = RegQueryValueEx(key.Get(), name, nullptr, nullptr, &size);
+        if (status == ERROR_SUCCESS && !command.force) {
+            return Report(err, {"ERROR: The value " + ShownName(name) + " already exists in " +
+                                Utf16ToUtf8(RegKeyPath(key.Get())) + ". Pass /f to overwrite it."});
+        }
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+            return Report(err, {Describe(status)});
+        status = RegSetValueEx(key.Get(), name, type, data.data(), static_cast<DWORD>(data.size()));
+        if (status != ERROR_SUCCESS)
+            return Report(err, {Describe(status)});
+    }
+    out << kSuccess << "\n";
+    return 0;
+}
+
+int RunDelete(const Command& command, std::ostream& out, std::ostream& err) {
+    if (!command.force) {
+        return Report(
+            err, {"ERROR: delete changes nothing without /f. Pass /f to delete " +
+                  std::string(command.value == ValueChoice::None ? "the key " : "from the key ") +
+                  command.keyText + "."});
+    }
+    LSTATUS status;
+    if (command.value == ValueChoice::None) {
+        if (command.key.subKey.empty())
+            return Report(err, {"ERROR: A root key cannot be deleted."});
+        status = RegDeleteTree(command.key.root, command.key.subKey);
+    } else {
+        ScopedHKey key;
+        status = RegOpenKeyEx(command.key.root, command.key.subKey, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                              key.Receive());
+        if (status == ERROR_SUCCESS && command.value == ValueChoice::All) {
+            std::vector<Value> values;
+            status = ReadValues(key.Get(), &values);
+            for (std::size_t i = 0; status == ERROR_SUCCESS && i < values.size(); ++i) {
+                status = RegDeleteValue(key.Get(), values[i].name);
+                if (status == ERROR_FILE_NOT_FOUND)
+                    status = ERROR_SUCCESS;  // deleted meanwhile by someone else
+            }
+        } else if (status == ERROR_SUCCESS) {
+            status = RegDeleteValue(key.Get(), ValueNameOf(command));
+        }
+    }
+    if (status != ERROR_SUCCESS)
+        return Report(err, {Describe(status)});
+    out << kSuccess << "\n";
+    return 0;
+}
+
+// Collects the key and its subtree, parents before children.
+LSTATUS Collect(HKEY key, const KeyName& name, RegFile* file) {
+    RegFileKey entry;
+    entry.key = name;
+    std::vector<Value> values;
+    if (LSTATUS status = ReadValues(key, &values); status != ERROR_SUCCESS)
+        return status;
+    for (Value& value : values)
+        entry.values.push_back({std::move(value.name), false, value.type, std::move(value.data)});
+    file->keys.push_back(std::move(entry));
+    std::vector<std::u16string> subkeys;
+    if (LSTATUS status = ReadSubkeys(key, &subkeys); status != ERROR_SUCCESS)
+        return status;
+    for (const std::u16string& subkey : subkeys) {
+        ScopedHKey child;
+        LSTATUS status = RegOpenKeyEx(key, subkey, KEY_READ, child.Receive());
+        if (status == ERROR_FILE_NOT_FOUND)
+            continue;
+        if (status != ERROR_SUCCESS)
+            return status;
+        KeyName childName = name;
+        childName.subKey += childName.subKey.empty() ? subkey : u"\\" + subkey;
+        if (status = Collect(child.Get(), childName, file); status != ERROR_SUCCESS)
+            return status;
+    }
+    return ERROR_SUCCESS;
+}
+
+int RunExport(const Command& command, std::ostream& out, std::ostream& err) {
+    struct stat existing;
+    if (!command.overwriteFile && ::stat(command.file.c_str(), &existing) == 0) {
+        return Report(err,
+                      {"ERROR: The file " + command.file + " exists. Pass /y to overwrite it."});
+    }
+    ScopedHKey key;
+    LSTATUS status = RegOpenKeyEx(command.key.root, command.key.subKey, KEY_READ, key.Receive());
+    if (status != ERROR_SUCCESS)
+        return Report(err, {Describe(status)});
+    // Start from the stored spelling of the key, as it prints in `query`.
+    KeyName name = command.key;
+    std::u16string stored = RegKeyPath(key.Get());
+    std::size_t separator = stored.find(u'\\');
+    name.subKey = separator == std::u16string::npos ? u"" : stored.substr(separator + 1);
+    RegFile file;
+    if (status = Collect(key.Get(), name, &file); status != ERROR_SUCCESS)
+        return Report(err, {Describe(status)});
+    std::string bytes = WriteRegFile(file);
+    std::ofstream stream(command.file, std::ios::binary | std::ios::trunc);
+    if (!stream || !stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
+        !stream.flush()) {
+        return Report(err,
+                      {"ERROR: Cannot write " + command.file + ": " + std::strerror(errno) + "."});
+    }
+    out << kSuccess << "\n";
+    return 0;
+}
+
+LSTATUS Apply(const RegFileKey& entry) {
+    if (entry.remove) {
+        if (entry.key.subKey.empty())
+            return ERROR_ACCESS_DENIED;
+        LSTATUS status = RegDeleteTree(entry.key.root, entry.key.subKey);
+        return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+    }
+    ScopedHKey key;
+    REGSAM access = entry.values.empty() ? KEY_READ : KEY_SET_VALUE;
+    if (LSTATUS status = RegCreateKeyEx(entry.key.root, entry.key.subKey, 0, access, key.Receive());
+        status != ERROR_SUCCESS)
+        return status;
+    for (const RegFileValue& value : entry.values) {
+        LSTATUS status = value.remove
+                             ? RegDeleteValue(key.Get(), value.name)
+                             : RegSetValueEx(key.Get(), value.name, value.type, value.data.data(),
+                                             static_cast<DWORD>(value.data.size()));
+        if (status != ERROR_SUCCESS && !(value.remove && status == ERROR_FILE_NOT_FOUND))
+            return status;
+    }
+    return ERROR_SUCCESS;
+}
+
+int RunImport(const Command& command, std::ostream& out, std::ostream& err) {
+    std::ifstream stream(command.file, std::ios::binary);
+    if (!stream)
+        return Report(err,
+                      {"ERROR: Cannot read " + command.file + ": " + std::strerror(errno) + "."});
+    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    if (stream.bad())
+        return Report(err, {"ERROR: Cannot read " + command.file + "."});
+    // The whole file is checked before anything is written.
+    RegFile file;
+    std::string reason;
+    if (!ParseRegFile(bytes, &file, &reason))
+        return Report(err, {"ERROR: " + command.file + ", " + reason + "."});
+    for (const RegFileKey& entry : file.keys) {
+        if (LSTATUS status = Apply(entry); status != ERROR_SUCCESS) {
+            std::string described = Describe(status);
+            return Report(err, {"ERROR: Importing [" + Utf16ToUtf8(FullKeyName(entry.key)) +
+                                "] failed: " + described.substr(described.find(' ') + 1)});
+        }
+    }
+    out << kSuccess << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int RunCommand(const Command& command, std::ostream& out, std::ostream& err) {
+    switch (command.operation) {
+        case Operation::Help:
+            out << UsageText();
+            return 0;
+        case Operation::Query:
+            return Query(command, out).Run(err);
+        case Operation::Add:
+            return RunAdd(command, out, err);
+        case Operation::Delete:
+            return RunDelete(command, out, err);
+        case Operation::Export:
+            return RunExport(command, out, err);
+        case Operation::Import:
+            return RunImport(command, out, err);
+    }
+    return 1;
+}
+
+}  // namespace lumexo::reg_tool
