@@ -1,0 +1,93 @@
+#include "platform/inet/url_combine.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/base/text.h"
+#include "platform/system/last_error.h"
+
+namespace lumexo {
+namespace {
+
+std::u16string Combine(std::u16string_view base, std::u16string_view relative, DWORD flags) {
+    std::u16string out;
+    DWORD capacity = 4096;
+    EXPECT_TRUE(InternetCombineUrl(base, relative, out, &capacity, flags))
+        << U8(base) << " + " << U8(relative);
+    EXPECT_EQ(capacity, out.size());
+    return out;
+}
+
+TEST(UrlCombineTest, ResolvesReferencesAgainstABase) {
+    // The resolution examples every URL resolver agrees on, plus the forms pages use.
+    const char16_t* const kBase = u"http://a/b/c/d;p?q";
+    struct {
+        const char16_t* base;
+        const char16_t* relative;
+        const char16_t* expected;
+    } const kCases[] = {
+        {kBase, u"g", u"http://a/b/c/g"},
+        {kBase, u"./g", u"http://a/b/c/g"},
+        {kBase, u"g/", u"http://a/b/c/g/"},
+        {kBase, u"/g", u"http://a/g"},
+        {kBase, u"//g", u"http://g"},
+        {kBase, u"?y", u"http://a/b/c/d;p?y"},
+        {kBase, u"g?y", u"http://a/b/c/g?y"},
+        {kBase, u"#s", u"http://a/b/c/d;p?q#s"},
+        {kBase, u"g#s", u"http://a/b/c/g#s"},
+        {kBase, u"", u"http://a/b/c/d;p?q"},
+        {kBase, u".", u"http://a/b/c/"},
+        {kBase, u"..", u"http://a/b/"},
+        {kBase, u"../g", u"http://a/b/g"},
+        {kBase, u"../..", u"http://a/"},
+        {kBase, u"../../../g", u"http://a/g"},
+        {kBase, u"/./g", u"http://a/g"},
+        {kBase, u"g/../h", u"http://a/b/c/h"},
+        {kBase, u"g;x=1/./y", u"http://a/b/c/g;x=1/y"},
+        {kBase, u"https://other/x", u"https://other/x"},
+        {kBase, u"mailto:x@y", u"mailto:x@y"},
+        {u"http://host", u"page.htm", u"http://host/page.htm"},
+        {u"http://host:8080/dir/", u"sub/p.htm", u"http://host:8080/dir/sub/p.htm"},
+        // Pages below a module resource resolve below it.
+        {u"res:///opt/bin/lumexo.dll/proxies.htm", u"proxies.htm/OnOk",
+         u"res:///opt/bin/lumexo.dll/proxies.htm/OnOk"},
+        {u"file:///home/u/pages/a.htm", u"../img/x.gif", u"file:///home/u/img/x.gif"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(Combine(c.base, c.relative, ICU_NO_ENCODE), c.expected)
+            << U8(c.base) << " + " << U8(c.relative);
+}
+
+TEST(UrlCombineTest, EncodingFollowsTheFlags) {
+    struct {
+        const char16_t* relative;
+        DWORD flags;
+        const char16_t* expected;
+    } const kCases[] = {
+        {u"a b.htm", ICU_NO_ENCODE, u"http://h/d/a b.htm"},
+        {u"a b.htm", 0, u"http://h/d/a%20b.htm"},
+        {u"caf\u00e9", 0, u"http://h/d/caf%C3%A9"},
+        {u"x%41y", 0, u"http://h/d/x%41y"},
+        {u"x%41y", ICU_NO_ENCODE, u"http://h/d/x%41y"},
+        {u"x%41y", ICU_DECODE, u"http://h/d/xAy"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(Combine(u"http://h/d/index.htm", c.relative, c.flags), c.expected)
+            << U8(c.relative);
+}
+
+TEST(UrlCombineTest, ReportsTheSizeNeededAndRejectsBasesWithoutScheme) {
+    std::u16string out = u"unchanged";
+    DWORD capacity = 10;
+    EXPECT_FALSE(
+        InternetCombineUrl(u"http://host/", u"long-page.htm", out, &capacity, ICU_NO_ENCODE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(capacity, std::u16string(u"http://host/long-page.htm").size() + 1);
+    EXPECT_EQ(out, u"unchanged");
+
+    capacity = 100;
+    EXPECT_FALSE(InternetCombineUrl(u"just/a/path", u"x", out, &capacity, ICU_NO_ENCODE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_INVALID_URL));
+}
+
+}  // namespace
+}  // namespace lumexo
