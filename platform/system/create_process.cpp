@@ -2,8 +2,8 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -137,7 +137,8 @@ bool StartProgram(const std::string& program,
         return Fail(ErrorFromErrno(result));
 
     // The child cannot be collected by anyone else before this, so the pid still names it.
-    ScopedFd pidfd(::pidfd_open(pid, 0));
+    // Called through syscall(): this C library's <sys/pidfd.h> lacks C linkage for C++.
+    ScopedFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (!pidfd) {
         // Without a pidfd (a kernel before 5.3) the handle could not be waited on in an event
         // loop; the child is stopped and collected rather than left behind untracked.

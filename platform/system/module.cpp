@@ -69,6 +69,7 @@ std::string ExecutablePath() {
 HMODULE LoadLibrary(std::u16string_view path) {
     t_loadDiagnostic.clear();
     if (path.empty()) {
+        t_loadDiagnostic = "empty module name";
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }

@@ -2,7 +2,8 @@
 //
 // Registers a module by calling its DllRegisterServer (or, with /u, unregisters it by calling
 // DllUnregisterServer): extern "C" functions taking nothing and answering an HRESULT. Options
-// may also be written with "-" and in either case. Without /s a line tells the outcome,
+// may also be written with "-" and in either case; any longer word is the module's path, so
+// absolute paths work. Without /s a line tells the outcome,
 // naming the module and, on failure, the HRESULT in hex.
 //
 // Exit codes, as the original tool's: 0 success, 1 wrong command line, 3 the module could not
@@ -48,8 +49,10 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             options->unregister = true;
         } else if (IsOption(argument, 's')) {
             options->silent = true;
-        } else if (argument.empty() || argument[0] == '/' || argument[0] == '-' ||
-                   !options->module.empty()) {
+        } else if (argument.empty() || argument[0] == '-' ||
+                   (argument.size() == 2 && argument[0] == '/') || !options->module.empty()) {
+            // An option is two characters; a longer word starting with "/" is an absolute
+            // path, the module.
             return false;
         } else {
             options->module = argument;
