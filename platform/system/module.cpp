@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -89,7 +90,12 @@ HMODULE LoadLibrary(std::u16string_view path) {
         return handle;
     }
 
+    // The loader keeps the name it was given, which GetModuleFileName answers: make it absolute
+    // so that a module can find its folder from it.
     std::string file = Utf16ToUtf8(path);
+    std::error_code error;
+    if (std::filesystem::path absolute = std::filesystem::absolute(file, error); !error)
+        file = absolute.lexically_normal().string();
     struct stat st;
     if (::stat(file.c_str(), &st) != 0) {
         t_loadDiagnostic = "no such file";

@@ -1,6 +1,7 @@
 #include "platform/system/module.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/base/text.h"
 #include "platform/system/builtin_modules.h"
@@ -47,6 +48,17 @@ TEST_F(ModuleTest, FileModuleExportsItsOwnFunctionsOnly) {
     EXPECT_EQ(again, module);
     EXPECT_TRUE(FreeLibrary(again));
     EXPECT_EQ(marker(), 215) << "still loaded after dropping one of two references";
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST_F(ModuleTest, RelativePathGivesAnAbsoluteFileName) {
+    const std::string folder = test::BinDirectory();
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    HMODULE module = LoadLibrary(u"./SystemTestPlain.dll");
+    ASSERT_NE(module, nullptr) << ModuleLoadDiagnostic();
+    std::string name = U8(GetModuleFileName(module));
+    EXPECT_EQ(name.front(), '/') << name;
+    EXPECT_TRUE(name.ends_with("/SystemTestPlain.dll")) << name;
     EXPECT_TRUE(FreeLibrary(module));
 }
 
