@@ -1,0 +1,225 @@
+#include "platform/inet/url_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/base/process_environment.h"
+#include "platform/base/text.h"
+#include "platform/inet/inet_queries.h"
+#include "platform/inet/session_cookies.h"
+#include "platform/inet/url_crack.h"
+
+namespace lumexo::inet {
+namespace {
+
+// sizeof the original's entry record on its 32-bit build.
+constexpr DWORD kFixedEntryBytes = 80;
+
+std::u16string ExtensionOf(const std::string& file) {
+    std::size_t slash = file.rfind('/');
+    std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return U16(file.substr(dot + 1));
+}
+
+// The last path piece of a URL reduced to safe file-name characters, without extension.
+std::string BaseNameOf(std::u16string_view url) {
+    std::u16string path;
+    if (std::optional<CrackedUrl> cracked = CrackUrl(url))
+        path = cracked->path;
+    std::size_t slash = path.rfind(u'/');
+    std::u16string piece = slash == std::u16string::npos ? path : path.substr(slash + 1);
+    if (std::size_t dot = piece.rfind(u'.'); dot != std::u16string::npos)
+        piece.resize(dot);
+    std::string base;
+    for (char16_t c : piece) {
+        bool safe = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                    (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
+        base += safe ? static_cast<char>(c) : '_';
+        if (base.size() >= 64)
+            break;
+    }
+    return base.empty() ? "index" : base;
+}
+
+INTERNET_CACHE_ENTRY_INFO EntryOfRow(const Statement& row) {
+    INTERNET_CACHE_ENTRY_INFO entry;
+    entry.lpszSourceUrlName = row.ColumnText(0);
+    entry.CacheEntryType = static_cast<DWORD>(row.ColumnInt(1));
+    entry.lpszLocalFileName = row.ColumnText(2);
+    entry.dwSize = static_cast<std::uint64_t>(row.ColumnInt(3));
+    entry.LastAccessTime = static_cast<std::uint64_t>(row.ColumnInt(4));
+    entry.LastModifiedTime = static_cast<std::uint64_t>(row.ColumnInt(5));
+    entry.lpHeaderInfo = row.ColumnText(6);
+    entry.lpszFileExtension = ExtensionOf(U8(entry.lpszLocalFileName));
+    return entry;
+}
+
+INTERNET_CACHE_ENTRY_INFO EntryOfGroup(const CookieGroup& group) {
+    INTERNET_CACHE_ENTRY_INFO entry;
+    entry.lpszSourceUrlName = CookieEntryUrl(group.domain, group.path);
+    entry.CacheEntryType = NORMAL_CACHE_ENTRY | COOKIE_CACHE_ENTRY;
+    entry.dwUseCount = static_cast<DWORD>(group.count);
+    entry.LastAccessTime = group.lastAccessFileTime;
+    entry.LastModifiedTime = group.lastAccessFileTime;
+    return entry;
+}
+
+}  // namespace
+
+DWORD CacheEntryInfoSize(const INTERNET_CACHE_ENTRY_INFO& entry) {
+    auto bytes = [](const std::u16string& text) {
+        return static_cast<DWORD>((text.size() + 1) * sizeof(char16_t));
+    };
+    return kFixedEntryBytes + bytes(entry.lpszSourceUrlName) + bytes(entry.lpszLocalFileName) +
+           bytes(entry.lpHeaderInfo) + bytes(entry.lpszFileExtension);
+}
+
+UrlCache::UrlCache(std::shared_ptr<InetDatabase> database, const WallClock& clock)
+    : m_database(database), m_clock(clock), m_cookies(database, clock) {}
+
+std::unique_ptr<UrlCache> UrlCache::ForProfile() {
+    WatchEndOfBrowserSession();
+    std::shared_ptr<InetDatabase> database = InetDatabase::ForProfile();
+    if (!database)
+        return nullptr;
+    return std::make_unique<UrlCache>(std::move(database), SystemWallClock());
+}
+
+std::string UrlCache::CacheFolder() const {
+    return m_database->folder() + "/cache";
+}
+
+std::optional<std::string> UrlCache::CreateEntryFile(std::u16string_view url,
+                                                     std::u16string_view extension) {
+    std::string folder = CacheFolder();
+    if (!MakeDirectories(folder, 0700))
+        return std::nullopt;
+    std::string base = folder + "/" + BaseNameOf(url);
+    std::string suffix = extension.empty() ? "" : "." + U8(extension);
+    for (int n = 1; n <= 10000; ++n) {
+        std::string path = base + "[" + std::to_string(n) + "]" + suffix;
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            if (::close(fd) != 0) {
+                ::unlink(path.c_str());
+                return std::nullopt;
+            }
+            return path;
+        }
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool UrlCache::CommitEntry(std::u16string_view url,
+                           const std::string& localFile,
+                           DWORD type,
+                           std::u16string_view headers) {
+    std::uint64_t size = 0;
+    if (!localFile.empty()) {
+        struct stat info {};
+        if (::stat(localFile.c_str(), &info) != 0)
+            return false;
+        size = static_cast<std::uint64_t>(info.st_size);
+    }
+    std::optional<INTERNET_CACHE_ENTRY_INFO> previous = Lookup(url);
+    const auto now = static_cast<std::int64_t>(FileTimeFromUnixMs(m_clock.NowUnixMs()));
+    {
+        auto lock = m_database->Lock();
+        Statement upsert = m_database->Use(inet_sql::kUpsertCacheEntry);
+        if (!upsert)
+            return false;
+        upsert.BindText(1, url);
+        upsert.BindInt(2, type);
+        upsert.BindText(3, U16(localFile));
+        upsert.BindInt(4, static_cast<std::int64_t>(size));
+        upsert.BindInt(5, now);
+        upsert.BindInt(6, now);
+        upsert.BindText(7, headers);
+        if (upsert.Step() != SQLITE_DONE)
+            return false;
+    }
+    if (previous && !previous->lpszLocalFileName.empty() &&
+        U8(previous->lpszLocalFileName) != localFile)
+        ::unlink(U8(previous->lpszLocalFileName).c_str());
+    return true;
+}
+
+std::optional<INTERNET_CACHE_ENTRY_INFO> UrlCache::Lookup(std::u16string_view url) {
+    std::u16string domain, path;
+    if (SplitCookieEntryUrl(url, &domain, &path)) {
+        std::optional<CookieGroup> group = m_cookies.FindGroup(domain, path);
+        if (!group)
+            return std::nullopt;
+        return EntryOfGroup(*group);
+    }
+    auto lock = m_database->Lock();
+    Statement select = m_database->Use(inet_sql::kCacheEntryByUrl);
+    if (!select)
+        return std::nullopt;
+    select.BindText(1, url);
+    if (select.Step() != SQLITE_ROW)
+        return std::nullopt;
+    return EntryOfRow(select);
+}
+
+bool UrlCache::Touch(std::u16string_view url) {
+    auto lock = m_database->Lock();
+    Statement update = m_database->Use(inet_sql::kTouchCacheEntry);
+    if (!update)
+        return false;
+    update.BindText(1, url);
+    update.BindInt(2, static_cast<std::int64_t>(FileTimeFromUnixMs(m_clock.NowUnixMs())));
+    return update.Step() == SQLITE_DONE && m_database->Changes() > 0;
+}
+
+LSTATUS UrlCache::Delete(std::u16string_view url) {
+    std::u16string domain, path;
+    if (SplitCookieEntryUrl(url, &domain, &path)) {
+        if (!m_cookies.FindGroup(domain, path))
+            return ERROR_FILE_NOT_FOUND;
+        return m_cookies.DeleteGroup(domain, path) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    }
+    std::optional<INTERNET_CACHE_ENTRY_INFO> entry = Lookup(url);
+    if (!entry)
+        return ERROR_FILE_NOT_FOUND;
+    {
+        auto lock = m_database->Lock();
+        Statement erase = m_database->Use(inet_sql::kDeleteCacheEntry);
+        if (!erase)
+            return ERROR_ACCESS_DENIED;
+        erase.BindText(1, url);
+        if (erase.Step() != SQLITE_DONE)
+            return ERROR_ACCESS_DENIED;
+    }
+    if (!entry->lpszLocalFileName.empty())
+        ::unlink(U8(entry->lpszLocalFileName).c_str());
+    return ERROR_SUCCESS;
+}
+
+std::vector<INTERNET_CACHE_ENTRY_INFO> UrlCache::Snapshot() {
+    std::vector<INTERNET_CACHE_ENTRY_INFO> entries;
+    for (const CookieGroup& group : m_cookies.Groups())
+        entries.push_back(EntryOfGroup(group));
+    {
+        auto lock = m_database->Lock();
+        Statement select = m_database->Use(inet_sql::kAllCacheEntries);
+        if (select) {
+            while (select.Step() == SQLITE_ROW)
+                entries.push_back(EntryOfRow(select));
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.lpszSourceUrlName < b.lpszSourceUrlName;
+    });
+    return entries;
+}
+
+}  // namespace lumexo::inet

@@ -1,0 +1,93 @@
+#pragma once
+// The URL cache of the current profile: an index in the profile's Internet store and the cached
+// files in $LUMEXO_HOME/cache, shared by every process of the profile.
+//
+// Entries are files (bodies of HTTP responses), history entries (written by the history store)
+// and cookie entries. A cookie entry is not stored on its own: each domain and path that holds
+// cookies is one entry "Cookie:<user>@<domain><path>", whose last access is that of its newest
+// cookie; deleting it deletes those cookies.
+//
+// Thread-safe.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/win_types.h"
+#include "platform/inet/cookie_store.h"
+#include "platform/inet/inet_database.h"
+#include "platform/inet/wall_clock.h"
+
+namespace lumexo {
+
+// Entry type flags.
+inline constexpr DWORD NORMAL_CACHE_ENTRY = 0x00000001;
+inline constexpr DWORD STICKY_CACHE_ENTRY = 0x00000004;
+inline constexpr DWORD SPARSE_CACHE_ENTRY = 0x00010000;
+inline constexpr DWORD COOKIE_CACHE_ENTRY = 0x00100000;
+inline constexpr DWORD URLHISTORY_CACHE_ENTRY = 0x00200000;
+
+// One cache entry. Times are file times (100 ns since 1601, UTC).
+struct INTERNET_CACHE_ENTRY_INFO {
+    std::u16string lpszSourceUrlName;
+    std::u16string lpszLocalFileName;  // empty for cookie and history entries
+    DWORD CacheEntryType = 0;
+    DWORD dwUseCount = 0;
+    std::uint64_t dwSize = 0;
+    std::uint64_t LastModifiedTime = 0;
+    std::uint64_t LastAccessTime = 0;
+    std::u16string lpHeaderInfo;
+    std::u16string lpszFileExtension;
+};
+
+namespace inet {
+
+// The bytes the original platform needs for an entry: its fixed record plus each text with its
+// terminator. Callers size their entry buffers by it (see the cache functions).
+DWORD CacheEntryInfoSize(const INTERNET_CACHE_ENTRY_INFO& entry);
+
+class UrlCache {
+  public:
+    UrlCache(std::shared_ptr<InetDatabase> database, const WallClock& clock);
+
+    // The cache of the current profile on the system clock; null when it cannot be opened.
+    static std::unique_ptr<UrlCache> ForProfile();
+
+    // Creates a new, empty, uniquely named file for a body of `url` in the cache folder (named
+    // after the URL's last path piece, "[n]" and the extension, which is given without ".").
+    // Nothing when the folder or file cannot be created.
+    std::optional<std::string> CreateEntryFile(std::u16string_view url,
+                                               std::u16string_view extension);
+
+    // Records `url` with its type, local file (may be empty) and headers; replaces an earlier
+    // entry of the URL, deleting its old file. False when the store fails.
+    bool CommitEntry(std::u16string_view url,
+                     const std::string& localFile,
+                     DWORD type,
+                     std::u16string_view headers);
+
+    std::optional<INTERNET_CACHE_ENTRY_INFO> Lookup(std::u16string_view url);
+
+    // Marks an entry as used now. False when it does not exist.
+    bool Touch(std::u16string_view url);
+
+    // Deletes the entry of `url` and its file. ERROR_SUCCESS, ERROR_FILE_NOT_FOUND or
+    // ERROR_ACCESS_DENIED (store failure).
+    LSTATUS Delete(std::u16string_view url);
+
+    // Every entry, cookie entries included, ordered by source URL.
+    std::vector<INTERNET_CACHE_ENTRY_INFO> Snapshot();
+
+    std::string CacheFolder() const;
+
+  private:
+    std::shared_ptr<InetDatabase> m_database;
+    const WallClock& m_clock;
+    CookieStore m_cookies;
+};
+
+}  // namespace inet
+}  // namespace lumexo
