@@ -109,21 +109,19 @@ inline constexpr const char kDeleteDescendantKeys[] =
     "  SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id) "
     "DELETE FROM keys WHERE id IN (SELECT id FROM sub)";
 
-inline constexpr const char kBumpValueChanges[] =
-    "UPDATE keys SET value_changes = value_changes + 1 WHERE id = ?1";
-inline constexpr const char kBumpNameChanges[] =
-    "UPDATE keys SET name_changes = name_changes + 1 WHERE id = ?1";
-
-// ?1 and every ancestor of ?1.
-inline constexpr const char kBumpSubtreeValueChanges[] =
+// The counters of ?1 and of every ancestor of ?1 in one statement; no row changes when ?1 does
+// not exist.
+inline constexpr const char kBumpValueCounters[] =
     "WITH RECURSIVE up(id) AS (VALUES(?1) UNION ALL "
     "  SELECT keys.parent FROM keys JOIN up ON keys.id = up.id WHERE keys.parent IS NOT NULL) "
-    "UPDATE keys SET subtree_value_changes = subtree_value_changes + 1 "
+    "UPDATE keys SET subtree_value_changes = subtree_value_changes + 1, "
+    "  value_changes = value_changes + (id = ?1) "
     "WHERE id IN (SELECT id FROM up)";
-inline constexpr const char kBumpSubtreeNameChanges[] =
+inline constexpr const char kBumpNameCounters[] =
     "WITH RECURSIVE up(id) AS (VALUES(?1) UNION ALL "
     "  SELECT keys.parent FROM keys JOIN up ON keys.id = up.id WHERE keys.parent IS NOT NULL) "
-    "UPDATE keys SET subtree_name_changes = subtree_name_changes + 1 "
+    "UPDATE keys SET subtree_name_changes = subtree_name_changes + 1, "
+    "  name_changes = name_changes + (id = ?1) "
     "WHERE id IN (SELECT id FROM up)";
 
 inline constexpr const char kReadCounters[] =

@@ -267,16 +267,18 @@ LSTATUS RegistryStore::Run(const char* sql, KeyId key) {
     return rc == SQLITE_DONE || rc == SQLITE_ROW ? ERROR_SUCCESS : Fail(rc);
 }
 
-LSTATUS RegistryStore::BumpValues(KeyId key) {
-    if (LSTATUS status = Run(registry_sql::kBumpValueChanges, key); status != ERROR_SUCCESS)
+LSTATUS RegistryStore::Bump(const char* sql, KeyId key) {
+    if (LSTATUS status = Run(sql, key); status != ERROR_SUCCESS)
         return status;
-    return Run(registry_sql::kBumpSubtreeValueChanges, key);
+    return sqlite3_changes(m_connection->handle()) > 0 ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
+LSTATUS RegistryStore::BumpValues(KeyId key) {
+    return Bump(registry_sql::kBumpValueCounters, key);
 }
 
 LSTATUS RegistryStore::BumpNames(KeyId parent) {
-    if (LSTATUS status = Run(registry_sql::kBumpNameChanges, parent); status != ERROR_SUCCESS)
-        return status;
-    return Run(registry_sql::kBumpSubtreeNameChanges, parent);
+    return Bump(registry_sql::kBumpNameCounters, parent);
 }
 
 LSTATUS RegistryStore::OpenPath(KeyId from,
@@ -389,7 +391,8 @@ LSTATUS RegistryStore::SetValue(KeyId key,
     Transaction transaction(*m_connection, Transaction::Kind::Write);
     if (transaction.begin_result() != SQLITE_OK)
         return Fail(transaction.begin_result());
-    if (LSTATUS status = KeyPresent(key); status != ERROR_SUCCESS)
+    // Bumping first also tells whether the key still exists.
+    if (LSTATUS status = BumpValues(key); status != ERROR_SUCCESS)
         return status;
     {
         StatementScope statement = m_connection->Use(registry_sql::kSetValue);
@@ -403,8 +406,6 @@ LSTATUS RegistryStore::SetValue(KeyId key,
         if (int rc = statement.Step(); rc != SQLITE_DONE)
             return Fail(rc);
     }
-    if (LSTATUS status = BumpValues(key); status != ERROR_SUCCESS)
-        return status;
     return Finish(transaction);
 }
 
@@ -412,8 +413,6 @@ LSTATUS RegistryStore::DeleteValue(KeyId key, std::u16string_view name) {
     Transaction transaction(*m_connection, Transaction::Kind::Write);
     if (transaction.begin_result() != SQLITE_OK)
         return Fail(transaction.begin_result());
-    if (LSTATUS status = KeyPresent(key); status != ERROR_SUCCESS)
-        return status;
     {
         StatementScope statement = m_connection->Use(registry_sql::kDeleteValue);
         if (!statement)
@@ -423,8 +422,10 @@ LSTATUS RegistryStore::DeleteValue(KeyId key, std::u16string_view name) {
         if (int rc = statement.Step(); rc != SQLITE_DONE)
             return Fail(rc);
     }
-    if (sqlite3_changes(m_connection->handle()) == 0)
-        return ERROR_FILE_NOT_FOUND;
+    if (sqlite3_changes(m_connection->handle()) == 0) {
+        LSTATUS status = KeyPresent(key);
+        return status == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : status;
+    }
     if (LSTATUS status = BumpValues(key); status != ERROR_SUCCESS)
         return status;
     return Finish(transaction);

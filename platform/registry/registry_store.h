@@ -117,6 +117,9 @@ class RegistryStore {
                     KeyId* parent,
                     std::vector<std::u16string>* storedNames);
     LSTATUS Run(const char* sql, KeyId key);
+    // Bumps the change counters of a key and its ancestors; ERROR_KEY_DELETED when the key
+    // does not exist.
+    LSTATUS Bump(const char* sql, KeyId key);
     LSTATUS BumpValues(KeyId key);
     LSTATUS BumpNames(KeyId parent);
     LSTATUS Finish(Transaction& transaction);
