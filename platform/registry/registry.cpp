@@ -55,14 +55,14 @@ class Registry {
   public:
     ~Registry() {
         // Joins the watcher thread before the store goes away.
-        watcher.reset();
+        m_watcher.reset();
     }
 
-    // Opens the database when it is not open (again after a failure). Under `mutex`.
+    // Opens the database when it is not open (again after a failure). Under `m_mutex`.
     LSTATUS EnsureStore() {
-        if (store && store->broken())
-            store.reset();
-        if (store)
+        if (m_store && m_store->broken())
+            m_store.reset();
+        if (m_store)
             return ERROR_SUCCESS;
         std::string folder = ProfileDirectory();
         if (folder.empty()) {
@@ -77,52 +77,52 @@ class Registry {
         std::string path = folder + "/" + kDatabaseFileName;
         LSTATUS status = ERROR_SUCCESS;
         std::string diagnostic;
-        store = RegistryStore::Open(path, &status, &diagnostic);
-        if (!store) {
+        m_store = RegistryStore::Open(path, &status, &diagnostic);
+        if (!m_store) {
             t_diagnostic = diagnostic;
             return status;
         }
-        storePath = path;
+        m_storePath = path;
         return ERROR_SUCCESS;
     }
 
-    // Records why an operation failed for RegistryDiagnostic(). Under `mutex`.
+    // Records why an operation failed for RegistryDiagnostic(). Under `m_mutex`.
     LSTATUS Conclude(LSTATUS status) {
         if (status == ERROR_SUCCESS || status == ERROR_MORE_DATA)
             return status;
-        if (IsDatabaseFailure(status) && store)
-            t_diagnostic = store->diagnostic();
+        if (IsDatabaseFailure(status) && m_store)
+            t_diagnostic = m_store->diagnostic();
         else if (!IsDatabaseFailure(status))
             t_diagnostic.clear();
         return status;
     }
 
-    // Looks up a handle and opens the database. Under `mutex`.
+    // Looks up a handle and opens the database. Under `m_mutex`.
     LSTATUS Prepare(HKEY key, const OpenKey** entry) {
-        *entry = handles.Find(key);
+        *entry = m_handles.Find(key);
         if (!*entry)
             return ERROR_INVALID_HANDLE;
         return EnsureStore();
     }
 
     LSTATUS EnsureWatcher() {
-        if (watcher)
+        if (m_watcher)
             return ERROR_SUCCESS;
         std::string diagnostic;
-        auto connection = RegistryStore::OpenWatcherConnection(storePath, &diagnostic);
+        auto connection = RegistryStore::OpenWatcherConnection(m_storePath, &diagnostic);
         if (!connection) {
             t_diagnostic = diagnostic;
             return ERROR_CANTOPEN;
         }
-        watcher = std::make_unique<ChangeWatcher>(std::move(connection));
+        m_watcher = std::make_unique<ChangeWatcher>(std::move(connection));
         return ERROR_SUCCESS;
     }
 
-    std::mutex mutex;
-    std::unique_ptr<RegistryStore> store;
-    std::string storePath;
-    HandleTable handles;
-    std::unique_ptr<ChangeWatcher> watcher;
+    std::mutex m_mutex;
+    std::unique_ptr<RegistryStore> m_store;
+    std::string m_storePath;
+    HandleTable m_handles;
+    std::unique_ptr<ChangeWatcher> m_watcher;
 };
 
 Registry& TheRegistry() {
@@ -141,7 +141,7 @@ LSTATUS OpenOrCreate(HKEY key,
         return ERROR_INVALID_PARAMETER;
     *result = kNullHKey;
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
+    std::lock_guard lock(registry.m_mutex);
     const OpenKey* parent = nullptr;
     if (LSTATUS status = registry.Prepare(key, &parent); status != ERROR_SUCCESS)
         return registry.Conclude(status);
@@ -158,10 +158,10 @@ LSTATUS OpenOrCreate(HKEY key,
     if (create) {
         MayCreate mayCreate =
             writable && (parent->access & KEY_CREATE_SUB_KEY) ? MayCreate::Yes : MayCreate::No;
-        status =
-            registry.store->CreatePath(parent->key, names, mayCreate, &id, &storedNames, &created);
+        status = registry.m_store->CreatePath(parent->key, names, mayCreate, &id, &storedNames,
+                                              &created);
     } else {
-        status = registry.store->OpenPath(parent->key, names, &id, &storedNames);
+        status = registry.m_store->OpenPath(parent->key, names, &id, &storedNames);
     }
     if (status != ERROR_SUCCESS)
         return registry.Conclude(status);
@@ -174,7 +174,7 @@ LSTATUS OpenOrCreate(HKEY key,
     entry.root = parent->root;
     entry.relativePath = registry_internal::JoinKeyPath(parent->relativePath, storedNames);
     entry.access = access;
-    *result = registry.handles.Add(std::move(entry));
+    *result = registry.m_handles.Add(std::move(entry));
     if (disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
@@ -199,14 +199,14 @@ LSTATUS CopyOut(const ValueRecord& value, DWORD* type, void* data, DWORD* size) 
 
 LSTATUS ArmWatch(HKEY key, bool watchSubtree, DWORD filter, Event* event) {
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
+    std::lock_guard lock(registry.m_mutex);
     const OpenKey* entry = nullptr;
     if (LSTATUS status = registry.Prepare(key, &entry); status != ERROR_SUCCESS)
         return registry.Conclude(status);
     if (!(entry->access & KEY_NOTIFY))
         return registry.Conclude(ERROR_ACCESS_DENIED);
     KeyCounters counters;
-    if (LSTATUS status = registry.store->ReadCounters(entry->key, &counters);
+    if (LSTATUS status = registry.m_store->ReadCounters(entry->key, &counters);
         status != ERROR_SUCCESS)
         return registry.Conclude(status);
     if (LSTATUS status = registry.EnsureWatcher(); status != ERROR_SUCCESS)
@@ -218,7 +218,7 @@ LSTATUS ArmWatch(HKEY key, bool watchSubtree, DWORD filter, Event* event) {
     watch.filter = filter;
     watch.event = event;
     watch.baseline = registry_internal::WatchSignature(counters, watchSubtree, filter);
-    registry.watcher->Add(watch);
+    registry.m_watcher->Add(watch);
     return ERROR_SUCCESS;
 }
 
@@ -241,11 +241,11 @@ LSTATUS RegCloseKey(HKEY key) {
     if (registry_internal::RootIdOf(key) != 0)
         return ERROR_SUCCESS;
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    if (!registry.handles.Remove(key))
+    std::lock_guard lock(registry.m_mutex);
+    if (!registry.m_handles.Remove(key))
         return ERROR_INVALID_HANDLE;
-    if (registry.watcher)
-        registry.watcher->EndWatchesOf(static_cast<std::uintptr_t>(key));
+    if (registry.m_watcher)
+        registry.m_watcher->EndWatchesOf(static_cast<std::uintptr_t>(key));
     return ERROR_SUCCESS;
 }
 
@@ -255,7 +255,7 @@ LSTATUS RegSetValueEx(HKEY key,
                       const void* data,
                       DWORD size) {
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
+    std::lock_guard lock(registry.m_mutex);
     const OpenKey* entry = nullptr;
     if (LSTATUS status = registry.Prepare(key, &entry); status != ERROR_SUCCESS)
         return registry.Conclude(status);
@@ -263,7 +263,7 @@ LSTATUS RegSetValueEx(HKEY key,
         return registry.Conclude(ERROR_INVALID_PARAMETER);
     if (!(entry->access & KEY_SET_VALUE) || !MayWrite(entry->root, entry->relativePath))
         return registry.Conclude(ERROR_ACCESS_DENIED);
-    return registry.Conclude(registry.store->SetValue(entry->key, valueName, type, data, size));
+    return registry.Conclude(registry.m_store->SetValue(entry->key, valueName, type, data, size));
 }
 
 LSTATUS RegQueryValueEx(HKEY key,
@@ -272,7 +272,7 @@ LSTATUS RegQueryValueEx(HKEY key,
                         void* data,
                         DWORD* size) {
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
+    std::lock_guard lock(registry.m_mutex);
     const OpenKey* entry = nullptr;
     if (LSTATUS status = registry.Prepare(key, &entry); status != ERROR_SUCCESS)
         return registry.Conclude(status);
@@ -281,7 +281,7 @@ LSTATUS RegQueryValueEx(HKEY key,
     if (!(entry->access & KEY_QUERY_VALUE))
         return registry.Conclude(ERROR_ACCESS_DENIED);
     ValueRecord value;
-    if (LSTATUS status = registry.store->GetValue(entry->key, valueName, &value);
+    if (LSTATUS status = registry.m_store->GetValue(entry->key, valueName, &value);
         status != ERROR_SUCCESS)
         return registry.Conclude(status);
     return CopyOut(value, type, data, size);
@@ -289,20 +289,20 @@ LSTATUS RegQueryValueEx(HKEY key,
 
 LSTATUS RegDeleteValue(HKEY key, std::u16string_view valueName) {
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
+    std::lock_guard lock(registry.m_mutex);
     const OpenKey* entry = nullptr;
     if (LSTATUS status = registry.Prepare(key, &entry); status != ERROR_SUCCESS)
         return registry.Conclude(status);
     if (!(entry->access & KEY_SET_VALUE) || !MayWrite(entry->root, entry->relativePath))
         return registry.Conclude(ERROR_ACCESS_DENIED);
-    return registry.Conclude(registry.store->DeleteValue(entry->key, valueName));
+    return registry.Conclude(registry.m_store->DeleteValue(entry->key, valueName));
 }
 
 namespace {
 
 LSTATUS DeleteKeyOrTree(HKEY key, std::u16string_view subKey, RegistryStore::Subtree subtree) {
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
+    std::lock_guard lock(registry.m_mutex);
     const OpenKey* entry = nullptr;
     if (LSTATUS status = registry.Prepare(key, &entry); status != ERROR_SUCCESS)
         return registry.Conclude(status);
@@ -312,8 +312,8 @@ LSTATUS DeleteKeyOrTree(HKEY key, std::u16string_view subKey, RegistryStore::Sub
     if (!MayWrite(entry->root, registry_internal::JoinKeyPath(entry->relativePath, names)))
         return registry.Conclude(ERROR_ACCESS_DENIED);
     if (names.empty() && subtree == RegistryStore::Subtree::Delete)
-        return registry.Conclude(registry.store->ClearKey(entry->key));
-    return registry.Conclude(registry.store->DeleteKey(entry->key, names, subtree));
+        return registry.Conclude(registry.m_store->ClearKey(entry->key));
+    return registry.Conclude(registry.m_store->DeleteKey(entry->key, names, subtree));
 }
 
 }  // namespace
@@ -328,7 +328,7 @@ LSTATUS RegDeleteTree(HKEY key, std::u16string_view subKey) {
 
 LSTATUS RegEnumKeyEx(HKEY key, DWORD index, std::u16string* name) {
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
+    std::lock_guard lock(registry.m_mutex);
     const OpenKey* entry = nullptr;
     if (LSTATUS status = registry.Prepare(key, &entry); status != ERROR_SUCCESS)
         return registry.Conclude(status);
@@ -336,7 +336,7 @@ LSTATUS RegEnumKeyEx(HKEY key, DWORD index, std::u16string* name) {
         return registry.Conclude(ERROR_INVALID_PARAMETER);
     if (!(entry->access & KEY_ENUMERATE_SUB_KEYS))
         return registry.Conclude(ERROR_ACCESS_DENIED);
-    return registry.Conclude(registry.store->EnumKey(entry->key, index, name));
+    return registry.Conclude(registry.m_store->EnumKey(entry->key, index, name));
 }
 
 LSTATUS RegEnumValue(HKEY key,
@@ -346,7 +346,7 @@ LSTATUS RegEnumValue(HKEY key,
                      void* data,
                      DWORD* size) {
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
+    std::lock_guard lock(registry.m_mutex);
     const OpenKey* entry = nullptr;
     if (LSTATUS status = registry.Prepare(key, &entry); status != ERROR_SUCCESS)
         return registry.Conclude(status);
@@ -355,7 +355,7 @@ LSTATUS RegEnumValue(HKEY key,
     if (!(entry->access & KEY_QUERY_VALUE))
         return registry.Conclude(ERROR_ACCESS_DENIED);
     ValueRecord value;
-    if (LSTATUS status = registry.store->EnumValue(entry->key, index, &value);
+    if (LSTATUS status = registry.m_store->EnumValue(entry->key, index, &value);
         status != ERROR_SUCCESS)
         return registry.Conclude(status);
     if (name)
@@ -384,8 +384,8 @@ LSTATUS RegNotifyChangeKeyValue(HKEY key,
 
 std::u16string RegKeyPath(HKEY key) {
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    const OpenKey* entry = registry.handles.Find(key);
+    std::lock_guard lock(registry.m_mutex);
+    const OpenKey* entry = registry.m_handles.Find(key);
     return entry ? entry->FullPath() : std::u16string();
 }
 
@@ -395,14 +395,14 @@ std::string RegistryDiagnostic() {
 
 void RegistryReset() {
     Registry& registry = TheRegistry();
-    std::lock_guard lock(registry.mutex);
-    if (registry.watcher) {
-        registry.watcher->EndAll();
-        registry.watcher.reset();
+    std::lock_guard lock(registry.m_mutex);
+    if (registry.m_watcher) {
+        registry.m_watcher->EndAll();
+        registry.m_watcher.reset();
     }
-    registry.handles.Clear();
-    registry.store.reset();
-    registry.storePath.clear();
+    registry.m_handles.Clear();
+    registry.m_store.reset();
+    registry.m_storePath.clear();
 }
 
 std::vector<std::uint8_t> RegStringBytes(std::u16string_view text) {
