@@ -1,0 +1,64 @@
+// A broker round trip (client -> broker process -> registry write -> exit code) next to the
+// bare cost of starting and reaping /bin/true, in the same run.
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "broker/broker_client.h"
+#include "platform/base/text.h"
+#include "platform/registry/registry.h"
+#include "tests/support/temp_profile.h"
+
+extern char** environ;
+
+namespace lumexo {
+namespace {
+
+void RegisterBroker() {
+    std::u16string key = std::u16string(kElevationPolicyKey) + std::u16string(kBrokerId);
+    ScopedHKey policy;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key, REG_OPTION_NON_VOLATILE, KEY_WRITE, policy.Receive());
+    auto path = RegStringBytes(U16(test::BinDirectory()));
+    auto name = RegStringBytes(u"LumexoHelper.exe");
+    DWORD three = 3;
+    RegSetValueEx(policy.Get(), u"AppPath", REG_SZ, path.data(), static_cast<DWORD>(path.size()));
+    RegSetValueEx(policy.Get(), u"AppName", REG_SZ, name.data(), static_cast<DWORD>(name.size()));
+    RegSetValueEx(policy.Get(), u"Policy", REG_DWORD, &three, sizeof three);
+}
+
+void BM_BrokerRoundTrip(benchmark::State& state) {
+    test::TempProfile profile;
+    RegisterBroker();
+    int failures = 0;
+    for (auto _ : state) {
+        if (CallBroker3(kBrokerId, u"-regsavestring", u"Software\\Orvane\\Bench", u"Value",
+                        u"text") != 0)
+            ++failures;
+    }
+    if (failures != 0)
+        state.SkipWithError("the broker failed");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BrokerRoundTrip)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_SpawnTrue(benchmark::State& state) {
+    char program[] = "/bin/true";
+    char* argv[] = {program, nullptr};
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("posix_spawn failed");
+            break;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SpawnTrue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace lumexo
+
+BENCHMARK_MAIN();
