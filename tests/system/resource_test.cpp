@@ -216,9 +216,10 @@ TEST_F(ResourceTest, DamagedModuleFilesFailWithoutCrashing) {
             copy[random() % copy.size()] = static_cast<char>(random());
         test::WriteTestFile(damaged, copy);
         auto bytes = ReadResourceFromFile(U16(damaged), RT_BITMAP, 215);
-        if (bytes && AsText(*bytes) != bitmap) {
-            // A flip inside the bitmap's own bytes changes them; that is data, not structure.
-            EXPECT_EQ(bytes->size(), bitmap.size()) << "round " << round;
+        // The table has no checksum: a flip in the bitmap's bytes, or in a size field that
+        // still points inside the table, changes the answer. It must still come from the file.
+        if (bytes) {
+            EXPECT_LE(bytes->size(), copy.size()) << "round " << round;
         }
     }
 }
