@@ -8,21 +8,11 @@
 namespace lumexo {
 namespace {
 
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // Reads `digits` hex digits at `pos`; false on any non-hex character.
 bool ReadHex(std::u16string_view text, size_t pos, int digits, std::uint64_t& out) {
     out = 0;
     for (int i = 0; i < digits; ++i) {
-        int v = HexValue(text[pos + i]);
+        int v = HexDigitValue(text[pos + i]);
         if (v < 0)
             return false;
         out = out * 16 + static_cast<std::uint64_t>(v);

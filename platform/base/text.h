@@ -23,6 +23,9 @@ char16_t FoldCase(char16_t c);
 std::u16string FoldCase(std::u16string_view text);
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int HexDigitValue(char16_t c);
+
 // ASCII-only lower case, as the product uses for the URLs it builds.
 std::u16string AsciiLower(std::u16string_view text);
 

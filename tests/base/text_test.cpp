@@ -71,6 +71,16 @@ TEST(TextTest, CaseFoldingForNames) {
     EXPECT_EQ(AsciiLower(u"RES://C:/Path/\u00c9"), u"res://c:/path/\u00c9");
 }
 
+TEST(TextTest, HexDigitValue) {
+    struct {
+        char16_t digit;
+        int expected;
+    } kCases[] = {{u'0', 0},  {u'9', 9},  {u'a', 10}, {u'F', 15},     {u'g', -1},
+                  {u' ', -1}, {u'/', -1}, {u':', -1}, {u'\uff10', -1}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(HexDigitValue(c.digit), c.expected) << static_cast<int>(c.digit);
+}
+
 TEST(TextTest, IntegerOfText) {
     struct {
         const char* text;

@@ -25,16 +25,6 @@ std::u16string_view Trim(std::u16string_view text) {
     return text;
 }
 
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // The logical lines of the text with their first physical line numbers; hex data continued
 // with a trailing "\" are joined.
 struct Line {
@@ -92,9 +82,9 @@ bool ParseHexBytes(std::u16string_view text, std::vector<std::uint8_t>* data) {
     while (true) {
         std::size_t comma = text.find(u',');
         std::u16string_view pair = Trim(text.substr(0, comma));
-        if (pair.size() != 2 || HexDigit(pair[0]) < 0 || HexDigit(pair[1]) < 0)
+        if (pair.size() != 2 || HexDigitValue(pair[0]) < 0 || HexDigitValue(pair[1]) < 0)
             return false;
-        data->push_back(static_cast<std::uint8_t>(HexDigit(pair[0]) * 16 + HexDigit(pair[1])));
+        data->push_back(static_cast<std::uint8_t>(HexDigitValue(pair[0]) * 16 + HexDigitValue(pair[1])));
         if (comma == std::u16string_view::npos)
             return true;
         text.remove_prefix(comma + 1);
@@ -127,7 +117,7 @@ bool ParseData(std::u16string_view text, RegFileValue* value, std::string* reaso
         }
         DWORD number = 0;
         for (char16_t c : digits) {
-            int digit = HexDigit(c);
+            int digit = HexDigitValue(c);
             if (digit < 0) {
                 *reason = "dword data need 1 to 8 hexadecimal digits";
                 return false;
@@ -149,7 +139,7 @@ bool ParseData(std::u16string_view text, RegFileValue* value, std::string* reaso
             }
             type = 0;
             for (char16_t c : rest.substr(1, close - 1)) {
-                int digit = HexDigit(c);
+                int digit = HexDigitValue(c);
                 if (digit < 0) {
                     *reason = "hex(type) needs a hexadecimal type number";
                     return false;

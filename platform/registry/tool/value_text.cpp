@@ -9,16 +9,6 @@ namespace lumexo::reg_tool {
 
 namespace {
 
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 std::u16string UpToTerminator(std::u16string units) {
     std::size_t end = units.find(u'\0');
     if (end != std::u16string::npos)
@@ -36,7 +26,7 @@ bool ParseDword(std::u16string_view text, DWORD* value) {
     }
     std::uint64_t result = 0;
     for (char16_t c : text) {
-        int digit = HexDigit(c);
+        int digit = HexDigitValue(c);
         if (digit < 0 || digit >= base)
             return false;
         result = result * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
@@ -144,8 +134,8 @@ bool ParseValueData(DWORD type, std::u16string_view text, Bytes* data, std::stri
             }
             data->clear();
             for (std::size_t i = 0; i < text.size(); i += 2) {
-                int high = HexDigit(text[i]);
-                int low = HexDigit(text[i + 1]);
+                int high = HexDigitValue(text[i]);
+                int low = HexDigitValue(text[i + 1]);
                 if (high < 0 || low < 0) {
                     *error = "Invalid hexadecimal data \"" + Utf16ToUtf8(text) + "\".";
                     return false;
