@@ -1,0 +1,756 @@
+#include "platform/inet/http_request.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/text.h"
+#include "platform/base/ticks.h"
+#include "platform/inet/cookie_store.h"
+#include "platform/inet/http_session.h"
+#include "platform/inet/url_cache.h"
+#include "platform/inet/url_combine.h"
+#include "platform/inet/url_crack.h"
+#include "platform/inet/url_escape.h"
+
+namespace lumexo::inet {
+namespace {
+
+// The receive queue pauses the transfer above this many unread bytes.
+constexpr std::size_t kQueueHighWater = 256 * 1024;
+constexpr int kMaxRedirects = 10;
+
+LSTATUS ErrorOfCurl(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_CONNECT:
+            return ERROR_INTERNET_CANNOT_CONNECT;
+        case CURLE_OPERATION_TIMEDOUT:
+            return ERROR_INTERNET_TIMEOUT;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return ERROR_INTERNET_NAME_NOT_RESOLVED;
+        case CURLE_GOT_NOTHING:
+        case CURLE_WEIRD_SERVER_REPLY:
+            return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return ERROR_INTERNET_CONNECTION_ABORTED;
+        default:
+            return ERROR_INTERNET_INTERNAL_ERROR;
+    }
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view TrimSpaces(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                             text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Header bytes are 8-bit text; each byte is one code unit.
+std::u16string Latin1ToUtf16(std::string_view bytes) {
+    std::u16string text;
+    text.reserve(bytes.size());
+    for (char byte : bytes)
+        text += static_cast<char16_t>(static_cast<unsigned char>(byte));
+    return text;
+}
+
+std::string Utf16ToLatin1(std::u16string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (char16_t c : text)
+        bytes += c < 0x100 ? static_cast<char>(c) : '?';
+    return bytes;
+}
+
+std::u16string ExtensionForCache(std::u16string_view url, std::string_view contentType) {
+    if (std::optional<CrackedUrl> cracked = CrackUrl(url)) {
+        std::u16string_view path = cracked->path;
+        std::size_t slash = path.rfind(u'/');
+        std::size_t dot = path.rfind(u'.');
+        if (dot != std::u16string_view::npos &&
+            (slash == std::u16string_view::npos || dot > slash) && path.size() - dot - 1 <= 8)
+            return std::u16string(path.substr(dot + 1));
+    }
+    std::string type(contentType.substr(0, contentType.find(';')));
+    if (type == "text/html")
+        return u"htm";
+    if (type == "text/plain")
+        return u"txt";
+    if (type == "image/gif")
+        return u"gif";
+    if (type == "image/png")
+        return u"png";
+    if (type == "image/jpeg")
+        return u"jpg";
+    return u"";
+}
+
+}  // namespace
+
+Request::Request(std::shared_ptr<Session> session,
+                 Target target,
+                 DWORD receiveTimeoutMs,
+                 DWORD_PTR context)
+    : InternetObject(Kind::Request, context),
+      m_session(std::move(session)),
+      m_target(std::move(target)),
+      m_receiveTimeoutMs(receiveTimeoutMs) {
+    const bool defaultPort = m_target.port == (m_target.secure ? INTERNET_DEFAULT_HTTPS_PORT
+                                                               : INTERNET_DEFAULT_HTTP_PORT);
+    m_url = (m_target.secure ? u"https://" : u"http://") + m_target.host +
+            (defaultPort ? u"" : u":" + U16(std::to_string(m_target.port))) + m_target.path;
+}
+
+Request::~Request() {
+    if (m_cacheFd >= 0) {
+        ::close(m_cacheFd);
+        ::unlink(m_cacheFile.c_str());
+    }
+}
+
+std::uint64_t Request::Now() const {
+    return GetTickCount64();
+}
+
+void Request::Fail(LSTATUS error) {
+    if (m_error == 0)
+        m_error = error;
+    CloseCacheFile(false);
+}
+
+// Caller side ---------------------------------------------------------------------------------
+
+bool Request::AddHeaders(std::u16string_view headers, DWORD modifiers, LSTATUS* error) {
+    std::lock_guard lock(m_mutex);
+    std::string text = Utf16ToLatin1(headers);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (TrimSpaces(line).empty())
+            continue;
+        std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0) {
+            *error = ERROR_HTTP_INVALID_HEADER;
+            return false;
+        }
+        std::string name(TrimSpaces(line.substr(0, colon)));
+        std::string value(TrimSpaces(line.substr(colon + 1)));
+        auto existing = std::find_if(m_headers.begin(), m_headers.end(),
+                                     [&](const auto& h) { return EqualsNoCase(h.first, name); });
+        if (existing != m_headers.end()) {
+            if (modifiers & HTTP_ADDREQ_FLAG_ADD_IF_NEW) {
+                *error = ERROR_HTTP_INVALID_HEADER;  // the original's "header exists" answer
+                return false;
+            }
+            if (modifiers & HTTP_ADDREQ_FLAG_REPLACE) {
+                if (value.empty())
+                    m_headers.erase(existing);
+                else
+                    existing->second = value;
+                continue;
+            }
+        } else if ((modifiers & HTTP_ADDREQ_FLAG_REPLACE) && !(modifiers & HTTP_ADDREQ_FLAG_ADD)) {
+            *error = ERROR_HTTP_HEADER_NOT_FOUND;
+            return false;
+        }
+        m_headers.emplace_back(std::move(name), std::move(value));
+    }
+    return true;
+}
+
+bool Request::Send(DWORD bodyTotal, LSTATUS* error) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_phase != Phase::Opened) {
+            *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
+            return false;
+        }
+        m_phase = Phase::Started;
+        m_bodyTotal = bodyTotal;
+        m_pending = Pending::Send;
+        m_pendingSinceMs = m_lastActivityMs = Now();
+    }
+    m_session->StartTransfer(shared_from_this());
+    *error = ERROR_IO_PENDING;
+    return false;
+}
+
+bool Request::WriteBody(const void* data, DWORD size, DWORD* written, LSTATUS* error) {
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_phase != Phase::Started || m_body.size() + size > m_bodyTotal) {
+            *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
+            return false;
+        }
+        m_body.append(static_cast<const char*>(data), size);
+        if (m_uploadPaused) {
+            m_uploadPaused = false;
+            m_wantResume = true;
+            wake = true;
+        }
+    }
+    if (written)
+        *written = size;
+    if (wake)
+        m_session->Wake();
+    return true;
+}
+
+bool Request::End(LSTATUS* error) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_phase != Phase::Started || m_pending != Pending::None) {
+            *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
+            return false;
+        }
+        m_pending = Pending::End;
+        m_pendingSinceMs = Now();
+        m_endCalled = true;
+    }
+    m_session->Wake();
+    *error = ERROR_IO_PENDING;
+    return false;
+}
+
+bool Request::QueryDataAvailable(DWORD* available, LSTATUS* error) {
+    return Read(nullptr, 0, available, error);
+}
+
+bool Request::Read(void* buffer, DWORD toRead, DWORD* read, LSTATUS* error) {
+    // A null buffer asks only how much can be read (InternetQueryDataAvailable).
+    bool wake = false;
+    bool answered = false;
+    bool result = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_phase != Phase::Started || m_pending == Pending::Send || m_pending == Pending::End) {
+            *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
+            return false;
+        }
+        const std::size_t queued = m_queue.size() - m_queueStart;
+        if (queued > 0) {
+            DWORD count = static_cast<DWORD>(std::min<std::size_t>(queued, 0xFFFFFFFFu));
+            if (buffer) {
+                count = std::min<DWORD>(count, toRead);
+                std::memcpy(buffer, m_queue.data() + m_queueStart, count);
+                m_queueStart += count;
+                if (m_queueStart == m_queue.size()) {
+                    m_queue.clear();
+                    m_queueStart = 0;
+                } else if (m_queueStart > m_queue.size() / 2) {
+                    m_queue.erase(0, m_queueStart);
+                    m_queueStart = 0;
+                }
+                if (m_paused && m_queue.size() - m_queueStart < kQueueHighWater / 2) {
+                    m_wantResume = true;
+                    wake = true;
+                }
+            }
+            *read = count;
+            answered = result = true;
+        } else if (m_transferDone) {
+            *read = 0;
+            answered = result = true;
+        } else if (m_error != 0) {
+            *read = 0;
+            *error = m_error;
+            answered = true;
+        }
+        if (answered) {
+            m_pending = Pending::None;
+        } else {
+            if (m_pending != Pending::Data)
+                m_pendingSinceMs = Now();
+            m_pending = Pending::Data;
+            *read = 0;
+            *error = ERROR_IO_PENDING;
+            wake = true;
+        }
+    }
+    if (wake)
+        m_session->Wake();
+    return result;
+}
+
+bool Request::QueryInfo(DWORD level, void* buffer, DWORD* length, DWORD* index, LSTATUS* error) {
+    std::lock_guard lock(m_mutex);
+    if (!m_endCalled || !m_headersDone) {
+        *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
+        return false;
+    }
+    if (!length) {
+        *error = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    const DWORD info = level & ~HTTP_QUERY_MODIFIER_FLAGS_MASK;
+    const DWORD wanted = index ? *index : 0;
+    std::optional<std::string> value;
+    auto header = [&](std::string_view name) {
+        DWORD seen = 0;
+        for (const auto& [key, text] : m_responseHeaders) {
+            if (EqualsNoCase(key, name) && seen++ == wanted)
+                return std::optional<std::string>(text);
+        }
+        return std::optional<std::string>();
+    };
+    switch (info) {
+        case HTTP_QUERY_STATUS_CODE:
+            value = std::to_string(m_status);
+            break;
+        case HTTP_QUERY_STATUS_TEXT:
+            value = m_statusText;
+            break;
+        case HTTP_QUERY_RAW_HEADERS_CRLF:
+            value = m_rawHeaders;
+            break;
+        case HTTP_QUERY_CONTENT_LENGTH:
+            value = header("Content-Length");
+            break;
+        case HTTP_QUERY_CONTENT_TYPE:
+            value = header("Content-Type");
+            break;
+        case HTTP_QUERY_LOCATION:
+            value = header("Location");
+            break;
+        case HTTP_QUERY_SET_COOKIE:
+            value = header("Set-Cookie");
+            break;
+        default:
+            *error = ERROR_INTERNET_INVALID_OPTION;
+            return false;
+    }
+    if (!value) {
+        *error = ERROR_HTTP_HEADER_NOT_FOUND;
+        return false;
+    }
+    if (level & HTTP_QUERY_FLAG_NUMBER) {
+        if (!buffer || *length < sizeof(DWORD)) {
+            *length = sizeof(DWORD);
+            *error = ERROR_INSUFFICIENT_BUFFER;
+            return false;
+        }
+        DWORD number = static_cast<DWORD>(std::strtoul(value->c_str(), nullptr, 10));
+        std::memcpy(buffer, &number, sizeof number);
+        *length = sizeof number;
+    } else {
+        std::u16string text = Latin1ToUtf16(*value);
+        const DWORD needed = static_cast<DWORD>((text.size() + 1) * sizeof(char16_t));
+        if (!buffer || *length < needed) {
+            *length = needed;
+            *error = ERROR_INSUFFICIENT_BUFFER;
+            return false;
+        }
+        std::memcpy(buffer, text.c_str(), needed);
+        *length = needed - sizeof(char16_t);
+    }
+    if (index)
+        ++*index;
+    return true;
+}
+
+void Request::SetReceiveTimeout(DWORD ms) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_receiveTimeoutMs = ms;
+    }
+    // The I/O thread re-checks the pending operation against the new deadline at once.
+    m_session->Wake();
+}
+
+void Request::OnClose() {
+    m_session->StopTransfer(shared_from_this());
+}
+
+// I/O thread side ------------------------------------------------------------------------------
+
+std::u16string Request::CurrentUrl() const {
+    return m_url;
+}
+
+bool Request::Attach(CURLM* multi) {
+    std::optional<std::u16string> proxy;
+    std::optional<std::u16string> cookies;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_error != 0)
+            return false;
+    }
+    // Looked up before taking the request lock: both may wait on other locks.
+    std::u16string url;
+    {
+        std::lock_guard lock(m_mutex);
+        url = m_url;
+    }
+    std::optional<CrackedUrl> cracked = CrackUrl(url);
+    if (cracked)
+        proxy = m_session->ProxyFor(cracked->schemeText, cracked->host);
+    const bool sendCookies = !(m_target.flags & INTERNET_FLAG_NO_COOKIES);
+    if (sendCookies) {
+        if (std::unique_ptr<CookieStore> store = CookieStore::ForProfile())
+            cookies = store->CookieText(url);
+    }
+
+    std::lock_guard lock(m_mutex);
+    CURL* easy = curl_easy_init();
+    if (!cracked || !easy) {
+        if (easy)
+            curl_easy_cleanup(easy);
+        Fail(cracked ? ERROR_INTERNET_INTERNAL_ERROR : ERROR_INTERNET_INVALID_URL);
+        return false;
+    }
+    const std::string wireUrl = EncodeForWire(url);
+    curl_easy_setopt(easy, CURLOPT_URL, wireUrl.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Request::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Request::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Request::OnPrereq);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
+                     m_target.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, Utf16ToLatin1(m_session->agent()).c_str());
+    // An empty proxy text makes curl connect directly and ignore proxy environment variables.
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy ? ("http://" + Utf16ToLatin1(*proxy)).c_str() : "");
+
+    const std::string verb = Utf16ToLatin1(m_target.verb);
+    if (verb == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (verb == "GET" && m_bodyTotal == 0) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_bodyTotal));
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Request::OnUpload);
+        curl_easy_setopt(easy, CURLOPT_READDATA, this);
+        if (verb != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    }
+
+    curl_slist* list = nullptr;
+    bool haveAccept = false, haveCookie = false, haveExpect = false;
+    for (const auto& [name, value] : m_headers) {
+        haveAccept |= EqualsNoCase(name, "Accept");
+        haveCookie |= EqualsNoCase(name, "Cookie");
+        haveExpect |= EqualsNoCase(name, "Expect");
+        list = curl_slist_append(list, (name + ": " + value).c_str());
+    }
+    if (!haveAccept)
+        list = curl_slist_append(list, "Accept:");  // no header curl would add on its own
+    if (!haveExpect)
+        list = curl_slist_append(list, "Expect:");
+    if (!m_target.referrer.empty())
+        list = curl_slist_append(list, ("Referer: " + Utf16ToLatin1(m_target.referrer)).c_str());
+    if (cookies && !haveCookie)
+        list = curl_slist_append(list, ("Cookie: " + Utf16ToLatin1(*cookies)).c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        curl_slist_free_all(list);
+        curl_easy_cleanup(easy);
+        Fail(ERROR_INTERNET_INTERNAL_ERROR);
+        return false;
+    }
+    m_easy = easy;
+    m_headerList = list;
+    return true;
+}
+
+void Request::Detach(CURLM* multi) {
+    CURL* easy = nullptr;
+    curl_slist* list = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        easy = std::exchange(m_easy, nullptr);
+        list = std::exchange(m_headerList, nullptr);
+        // A request closed or failed keeps no partial body; a finished one is committed by
+        // Finish, and one cut off by its session is discarded when it is destroyed.
+        if (closed() || m_error != 0)
+            CloseCacheFile(false);
+    }
+    if (easy) {
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+    }
+    curl_slist_free_all(list);
+}
+
+void Request::Finish(CURLM* multi, CURLcode result) {
+    bool redirect = false;
+    {
+        std::lock_guard lock(m_mutex);
+        redirect = result == CURLE_OK && !m_redirectTo.empty();
+    }
+    Detach(multi);
+    {
+        std::lock_guard lock(m_mutex);
+        if (!redirect) {
+            if (result != CURLE_OK) {
+                Fail(ErrorOfCurl(result));
+            } else if (!m_headersDone) {
+                Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
+            } else {
+                m_transferDone = true;
+                CloseCacheFile(true);
+            }
+            return;
+        }
+        if (++m_redirects > kMaxRedirects) {
+            Fail(ERROR_HTTP_REDIRECT_FAILED);
+            return;
+        }
+        if (m_status == 301 || m_status == 302 || m_status == 303) {
+            m_target.verb = u"GET";
+            m_bodyTotal = 0;
+        }
+        m_url = std::exchange(m_redirectTo, std::u16string());
+        m_status = 0;
+        m_responseHeaders.clear();
+        m_rawBlock.clear();
+    }
+    Attach(multi);
+}
+
+bool Request::Evaluate(std::uint64_t nowMs, std::vector<Completion>& completions, long* waitMs) {
+    std::lock_guard lock(m_mutex);
+    if (closed() || m_pending == Pending::None)
+        return false;
+    std::optional<INTERNET_ASYNC_RESULT> result;
+    switch (m_pending) {
+        case Pending::Send:
+            if (m_sendDone)
+                result = INTERNET_ASYNC_RESULT{1, 0};
+            else if (m_error != 0)
+                result = INTERNET_ASYNC_RESULT{0, static_cast<DWORD>(m_error)};
+            break;
+        case Pending::End:
+            if (m_headersDone)
+                result = INTERNET_ASYNC_RESULT{1, 0};
+            else if (m_error != 0)
+                result = INTERNET_ASYNC_RESULT{0, static_cast<DWORD>(m_error)};
+            break;
+        case Pending::Data:
+            if (std::size_t queued = m_queue.size() - m_queueStart; queued > 0)
+                result = INTERNET_ASYNC_RESULT{1, static_cast<DWORD>(queued)};
+            else if (m_transferDone)
+                result = INTERNET_ASYNC_RESULT{1, 0};
+            else if (m_error != 0)
+                result = INTERNET_ASYNC_RESULT{0, static_cast<DWORD>(m_error)};
+            break;
+        case Pending::None:
+            break;
+    }
+    bool drop = false;
+    if (!result) {
+        const std::uint64_t since = std::max(m_lastActivityMs, m_pendingSinceMs);
+        const std::uint64_t deadline = since + m_receiveTimeoutMs;
+        if (nowMs >= deadline) {
+            Fail(ERROR_INTERNET_TIMEOUT);
+            result = INTERNET_ASYNC_RESULT{0, static_cast<DWORD>(ERROR_INTERNET_TIMEOUT)};
+            drop = m_easy != nullptr;
+        } else {
+            *waitMs = std::min<long>(*waitMs, static_cast<long>(deadline - nowMs));
+        }
+    }
+    if (result) {
+        m_pending = Pending::None;
+        completions.push_back({shared_from_this(), *result});
+    }
+    return drop;
+}
+
+void Request::ResumeIfWanted() {
+    CURL* easy = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_wantResume || !m_easy)
+            return;
+        m_wantResume = false;
+        m_paused = false;
+        easy = m_easy;
+    }
+    // Unlocked: resuming may deliver held-back data to OnBody at once.
+    curl_easy_pause(easy, CURLPAUSE_CONT);
+}
+
+std::size_t Request::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* request = static_cast<Request*>(self);
+    const std::size_t bytes = size * count;
+    std::string_view line = TrimSpaces(std::string_view(data, bytes));
+    std::lock_guard lock(request->m_mutex);
+    request->m_lastActivityMs = request->Now();
+    if (line.starts_with("HTTP/")) {
+        // A new response head (after a 1xx, or the first one).
+        request->m_responseHeaders.clear();
+        request->m_rawBlock = std::string(line) + "\r\n";
+        std::size_t space = line.find(' ');
+        request->m_status = space == std::string_view::npos
+                                ? 0
+                                : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+        std::size_t reason = line.find(' ', space + 1);
+        request->m_statusText =
+            reason == std::string_view::npos ? "" : std::string(line.substr(reason + 1));
+    } else if (line.empty()) {
+        request->EndOfHeaderBlock();
+    } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+        request->m_responseHeaders.emplace_back(std::string(TrimSpaces(line.substr(0, colon))),
+                                                std::string(TrimSpaces(line.substr(colon + 1))));
+        request->m_rawBlock += std::string(line) + "\r\n";
+    }
+    return bytes;
+}
+
+void Request::EndOfHeaderBlock() {
+    if (m_status < 200)
+        return;  // an interim response; the real head follows
+    const bool cookiesWanted = !(m_target.flags & INTERNET_FLAG_NO_COOKIES);
+    if (cookiesWanted) {
+        std::unique_ptr<CookieStore> store;
+        for (const auto& [name, value] : m_responseHeaders) {
+            if (!EqualsNoCase(name, "Set-Cookie"))
+                continue;
+            if (!store)
+                store = CookieStore::ForProfile();
+            // A cookie the rules refuse is dropped, as browsers do.
+            if (store)
+                store->SetCookie(m_url, Latin1ToUtf16(value), CookieSource::ResponseHeader);
+        }
+    }
+    const bool redirectStatus =
+        m_status == 301 || m_status == 302 || m_status == 303 || m_status == 307 || m_status == 308;
+    if (redirectStatus && !(m_target.flags & INTERNET_FLAG_NO_AUTO_REDIRECT)) {
+        for (const auto& [name, value] : m_responseHeaders) {
+            if (!EqualsNoCase(name, "Location"))
+                continue;
+            std::u16string target;
+            DWORD capacity = 0xFFFF;
+            if (InternetCombineUrl(m_url, Latin1ToUtf16(value), target, &capacity, ICU_NO_ENCODE))
+                m_redirectTo = std::move(target);
+            if (!m_redirectTo.empty())
+                return;
+        }
+    }
+    m_rawHeaders = m_rawBlock + "\r\n";
+    m_headersDone = true;
+    OpenCacheFile();
+}
+
+void Request::OpenCacheFile() {
+    if (m_status != 200 || m_target.verb != u"GET" ||
+        (m_target.flags & INTERNET_FLAG_NO_CACHE_WRITE))
+        return;
+    std::string contentType;
+    for (const auto& [name, value] : m_responseHeaders) {
+        if (EqualsNoCase(name, "Content-Type"))
+            contentType = value;
+    }
+    std::unique_ptr<UrlCache> cache = UrlCache::ForProfile();
+    if (!cache)
+        return;
+    std::optional<std::string> file =
+        cache->CreateEntryFile(m_url, ExtensionForCache(m_url, contentType));
+    if (!file)
+        return;
+    int fd = ::open(file->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlink(file->c_str());
+        return;
+    }
+    m_cacheFile = *file;
+    m_cacheFd = fd;
+}
+
+void Request::CloseCacheFile(bool commit) {
+    if (m_cacheFd < 0)
+        return;
+    const bool closed = ::close(m_cacheFd) == 0;
+    m_cacheFd = -1;
+    bool kept = false;
+    if (commit && closed) {
+        if (std::unique_ptr<UrlCache> cache = UrlCache::ForProfile())
+            kept = cache->CommitEntry(m_url, m_cacheFile, NORMAL_CACHE_ENTRY,
+                                      Latin1ToUtf16(m_rawHeaders));
+    }
+    if (!kept)
+        ::unlink(m_cacheFile.c_str());
+    m_cacheFile.clear();
+}
+
+std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* request = static_cast<Request*>(self);
+    const std::size_t bytes = size * count;
+    std::lock_guard lock(request->m_mutex);
+    if (!request->m_redirectTo.empty() || request->closed())
+        return bytes;  // the body of a redirect, or of a request nobody reads any more
+    if (request->m_queue.size() - request->m_queueStart >= kQueueHighWater) {
+        request->m_paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    request->m_queue.append(data, bytes);
+    request->m_lastActivityMs = request->Now();
+    if (request->m_cacheFd >= 0) {
+        const char* next = data;
+        std::size_t left = bytes;
+        while (left > 0) {
+            ssize_t n = ::write(request->m_cacheFd, next, left);
+            if (n <= 0) {
+                // A cache that cannot take the body drops its copy; the transfer goes on.
+                ::close(request->m_cacheFd);
+                request->m_cacheFd = -1;
+                ::unlink(request->m_cacheFile.c_str());
+                request->m_cacheFile.clear();
+                break;
+            }
+            next += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    return bytes;
+}
+
+std::size_t Request::OnUpload(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* request = static_cast<Request*>(self);
+    std::lock_guard lock(request->m_mutex);
+    const std::size_t available = request->m_body.size() - request->m_bodySent;
+    if (available == 0) {
+        if (request->m_bodySent >= request->m_bodyTotal)
+            return 0;
+        request->m_uploadPaused = true;
+        return CURL_READFUNC_PAUSE;
+    }
+    const std::size_t n = std::min(available, size * count);
+    std::memcpy(data, request->m_body.data() + request->m_bodySent, n);
+    request->m_bodySent += n;
+    return n;
+}
+
+int Request::OnPrereq(void* self, char*, char*, int, int) {
+    auto* request = static_cast<Request*>(self);
+    std::lock_guard lock(request->m_mutex);
+    request->m_sendDone = true;
+    request->m_lastActivityMs = request->Now();
+    return CURL_PREREQFUNC_OK;
+}
+
+}  // namespace lumexo::inet

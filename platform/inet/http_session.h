@@ -1,0 +1,87 @@
+#pragma once
+// A session of the asynchronous HTTP client (the handle of InternetOpen): its proxy choice,
+// its status callback and the I/O thread that drives every transfer of the session on one
+// libcurl multi handle. The thread is started with the session and joined when the session
+// handle is closed.
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/inet/internet_handle_table.h"
+#include "platform/inet/proxy_choice.h"
+
+namespace lumexo::inet {
+
+class Request;
+
+using StatusCallback = std::function<
+    void(HINTERNET handle, DWORD_PTR context, DWORD status, const void* info, DWORD infoLength)>;
+
+class Session final : public InternetObject, public std::enable_shared_from_this<Session> {
+  public:
+    enum class ProxyMode { Preconfigured, Direct, Named };
+
+    // Null when libcurl cannot be set up.
+    static std::shared_ptr<Session> Create(std::u16string agent,
+                                           ProxyMode mode,
+                                           ProxyConfig named,
+                                           DWORD_PTR context);
+    ~Session() override;
+
+    // Starts the I/O thread; false when it cannot.
+    bool Start();
+
+    void SetCallback(StatusCallback callback);
+    const std::u16string& agent() const { return m_agent; }
+    std::optional<std::u16string> ProxyFor(std::u16string_view scheme, std::u16string_view host);
+
+    DWORD receiveTimeoutMs() const { return m_receiveTimeoutMs.load(); }
+    void SetReceiveTimeout(DWORD ms) { m_receiveTimeoutMs = ms; }
+
+    // Requests from the caller's side; the I/O thread acts on them at once.
+    void StartTransfer(std::shared_ptr<Request> request);
+    void StopTransfer(std::shared_ptr<Request> request);
+    void Wake();
+
+    // Whether the calling thread is this session's I/O thread.
+    bool OnIoThread() const { return std::this_thread::get_id() == m_threadId; }
+
+    void OnClose() override;
+
+  private:
+    Session(std::u16string agent,
+            ProxyMode mode,
+            ProxyConfig named,
+            DWORD_PTR context,
+            CURLM* multi);
+    void Run();
+    void Deliver(std::vector<struct Completion>& completions);
+
+    const std::u16string m_agent;
+    const ProxyMode m_mode;
+    CURLM* const m_multi;
+    int m_settingsObserver = 0;
+    std::atomic<DWORD> m_receiveTimeoutMs{30000};
+
+    std::mutex m_mutex;
+    ProxyConfig m_proxy;
+    StatusCallback m_callback;
+    bool m_stop = false;
+    std::vector<std::shared_ptr<Request>> m_toStart;
+    std::vector<std::shared_ptr<Request>> m_toStop;
+
+    // I/O thread only.
+    std::vector<std::shared_ptr<Request>> m_active;
+
+    std::thread m_thread;
+    std::thread::id m_threadId;
+};
+
+}  // namespace lumexo::inet

@@ -1,0 +1,498 @@
+#include "platform/inet/http_functions.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/text.h"
+#include "platform/inet/cache_functions.h"
+#include "platform/inet/proxy_settings.h"
+#include "platform/system/last_error.h"
+#include "tests/inet/http_test_client.h"
+#include "tests/support/http_test_proxy.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/temp_profile.h"
+
+namespace lumexo {
+namespace {
+
+using test::CallbackLog;
+using test::Fetch;
+using test::FetchOptions;
+using test::FetchResult;
+using test::HttpTestProxy;
+using test::HttpTestResponse;
+using test::HttpTestServer;
+
+// A profile, a loopback server and a session with a callback log.
+class HttpClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_server.ok());
+        ASSERT_TRUE(m_proxy.ok());
+    }
+    void TearDown() override {
+        if (m_session != kNullHInternet) {
+            EXPECT_TRUE(InternetCloseHandle(m_session));
+        }
+    }
+
+    HINTERNET Open(DWORD accessType, std::u16string_view proxy = u"") {
+        m_session = InternetOpen(u"Web", accessType, proxy, u"", INTERNET_FLAG_ASYNC);
+        EXPECT_NE(m_session, kNullHInternet);
+        EXPECT_TRUE(InternetSetStatusCallback(m_session, m_log.Callback()));
+        return m_session;
+    }
+
+    FetchResult Get(const std::string& path, const FetchOptions& options = {}) {
+        return Fetch(m_session, m_log, m_server.HostText(), path, options);
+    }
+
+    test::TempProfile m_profile;
+    HttpTestServer m_server;
+    HttpTestProxy m_proxy;
+    CallbackLog m_log;
+    HINTERNET m_session = kNullHInternet;
+};
+
+TEST_F(HttpClientTest, DirectRequestCompletesPendingOperationsOnALibraryThread) {
+    HttpTestResponse slow;
+    slow.generatedBodySize = 20000;
+    slow.bytesPerSecond = 200000;  // about 100 ms, so data queries must wait
+    m_server.Route("/slow.htm", slow);
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+
+    std::atomic<bool> otherThread{true};
+    std::atomic<int> calls{0};
+    const std::thread::id testThread = std::this_thread::get_id();
+    CallbackLog log;
+    auto record = log.Callback();
+    InternetSetStatusCallback(m_session, [&](HINTERNET h, DWORD_PTR context, DWORD status,
+                                             const void* info, DWORD length) {
+        ++calls;
+        if (std::this_thread::get_id() == testThread)
+            otherThread = false;
+        EXPECT_EQ(status, INTERNET_STATUS_REQUEST_COMPLETE);
+        EXPECT_EQ(context, 42u);
+        record(h, context, status, info, length);
+    });
+    FetchResult result = Fetch(m_session, log, m_server.HostText(), "/slow.htm",
+                               {.headers = u"X-Test: 1\r\nUser-Agent: Mozilla/4.0 (test)"});
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.status, 200u);
+    EXPECT_EQ(result.body, HttpTestServer::PatternBody(20000));
+    EXPECT_GT(result.pendingCompletions, 0);
+    EXPECT_EQ(calls.load(), 2 + result.pendingCompletions);  // send, end, then each data wait
+    EXPECT_TRUE(otherThread);
+
+    ASSERT_EQ(m_server.RequestCount(), 1);
+    const test::RecordedRequest sent = m_server.Requests()[0];
+    EXPECT_EQ(sent.method, "GET");
+    EXPECT_EQ(sent.target, "/slow.htm");
+    EXPECT_EQ(sent.version, "HTTP/1.0");
+    EXPECT_EQ(sent.Header("X-Test"), "1");
+    EXPECT_EQ(sent.Header("User-Agent"), "Mozilla/4.0 (test)");
+    EXPECT_FALSE(sent.HasHeader("Cookie"));
+}
+
+TEST_F(HttpClientTest, AddedHeadersReplaceEarlierOnes) {
+    m_server.Route("/h", {.body = "x"});
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    HINTERNET connection = InternetConnect(m_session, U16(m_server.HostText()), 80, u"", u"",
+                                           INTERNET_SERVICE_HTTP, 0, 0);
+    HINTERNET request = HttpOpenRequest(connection, u"GET", u"/h", u"HTTP/1.0", u"", 0, 7);
+    const DWORD addOrReplace = HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE;
+    ASSERT_TRUE(HttpAddRequestHeaders(request, u"X-A: first", addOrReplace));
+    ASSERT_TRUE(HttpAddRequestHeaders(request, u"x-a: second\r\nX-B: b", addOrReplace));
+    EXPECT_FALSE(HttpAddRequestHeaders(request, u"not a header", addOrReplace));
+    EXPECT_FALSE(HttpAddRequestHeaders(request, u"X-Missing: m", HTTP_ADDREQ_FLAG_REPLACE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HTTP_HEADER_NOT_FOUND));
+    ASSERT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 7));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    ASSERT_TRUE(m_log.Next());
+    // Headers cannot be read before the response head has arrived.
+    DWORD status = 0, length = sizeof status;
+    EXPECT_FALSE(
+        HttpQueryInfo(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_INCORRECT_HANDLE_STATE));
+    ASSERT_FALSE(HttpEndRequest(request, HSR_ASYNC, 7));
+    std::optional<test::CallbackRecord> end = m_log.Next();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->context, 7u);
+    EXPECT_EQ(end->handle, request);
+    EXPECT_TRUE(InternetCloseHandle(connection));  // closes the request too
+    EXPECT_FALSE(InternetCloseHandle(request));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+    const test::RecordedRequest sent = m_server.Requests().at(0);
+    EXPECT_EQ(sent.Header("X-A"), "second");
+    EXPECT_EQ(sent.Header("X-B"), "b");
+    int count = 0;
+    for (const auto& header : sent.headers)
+        count += EqualsIgnoreCase(U16(header.first), u"X-A") ? 1 : 0;
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(HttpClientTest, QueriesStatusLengthAndLocation) {
+    m_server.Route("/moved", {.redirectTo = "http://127.0.0.1:1/elsewhere.htm"});
+    m_server.Route("/page", {.body = "0123456789"});
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    HINTERNET connection = InternetConnect(m_session, U16(m_server.HostText()), 80, u"", u"",
+                                           INTERNET_SERVICE_HTTP, 0, 0);
+    struct {
+        const char16_t* path;
+        DWORD flags;
+        DWORD status;
+        const char16_t* location;  // null: no Location header
+        const char16_t* contentLength;
+    } const kCases[] = {
+        {u"/page", 0, 200, nullptr, u"10"},
+        {u"/moved", INTERNET_FLAG_NO_AUTO_REDIRECT, 302, u"http://127.0.0.1:1/elsewhere.htm", u"0"},
+        {u"/absent", 0, 404, nullptr, nullptr},
+    };
+    for (const auto& c : kCases) {
+        HINTERNET request =
+            HttpOpenRequest(connection, u"GET", c.path, u"HTTP/1.0", u"", c.flags, 1);
+        ASSERT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 1));
+        ASSERT_TRUE(m_log.Next());
+        ASSERT_FALSE(HttpEndRequest(request, HSR_ASYNC, 1));
+        std::optional<test::CallbackRecord> end = m_log.Next();
+        ASSERT_TRUE(end && end->result.dwResult) << U8(c.path);
+
+        DWORD status = 0, length = sizeof status;
+        ASSERT_TRUE(HttpQueryInfo(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
+                                  &length));
+        EXPECT_EQ(status, c.status) << U8(c.path);
+        char16_t text[9999 / 2];
+        length = 6;  // too small for "200" and its terminator
+        EXPECT_FALSE(HttpQueryInfo(request, HTTP_QUERY_STATUS_CODE, text, &length));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+        EXPECT_EQ(length, 8u);
+        length = sizeof text;
+        ASSERT_TRUE(HttpQueryInfo(request, HTTP_QUERY_STATUS_CODE, text, &length));
+        EXPECT_EQ(std::u16string(text), U16(std::to_string(c.status)));
+        length = sizeof text;
+        if (c.location) {
+            ASSERT_TRUE(HttpQueryInfo(request, HTTP_QUERY_LOCATION, text, &length));
+            EXPECT_EQ(std::u16string(text), c.location);
+        } else {
+            EXPECT_FALSE(HttpQueryInfo(request, HTTP_QUERY_LOCATION, text, &length));
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HTTP_HEADER_NOT_FOUND));
+        }
+        length = sizeof text;
+        if (c.contentLength) {
+            ASSERT_TRUE(HttpQueryInfo(request, HTTP_QUERY_CONTENT_LENGTH, text, &length));
+            EXPECT_EQ(std::u16string(text), c.contentLength) << U8(c.path);
+        }
+        EXPECT_TRUE(InternetCloseHandle(request));
+    }
+    EXPECT_TRUE(InternetCloseHandle(connection));
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedUnlessSwitchedOff) {
+    m_server.Route("/start", {.redirectTo = "/middle", .setCookies = {"hop=1; path=/"}});
+    m_server.Route("/middle", {.status = 301, .reason = "Moved", .redirectTo = "final.htm"});
+    m_server.Route("/final.htm", {.body = "arrived"});
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+
+    FetchResult followed = Get("/start");
+    ASSERT_TRUE(followed.ok) << followed.error;
+    EXPECT_EQ(followed.status, 200u);
+    EXPECT_EQ(followed.body, "arrived");
+    ASSERT_EQ(m_server.RequestCount(), 3);
+    // The cookie of the first hop went along to the next ones.
+    EXPECT_EQ(m_server.Requests()[2].Header("Cookie"), "hop=1");
+
+    FetchResult kept = Get("/start", {.flags = INTERNET_FLAG_NO_AUTO_REDIRECT});
+    ASSERT_TRUE(kept.ok);
+    EXPECT_EQ(kept.status, 302u);
+    EXPECT_EQ(m_server.RequestCount(), 4);
+}
+
+TEST_F(HttpClientTest, ThroughANamedProxy) {
+    m_server.Route("/p.htm", {.generatedBodySize = 5000});
+    Open(INTERNET_OPEN_TYPE_PROXY, U16(m_proxy.HostText()));
+    FetchResult result = Get("/p.htm");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.body, HttpTestServer::PatternBody(5000));
+    ASSERT_EQ(m_proxy.RequestCount(), 1);
+    EXPECT_EQ(m_proxy.Requests()[0].target, m_server.Url("/p.htm"));
+    EXPECT_EQ(m_proxy.Requests()[0].version, "HTTP/1.0");
+    EXPECT_EQ(m_server.RequestCount(), 1);
+
+    // A proxy that alters the body: the client sees the altered bytes.
+    m_proxy.alterBody = true;
+    FetchResult altered = Get("/p.htm");
+    ASSERT_TRUE(altered.ok);
+    EXPECT_EQ(altered.body.size(), 5000u);
+    EXPECT_NE(altered.body, HttpTestServer::PatternBody(5000));
+    EXPECT_EQ(m_proxy.RequestCount(), 2);
+}
+
+TEST_F(HttpClientTest, PreconfiguredProxySettingsAreHonoured) {
+    m_server.Route("/x", {.body = "x"});
+    auto configure = [](DWORD flags, std::u16string server, std::u16string bypass) {
+        PerConnOptionList list{u"",
+                               {{INTERNET_PER_CONN_FLAGS, flags, {}},
+                                {INTERNET_PER_CONN_PROXY_SERVER, 0, server},
+                                {INTERNET_PER_CONN_PROXY_BYPASS, 0, bypass}}};
+        ASSERT_TRUE(SetPerConnectionOptions(list));
+    };
+    configure(PROXY_TYPE_PROXY, U16(m_proxy.HostText()), u"");
+    Open(INTERNET_OPEN_TYPE_PRECONFIG);
+
+    struct {
+        const char* step;
+        DWORD flags;
+        std::u16string server;
+        std::u16string bypass;
+        int proxiedAfter;  // proxy requests counted after the step's fetch
+    } const kSteps[] = {
+        {"proxy enabled", PROXY_TYPE_PROXY, U16(m_proxy.HostText()), u"", 1},
+        {"host bypassed", PROXY_TYPE_PROXY | PROXY_TYPE_DIRECT, U16(m_proxy.HostText()),
+         u"*.example;127.0.0.*", 1},
+        {"per-scheme server", PROXY_TYPE_PROXY, u"http=" + U16(m_proxy.HostText()), u"", 2},
+        {"proxy switched off", PROXY_TYPE_DIRECT, U16(m_proxy.HostText()), u"", 2},
+        {"other scheme only", PROXY_TYPE_PROXY, u"https=" + U16(m_proxy.HostText()), u"", 2},
+    };
+    for (const auto& step : kSteps) {
+        configure(step.flags, step.server, step.bypass);
+        // The session picks the change up once it is announced.
+        ASSERT_TRUE(
+            InternetSetOption(kNullHInternet, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0));
+        FetchResult result = Get("/x");
+        EXPECT_TRUE(result.ok) << step.step;
+        EXPECT_EQ(result.body, "x") << step.step;
+        EXPECT_EQ(m_proxy.RequestCount(), step.proxiedAfter) << step.step;
+    }
+    EXPECT_EQ(m_server.RequestCount(), 5);
+}
+
+TEST_F(HttpClientTest, ReceiveTimeoutEndsAStalledRead) {
+    m_server.Route("/stall", {.generatedBodySize = 1000, .stallAfterHeaders = true});
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    const auto start = std::chrono::steady_clock::now();
+    FetchResult result = Get("/stall", {.receiveTimeoutMs = 300});
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::printf("stalled read ended after %lld ms (receive timeout 300 ms)\n",
+                static_cast<long long>(elapsed.count()));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, ERROR_INTERNET_TIMEOUT);
+    EXPECT_EQ(result.status, 200u);  // the head had arrived
+    EXPECT_GE(elapsed.count(), 250);
+    EXPECT_LT(elapsed.count(), 8000);
+}
+
+TEST_F(HttpClientTest, ReceiveTimeoutOfZeroEndsThePendingOperationAtOnce) {
+    struct {
+        const char* name;
+        bool throughSilentProxy;  // the proxy accepts and never answers: the end is pending
+    } const kCases[] = {{"stalled body", false}, {"silent proxy", true}};
+    m_server.Route("/stall", {.generatedBodySize = 1000, .stallAfterHeaders = true});
+    for (const auto& c : kCases) {
+        m_proxy.neverAnswer = c.throughSilentProxy;
+        HINTERNET session =
+            c.throughSilentProxy
+                ? InternetOpen(u"Web", INTERNET_OPEN_TYPE_PROXY, U16(m_proxy.HostText()), u"", 0)
+                : InternetOpen(u"Web", INTERNET_OPEN_TYPE_DIRECT, u"", u"", 0);
+        CallbackLog log;
+        InternetSetStatusCallback(session, log.Callback());
+        HINTERNET connection = InternetConnect(session, U16(m_server.HostText()), 80, u"", u"",
+                                               INTERNET_SERVICE_HTTP, 0, 0);
+        HINTERNET request = HttpOpenRequest(connection, u"GET", u"/stall", u"HTTP/1.0", u"", 0, 9);
+        ASSERT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 9));
+        ASSERT_TRUE(log.Next()) << c.name;
+        ASSERT_FALSE(HttpEndRequest(request, HSR_ASYNC, 9));
+        if (!c.throughSilentProxy) {
+            ASSERT_TRUE(log.Next()) << c.name;
+            DWORD available = 0;
+            ASSERT_FALSE(InternetQueryDataAvailable(request, &available, 0, 0));
+            ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+        }
+        // Nothing completes while the default timeout runs...
+        EXPECT_FALSE(log.Next(std::chrono::milliseconds(200))) << c.name;
+        // ...and setting it to 0 ends the pending operation with the timeout error.
+        const auto start = std::chrono::steady_clock::now();
+        DWORD zero = 0;
+        ASSERT_TRUE(
+            InternetSetOption(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &zero, sizeof zero));
+        std::optional<test::CallbackRecord> failed = log.Next(std::chrono::seconds(5));
+        ASSERT_TRUE(failed) << c.name;
+        std::printf("%s: pending operation ended %lld ms after the timeout was set to 0\n", c.name,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - start)
+                                               .count()));
+        EXPECT_EQ(failed->result.dwResult, 0u) << c.name;
+        EXPECT_EQ(failed->result.dwError, static_cast<DWORD>(ERROR_INTERNET_TIMEOUT)) << c.name;
+        EXPECT_EQ(failed->context, 9u) << c.name;
+        // The request stays failed.
+        DWORD available = 0;
+        EXPECT_FALSE(InternetQueryDataAvailable(request, &available, 0, 0)) << c.name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_TIMEOUT)) << c.name;
+        EXPECT_TRUE(InternetCloseHandle(session));  // with its connection and request
+        EXPECT_FALSE(InternetCloseHandle(request));
+    }
+}
+
+TEST_F(HttpClientTest, HandlesClosedWhileAReadIsPending) {
+    m_server.Route("/stall", {.generatedBodySize = 1000, .stallAfterHeaders = true});
+    m_server.Route("/slow", {.generatedBodySize = 100000, .bytesPerSecond = 400000});
+    for (int round = 0; round < 10; ++round) {
+        HINTERNET session = InternetOpen(u"Web", INTERNET_OPEN_TYPE_DIRECT, u"", u"", 0);
+        std::atomic<int> afterClose{0};
+        std::atomic<bool> closed{false};
+        CallbackLog log;
+        auto record = log.Callback();
+        InternetSetStatusCallback(session,
+                                  [&](HINTERNET h, DWORD_PTR c, DWORD s, const void* i, DWORD l) {
+                                      if (closed)
+                                          ++afterClose;
+                                      record(h, c, s, i, l);
+                                  });
+        HINTERNET connection = InternetConnect(session, U16(m_server.HostText()), 80, u"", u"",
+                                               INTERNET_SERVICE_HTTP, 0, 0);
+        const char16_t* path = round % 2 ? u"/slow" : u"/stall";
+        HINTERNET request = HttpOpenRequest(connection, u"GET", path, u"HTTP/1.0", u"", 0, 5);
+        ASSERT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 5));
+        ASSERT_TRUE(log.Next());
+        ASSERT_FALSE(HttpEndRequest(request, HSR_ASYNC, 5));
+        ASSERT_TRUE(log.Next());
+        char buffer[100];
+        DWORD read = 0;
+        while (InternetReadFile(request, buffer, sizeof buffer, &read) && read > 0) {
+        }
+        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+        // Close from another thread while the read is pending, then the rest from here.
+        std::thread closer([&] {
+            closed = true;
+            EXPECT_TRUE(InternetCloseHandle(request));
+        });
+        closer.join();
+        EXPECT_FALSE(InternetReadFile(request, buffer, sizeof buffer, &read));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        std::this_thread::sleep_for(std::chrono::milliseconds(round == 0 ? 300 : 20));
+        EXPECT_TRUE(InternetCloseHandle(connection));
+        EXPECT_TRUE(InternetCloseHandle(session));
+        // At most the one completion that was already on its way.
+        EXPECT_LE(afterClose.load(), 1) << "round " << round;
+    }
+}
+
+TEST_F(HttpClientTest, SessionClosedFromItsOwnCallback) {
+    m_server.Route("/x", {.body = "x"});
+    HINTERNET session = InternetOpen(u"Web", INTERNET_OPEN_TYPE_DIRECT, u"", u"", 0);
+    std::atomic<bool> closedInside{false};
+    InternetSetStatusCallback(session, [&](HINTERNET, DWORD_PTR, DWORD, const void*, DWORD) {
+        closedInside = InternetCloseHandle(session);
+    });
+    HINTERNET connection = InternetConnect(session, U16(m_server.HostText()), 80, u"", u"",
+                                           INTERNET_SERVICE_HTTP, 0, 0);
+    HINTERNET request = HttpOpenRequest(connection, u"GET", u"/x", u"HTTP/1.0", u"", 0, 1);
+    ASSERT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 1));
+    for (int i = 0; i < 200 && !closedInside; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(closedInside);
+    EXPECT_FALSE(InternetCloseHandle(request));
+}
+
+TEST_F(HttpClientTest, ConnectionRefusedFailsTheSend) {
+    int port = 0;
+    {
+        HttpTestServer gone;  // a port that nobody listens on after this
+        port = gone.port();
+    }
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    FetchResult result = Fetch(m_session, m_log, "127.0.0.1:" + std::to_string(port), "/");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, ERROR_INTERNET_CANNOT_CONNECT);
+}
+
+TEST_F(HttpClientTest, CookiesAreSentAndStored) {
+    m_server.Route("/login", {.body = "ok",
+                              .setCookies = {"sid=abc123; path=/",
+                                             "pref=dark; expires=Fri, 01-Jan-2100 00:00:00 GMT"}});
+    m_server.Route("/account/home", {.body = "home"});
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    ASSERT_TRUE(Get("/login").ok);
+
+    const std::u16string site = U16(m_server.Url("/"));
+    std::u16string text;
+    DWORD size = 1000;
+    ASSERT_TRUE(InternetGetCookie(site, u"", &text, &size));
+    EXPECT_EQ(text, u"sid=abc123; pref=dark");
+
+    ASSERT_TRUE(InternetSetCookie(U16(m_server.Url("/account")), u"", u"deep=1"));
+    ASSERT_TRUE(Get("/account/home").ok);
+    EXPECT_EQ(m_server.Requests().back().Header("Cookie"), "deep=1; sid=abc123; pref=dark");
+
+    ASSERT_TRUE(Get("/login", {.flags = INTERNET_FLAG_NO_COOKIES}).ok);
+    EXPECT_FALSE(m_server.Requests().back().HasHeader("Cookie"));
+
+    // The end of the browser session drops the session cookies, keeps the lasting one.
+    ASSERT_TRUE(InternetSetOption(kNullHInternet, INTERNET_OPTION_END_BROWSER_SESSION, nullptr, 0));
+    ASSERT_TRUE(Get("/account/home").ok);
+    EXPECT_EQ(m_server.Requests().back().Header("Cookie"), "pref=dark");
+}
+
+TEST_F(HttpClientTest, BodiesAreKeptInTheCache) {
+    m_server.Route("/big.htm", {.generatedBodySize = 2'000'000});
+    m_server.Route("/missing.htm", {.status = 404, .reason = "Not Found", .body = "no"});
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    // A large body read slowly passes through the paused and resumed transfer whole.
+    FetchResult result = Get("/big.htm");
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.body, HttpTestServer::PatternBody(2'000'000));
+
+    INTERNET_CACHE_ENTRY_INFO entry;
+    DWORD size = 8192;
+    ASSERT_TRUE(GetUrlCacheEntryInfo(U16(m_server.Url("/big.htm")), &entry, &size));
+    EXPECT_EQ(entry.CacheEntryType & (COOKIE_CACHE_ENTRY | URLHISTORY_CACHE_ENTRY), 0u);
+    EXPECT_EQ(entry.dwSize, 2'000'000u);
+    std::ifstream file(U8(entry.lpszLocalFileName), std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_EQ(content.str(), result.body);
+    EXPECT_TRUE(entry.lpHeaderInfo.starts_with(u"HTTP/1.0 200 OK\r\n"));
+
+    // Error answers and requests that ask for no cache write leave nothing.
+    ASSERT_TRUE(Get("/missing.htm").ok);
+    size = 8192;
+    EXPECT_FALSE(GetUrlCacheEntryInfo(U16(m_server.Url("/missing.htm")), &entry, &size));
+    m_server.Route("/nocache.htm", {.body = "n"});
+    ASSERT_TRUE(Get("/nocache.htm", {.flags = INTERNET_FLAG_NO_CACHE_WRITE}).ok);
+    EXPECT_FALSE(GetUrlCacheEntryInfo(U16(m_server.Url("/nocache.htm")), &entry, &size));
+}
+
+TEST(HttpFunctionsTest, RejectsBadHandlesAndArguments) {
+    test::TempProfile profile;
+    EXPECT_EQ(InternetOpen(u"Web", 99, u"", u"", 0), kNullHInternet);
+    EXPECT_EQ(InternetOpen(u"Web", INTERNET_OPEN_TYPE_PROXY, u"", u"", 0), kNullHInternet);
+    EXPECT_EQ(InternetConnect(HINTERNET{999999}, u"h", 80, u"", u"", INTERNET_SERVICE_HTTP, 0, 0),
+              kNullHInternet);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    HINTERNET session = InternetOpen(u"Web", INTERNET_OPEN_TYPE_DIRECT, u"", u"", 0);
+    ASSERT_NE(session, kNullHInternet);
+    EXPECT_EQ(InternetConnect(session, u"h:notaport", 80, u"", u"", INTERNET_SERVICE_HTTP, 0, 0),
+              kNullHInternet);
+    // A session is not a request.
+    DWORD available = 0;
+    EXPECT_FALSE(InternetQueryDataAvailable(session, &available, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    HINTERNET connection =
+        InternetConnect(session, u"127.0.0.1:1", 80, u"", u"", INTERNET_SERVICE_HTTP, 0, 0);
+    HINTERNET request = HttpOpenRequest(connection, u"GET", u"/", u"HTTP/1.0", u"", 0, 0);
+    // Reading before sending is out of order.
+    EXPECT_FALSE(InternetQueryDataAvailable(request, &available, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_INCORRECT_HANDLE_STATE));
+    EXPECT_FALSE(HttpEndRequest(request, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_INCORRECT_HANDLE_STATE));
+    EXPECT_FALSE(InternetSetOption(request, 12345, nullptr, 0));
+    EXPECT_TRUE(InternetCloseHandle(session));
+    EXPECT_FALSE(InternetCloseHandle(connection));
+}
+
+}  // namespace
+}  // namespace lumexo

@@ -1,0 +1,103 @@
+#include "tests/support/http_test_proxy.h"
+
+#include <sys/socket.h>
+
+#include "tests/support/loopback_socket.h"
+
+namespace lumexo::test {
+
+HttpTestProxy::HttpTestProxy() {
+    Start();
+}
+
+HttpTestProxy::~HttpTestProxy() {
+    Stop();
+}
+
+int HttpTestProxy::RequestCount() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_requests.size());
+}
+
+std::vector<RecordedRequest> HttpTestProxy::Requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void HttpTestProxy::Serve(int fd) {
+    std::string rest;
+    std::optional<std::string> head = ReadHttpHead(fd, std::chrono::seconds(10), &rest);
+    RecordedRequest request;
+    if (!head || !ParseRequestHead(*head, request))
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(request);
+    }
+    if (neverAnswer) {
+        Linger(fd);
+        return;
+    }
+    // Only "http://127.0.0.1:<port>/path" or "http://localhost:<port>/path" is forwarded.
+    int upstreamPort = 0;
+    std::string path = "/";
+    for (const char* prefix : {"http://127.0.0.1:", "http://localhost:"}) {
+        std::string_view target = request.target;
+        if (target.starts_with(prefix)) {
+            target.remove_prefix(std::string_view(prefix).size());
+            std::size_t slash = target.find('/');
+            upstreamPort = std::atoi(std::string(target.substr(0, slash)).c_str());
+            if (slash != std::string_view::npos)
+                path = std::string(target.substr(slash));
+        }
+    }
+    int upstream = upstreamPort > 0 ? ConnectToLoopback(upstreamPort) : -1;
+    if (upstream < 0) {
+        WriteAll(fd, "HTTP/1.0 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+        return;
+    }
+    std::string forward = request.method + " " + path + " " + request.version + "\r\n";
+    for (const auto& [name, value] : request.headers) {
+        if (name != "Proxy-Connection")
+            forward += name + ": " + value + "\r\n";
+    }
+    forward += "\r\n" + rest;
+    if (!WriteAll(upstream, forward)) {
+        CloseSocket(upstream);
+        return;
+    }
+
+    std::string responseRest;
+    std::optional<std::string> responseHead =
+        ReadHttpHead(upstream, std::chrono::seconds(30), &responseRest);
+    if (!responseHead) {
+        CloseSocket(upstream);
+        return;
+    }
+    auto stopping = [this] { return Stopping(); };
+    if (!WriteAll(fd, *responseHead) || stallAfterHeaders) {
+        if (stallAfterHeaders)
+            Linger(fd);
+        CloseSocket(upstream);
+        return;
+    }
+    std::size_t offset = 0;
+    std::string chunk = std::move(responseRest);
+    while (true) {
+        if (alterBody)
+            HttpTestServer::AlterBody(chunk, offset);
+        offset += chunk.size();
+        if (!chunk.empty() && !SendThrottled(fd, chunk, bytesPerSecond, stopping))
+            break;
+        if (Stopping() || !WaitReadable(upstream, std::chrono::seconds(30)))
+            break;
+        char buffer[16384];
+        ssize_t n = ::recv(upstream, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        chunk.assign(buffer, static_cast<std::size_t>(n));
+    }
+    CloseSocket(upstream);
+}
+
+}  // namespace lumexo::test

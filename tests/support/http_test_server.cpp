@@ -1,0 +1,210 @@
+#include "tests/support/http_test_server.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/support/loopback_socket.h"
+
+namespace lumexo::test {
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+}  // namespace
+
+std::string RecordedRequest::Header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (EqualsNoCase(key, name))
+            return value;
+    }
+    return {};
+}
+
+bool RecordedRequest::HasHeader(std::string_view name) const {
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& header) { return EqualsNoCase(header.first, name); });
+}
+
+bool ParseRequestHead(const std::string& head, RecordedRequest& request) {
+    std::size_t lineEnd = head.find("\r\n");
+    std::string line = head.substr(0, lineEnd);
+    std::size_t first = line.find(' ');
+    std::size_t second = line.rfind(' ');
+    if (first == std::string::npos || second == first)
+        return false;
+    request.method = line.substr(0, first);
+    request.target = line.substr(first + 1, second - first - 1);
+    request.version = line.substr(second + 1);
+    std::size_t start = lineEnd + 2;
+    while (start < head.size()) {
+        std::size_t end = head.find("\r\n", start);
+        if (end == std::string::npos || end == start)
+            break;
+        std::string header = head.substr(start, end - start);
+        std::size_t colon = header.find(':');
+        if (colon != std::string::npos)
+            request.headers.emplace_back(Trim(header.substr(0, colon)),
+                                         Trim(header.substr(colon + 1)));
+        start = end + 2;
+    }
+    return true;
+}
+
+std::string HttpTestServer::PatternBody(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+    return body;
+}
+
+void HttpTestServer::AlterBody(std::string& body, std::size_t offset) {
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if ((offset + i) % 1000 == 0)
+            body[i] = body[i] == 'X' ? 'Y' : 'X';
+    }
+}
+
+bool SendThrottled(int fd,
+                   const std::string& data,
+                   int bytesPerSecond,
+                   const std::function<bool()>& stopping) {
+    if (bytesPerSecond <= 0)
+        return WriteAll(fd, data);
+    // Slices of a twentieth of a second's worth, each followed by its share of time.
+    const std::size_t slice =
+        std::max<std::size_t>(1, static_cast<std::size_t>(bytesPerSecond) / 20);
+    for (std::size_t sent = 0; sent < data.size(); sent += slice) {
+        if (stopping())
+            return false;
+        std::size_t n = std::min(slice, data.size() - sent);
+        if (!WriteAll(fd, data.data() + sent, n))
+            return false;
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(static_cast<long long>(n) * 1'000'000 / bytesPerSecond));
+    }
+    return true;
+}
+
+HttpTestServer::HttpTestServer() {
+    Start();
+}
+
+HttpTestServer::~HttpTestServer() {
+    Stop();
+}
+
+std::string HttpTestServer::Url(std::string_view path) const {
+    return "http://" + HostText() + std::string(path);
+}
+
+std::string HttpTestServer::HostText() const {
+    return "127.0.0.1:" + std::to_string(port());
+}
+
+void HttpTestServer::Route(const std::string& path, HttpTestResponse response) {
+    std::lock_guard lock(m_mutex);
+    m_routes[path] = std::move(response);
+}
+
+int HttpTestServer::RequestCount() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_requests.size());
+}
+
+std::vector<RecordedRequest> HttpTestServer::Requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void HttpTestServer::Serve(int fd) {
+    std::string rest;
+    std::optional<std::string> head = ReadHttpHead(fd, std::chrono::seconds(10), &rest);
+    RecordedRequest request;
+    if (!head || !ParseRequestHead(*head, request))
+        return;
+    // A request body, when announced, is read within the same bound.
+    std::size_t bodyLength =
+        static_cast<std::size_t>(std::atoll(request.Header("Content-Length").c_str()));
+    while (rest.size() < bodyLength && WaitReadable(fd, std::chrono::seconds(10))) {
+        char buffer[4096];
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        rest.append(buffer, static_cast<std::size_t>(n));
+    }
+    request.body = rest.substr(0, bodyLength);
+
+    std::string path = request.target;
+    if (std::size_t scheme = path.find("://"); scheme != std::string::npos) {
+        std::size_t slash = path.find('/', scheme + 3);
+        path = slash == std::string::npos ? "/" : path.substr(slash);
+    }
+    path = path.substr(0, path.find('?'));
+
+    HttpTestResponse response;
+    bool found = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(request);
+        if (auto it = m_routes.find(path); it != m_routes.end()) {
+            response = it->second;
+            found = true;
+        }
+    }
+    if (!found) {
+        response.status = 404;
+        response.reason = "Not Found";
+        response.body = "<html><body>not found</body></html>";
+    }
+    if (response.neverAnswer) {
+        Linger(fd);
+        return;
+    }
+    std::string body = response.generatedBodySize >= 0
+                           ? PatternBody(static_cast<std::size_t>(response.generatedBodySize))
+                           : response.body;
+    if (response.alterBody)
+        AlterBody(body, 0);
+    if (!response.redirectTo.empty() && (response.status < 300 || response.status > 399)) {
+        response.status = 302;
+        response.reason = "Found";
+    }
+    std::string out =
+        "HTTP/1.0 " + std::to_string(response.status) + " " + response.reason + "\r\n";
+    out += "Connection: close\r\n";
+    if (!response.redirectTo.empty())
+        out += "Location: " + response.redirectTo + "\r\n";
+    for (const std::string& cookie : response.setCookies)
+        out += "Set-Cookie: " + cookie + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    if (response.sendContentLength)
+        out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    out += "\r\n";
+    if (!WriteAll(fd, out))
+        return;
+    if (response.stallAfterHeaders) {
+        Linger(fd);
+        return;
+    }
+    if (request.method != "HEAD")
+        SendThrottled(fd, body, response.bytesPerSecond, [this] { return Stopping(); });
+}
+
+}  // namespace lumexo::test
