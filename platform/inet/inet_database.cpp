@@ -60,6 +60,8 @@ std::unique_ptr<InetDatabase> InetDatabase::Open(const std::string& path) {
     std::unique_ptr<InetDatabase> database(new InetDatabase(db, folder));
     if (sqlite3_busy_timeout(db, 5000) != SQLITE_OK ||
         database->Exec("PRAGMA journal_mode=WAL") != SQLITE_OK ||
+        // WAL with NORMAL sync stays consistent after a crash and syncs only at checkpoints.
+        database->Exec("PRAGMA synchronous=NORMAL") != SQLITE_OK ||
         database->Exec(inet_sql::kCreateSchema) != SQLITE_OK)
         return nullptr;
     return database;

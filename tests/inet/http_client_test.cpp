@@ -10,7 +10,7 @@
 #include "platform/inet/cache_functions.h"
 #include "platform/inet/proxy_settings.h"
 #include "platform/system/last_error.h"
-#include "tests/inet/http_test_client.h"
+#include "tests/support/http_test_client.h"
 #include "tests/support/http_test_proxy.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_profile.h"

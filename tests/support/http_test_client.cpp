@@ -1,4 +1,4 @@
-#include "tests/inet/http_test_client.h"
+#include "tests/support/http_test_client.h"
 
 #include "platform/base/text.h"
 #include "platform/system/last_error.h"

@@ -1,0 +1,129 @@
+// Small requests on loopback through the Internet library's asynchronous HTTP client, next to
+// plain libcurl against the same server in the same run. Each benchmark makes 1,000 requests
+// of a 1 KiB page; the server closes every connection, so each request also connects.
+//
+//   InetSharedSession   one session for all requests (the browser's pattern)
+//   InetSessionEach     a session, connection and request per fetch (the download engine's)
+//   CurlEasyEach        curl_easy_perform with a new easy handle per fetch
+//   CurlEasyReused      one easy handle reused for every fetch
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <string>
+
+#include "platform/inet/http_functions.h"
+#include "tests/support/http_test_client.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/temp_profile.h"
+
+namespace lumexo {
+namespace {
+
+constexpr int kRequests = 1000;
+constexpr std::size_t kBodySize = 1024;
+
+struct Fixture {
+    Fixture() {
+        test::HttpTestResponse page;
+        page.generatedBodySize = static_cast<long long>(kBodySize);
+        server.Route("/small.htm", page);
+    }
+    test::TempProfile profile;
+    test::HttpTestServer server;
+};
+
+HINTERNET OpenSession(test::CallbackLog& log) {
+    HINTERNET session =
+        InternetOpen(u"Web", INTERNET_OPEN_TYPE_DIRECT, u"", u"", INTERNET_FLAG_ASYNC);
+    InternetSetStatusCallback(session, log.Callback());
+    return session;
+}
+
+void InetSharedSession(benchmark::State& state) {
+    Fixture fixture;
+    test::CallbackLog log;
+    HINTERNET session = OpenSession(log);
+    for (auto _ : state) {
+        test::FetchResult result =
+            test::Fetch(session, log, fixture.server.HostText(), "/small.htm");
+        if (!result.ok || result.body.size() != kBodySize) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    InternetCloseHandle(session);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void InetSessionEach(benchmark::State& state) {
+    Fixture fixture;
+    for (auto _ : state) {
+        test::CallbackLog log;
+        HINTERNET session = OpenSession(log);
+        test::FetchResult result =
+            test::Fetch(session, log, fixture.server.HostText(), "/small.htm");
+        InternetCloseHandle(session);
+        if (!result.ok || result.body.size() != kBodySize) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+bool CurlFetch(CURL* easy, const std::string& url, std::string& body) {
+    body.clear();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    return curl_easy_perform(easy) == CURLE_OK && body.size() == kBodySize;
+}
+
+void CurlEasyEach(benchmark::State& state) {
+    Fixture fixture;
+    const std::string url = fixture.server.Url("/small.htm");
+    std::string body;
+    for (auto _ : state) {
+        CURL* easy = curl_easy_init();
+        bool ok = easy && CurlFetch(easy, url, body);
+        curl_easy_cleanup(easy);
+        if (!ok) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void CurlEasyReused(benchmark::State& state) {
+    Fixture fixture;
+    const std::string url = fixture.server.Url("/small.htm");
+    std::string body;
+    CURL* easy = curl_easy_init();
+    for (auto _ : state) {
+        if (!easy || !CurlFetch(easy, url, body)) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    curl_easy_cleanup(easy);
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(InetSharedSession)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(InetSessionEach)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(CurlEasyEach)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(CurlEasyReused)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+}  // namespace lumexo
+
+BENCHMARK_MAIN();
