@@ -35,7 +35,7 @@ void PopupMenu::InsertItem(int position, int id, std::u16string_view text, ItemS
     action->setEnabled(state == ItemState::Enabled);
     Place(position, Entry{ItemInfo{ItemKind::String, id, std::u16string(text),
                                    state == ItemState::Enabled, false, nullptr},
-                          action});
+                          action, nullptr});
 }
 
 void PopupMenu::InsertSubMenu(int position,
@@ -49,13 +49,25 @@ void PopupMenu::InsertSubMenu(int position,
     action->setEnabled(state == ItemState::Enabled);
     Place(position, Entry{ItemInfo{ItemKind::SubMenu, 0, std::u16string(text),
                                    state == ItemState::Enabled, false, subMenu},
-                          action});
+                          action, nullptr});
 }
 
-void PopupMenu::AppendSeparator() {
+void PopupMenu::AppendSeparator(const void* tag) {
     auto* action = new QAction(m_menu.get());
     action->setSeparator(true);
-    Place(-1, Entry{ItemInfo{ItemKind::Separator, 0, u"", true, false, nullptr}, action});
+    Place(-1, Entry{ItemInfo{ItemKind::Separator, 0, u"", true, false, nullptr}, action, tag});
+}
+
+bool PopupMenu::RemoveSeparator(const void* tag) {
+    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+        if (it->info.kind == ItemKind::Separator && it->tag == tag) {
+            m_menu->removeAction(it->action);
+            delete it->action;
+            m_items.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 PopupMenu::Entry* PopupMenu::Find(int id) {

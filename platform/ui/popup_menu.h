@@ -39,13 +39,15 @@ class PopupMenu {
     void InsertItem(int position, int id, std::u16string_view text, ItemState state);
     // The submenu is not owned; its owner keeps it alive as long as this menu shows it.
     void InsertSubMenu(int position, PopupMenu* subMenu, std::u16string_view text, ItemState state);
-    void AppendSeparator();
+    // `tag` names the separator for RemoveSeparator (separators have no id).
+    void AppendSeparator(const void* tag = nullptr);
 
     // Item operations by command id, searching submenus too; false when no item has the id.
     bool EnableItem(int id, bool enabled);
     bool CheckItem(int id, bool checked);
     bool SetItemText(int id, std::u16string_view text);
     bool RemoveItem(int id);
+    bool RemoveSeparator(const void* tag);
     // Submenu item operations by the submenu shown.
     bool EnableSubMenu(const PopupMenu* subMenu, bool enabled);
     bool SetSubMenuText(const PopupMenu* subMenu, std::u16string_view text);
@@ -67,6 +69,7 @@ class PopupMenu {
     struct Entry {
         ItemInfo info;
         QAction* action = nullptr;  // owned by m_menu (or, for a submenu, by the submenu)
+        const void* tag = nullptr;
     };
     Entry* Find(int id);
     Entry* FindSub(const PopupMenu* subMenu);

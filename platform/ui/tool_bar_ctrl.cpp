@@ -284,7 +284,7 @@ void ToolBarCtrl::SetToolTipText(int id, std::u16string_view text) {
     m_toolTips[id] = std::u16string(text);
 }
 
-std::u16string ToolBarCtrl::GetToolTipText(int id) const {
+std::u16string ToolBarCtrl::RegisteredToolTip(int id) const {
     auto it = m_toolTips.find(id);
     return it == m_toolTips.end() ? std::u16string() : it->second;
 }
@@ -498,7 +498,9 @@ bool ToolBarCtrl::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip && (m_styles & TBSTYLE_TOOLTIPS)) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int id = ButtonAt(help->pos());
-        const std::u16string text = id ? GetToolTipText(id) : std::u16string();
+        std::u16string text = id ? RegisteredToolTip(id) : std::u16string();
+        if (id && text.empty())
+            text = ToolTipTextNeeded(id);
         QRect rect;
         if (!text.empty() && GetRect(id, &rect))
             QToolTip::showText(help->globalPos(), ToQString(text), this, rect);

@@ -146,9 +146,10 @@ class ToolBarCtrl : public QWidget {
     void SetVerticalPad(int pad);
     int GetVerticalPad() const { return m_verticalPad; }
 
-    // Tool tips by command id (the tool-tip control's texts).
+    // Tool tips by command id, as registered with the tool-tip control. When the pointer rests
+    // on a button, the registered text is shown, or else what ToolTipTextNeeded answers.
     void SetToolTipText(int id, std::u16string_view text);
-    std::u16string GetToolTipText(int id) const;
+    std::u16string RegisteredToolTip(int id) const;
 
     int HotItem() const { return m_hotId; }
     // The id of the button under a client point, 0 when none (separators count as none).
@@ -159,6 +160,8 @@ class ToolBarCtrl : public QWidget {
   protected:
     // The reflected NM_CUSTOMDRAW of each painting stage; the default asks for nothing more.
     virtual LRESULT OnCustomDraw(NMCUSTOMDRAW& draw);
+    // The tool tip of a button without a registered text; none by default.
+    virtual std::u16string ToolTipTextNeeded(int /*id*/) const { return {}; }
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -225,8 +225,8 @@ TEST(ToolBarCtrlDrawTest, CustomDrawingIsAskedPerShownItem) {
 TEST_F(ToolBarCtrlTest, ToolTipTextsAreKeptById) {
     Add(1, BTNS_BUTTON, 0);
     m_toolBar->SetToolTipText(1, u"Edit Cache");
-    EXPECT_EQ(m_toolBar->GetToolTipText(1), u"Edit Cache");
-    EXPECT_EQ(m_toolBar->GetToolTipText(2), u"");
+    EXPECT_EQ(m_toolBar->RegisteredToolTip(1), u"Edit Cache");
+    EXPECT_EQ(m_toolBar->RegisteredToolTip(2), u"");
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#include "toolband/tool_band_context.h"
+
+#include "toolband/command.h"
+#include "toolband/control_collection.h"
+#include "toolband/nop_cmd.h"
+#include "toolband/tool_band.h"
+
+namespace lumexo {
+
+ToolBandContextC::ToolBandContextC() = default;
+
+ToolBandContextC::~ToolBandContextC() {
+    // Plug-in sets go before the built-in set; controls must already be gone (OnQuit).
+    m_plugIns.clear();
+}
+
+CommandI* ToolBandContextC::FindCommand(std::string_view name) const {
+    for (const auto& plugIn : m_plugIns) {
+        if (CommandI* command = plugIn->commandSet()->FindCommand(name))
+            return command;
+    }
+    return m_builtInCommands.FindCommand(name);
+}
+
+void ToolBandContextC::OnQuit() {
+    for (const auto& plugIn : m_plugIns)
+        plugIn->commandSet()->OnQuit();
+    if (m_toolBand) {
+        m_toolBand->GetControls()->RemoveAll();
+        m_toolBand = nullptr;
+    }
+    m_plugIns.clear();
+}
+
+void ToolBandContextC::LoadPlugIns(std::u16string_view directory) {
+    for (const std::u16string& path : EnumeratePlugInFiles(directory)) {
+        auto plugIn = PlugInC::Load(path, m_frameWindow, m_browser, m_toolBand);
+        if (plugIn)
+            m_plugIns.insert(m_plugIns.begin(), std::move(plugIn));
+    }
+}
+
+void ToolBandContextC::RegisterBuiltInCommands() {
+    // ToolBand.ToolbarLayout, which opens the Customize dialog, comes first once that dialog
+    // exists; ToolBand.Nop follows it.
+    auto refused = m_builtInCommands.AddCommand(std::make_unique<NopCmdC>());
+    (void)refused;  // a second registration keeps the first Nop command
+}
+
+}  // namespace lumexo
