@@ -144,10 +144,15 @@ void Session::OnClose() {
     Wake();
     if (!m_thread.joinable())
         return;
-    if (OnIoThread())
+    if (OnIoThread()) {
         Retired().Add(std::move(m_thread), shared_from_this());
-    else
-        m_thread.join();
+        return;
+    }
+    m_thread.join();
+    // Requests closed while the thread was ending hold the session; let them go.
+    std::lock_guard lock(m_mutex);
+    m_toStart.clear();
+    m_toStop.clear();
 }
 
 void Session::Run() {
