@@ -1,0 +1,329 @@
+#include "platform/xml/xml_document.h"
+
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+#include <libxml/xmlsave.h>
+#include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/base/text.h"
+#include "platform/xml/document_source.h"
+#include "platform/xml/libxml_session.h"
+
+namespace lumexo {
+namespace {
+
+// Never XML_PARSE_NOENT, XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR or XML_PARSE_DTDVALID: entities
+// stay references and no DTD is ever loaded.
+constexpr int kParseOptions = XML_PARSE_NONET;
+
+bool IsSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// "xmlns:p='uri' xmlns:q=\"uri\"" into (prefix, uri) pairs; nothing when malformed.
+std::optional<std::vector<std::pair<std::string, std::string>>> ParseNamespaceDeclarations(
+    std::u16string_view text) {
+    std::vector<std::pair<std::string, std::string>> result;
+    size_t i = 0;
+    for (;;) {
+        while (i < text.size() && IsSpace(text[i]))
+            ++i;
+        if (i == text.size())
+            return result;
+        if (text.substr(i, 5) != u"xmlns")
+            return std::nullopt;
+        i += 5;
+        std::u16string prefix;
+        if (i < text.size() && text[i] == u':') {
+            size_t start = ++i;
+            while (i < text.size() && text[i] != u'=' && !IsSpace(text[i]))
+                ++i;
+            prefix = text.substr(start, i - start);
+            if (prefix.empty() ||
+                xmlValidateNCName(reinterpret_cast<const xmlChar*>(U8(prefix).c_str()), 0) != 0)
+                return std::nullopt;
+        }
+        while (i < text.size() && IsSpace(text[i]))
+            ++i;
+        if (i == text.size() || text[i] != u'=')
+            return std::nullopt;
+        ++i;
+        while (i < text.size() && IsSpace(text[i]))
+            ++i;
+        if (i == text.size() || (text[i] != u'\'' && text[i] != u'"'))
+            return std::nullopt;
+        char16_t quote = text[i++];
+        size_t end = text.find(quote, i);
+        if (end == std::u16string_view::npos)
+            return std::nullopt;
+        std::u16string uri(text.substr(i, end - i));
+        i = end + 1;
+        if (!prefix.empty())
+            result.emplace_back(U8(prefix), U8(uri));
+    }
+}
+
+// Whether the text starts with an XML declaration, looking through a byte-order mark and the
+// two UTF-16 byte orders.
+bool HasDeclaration(std::span<const std::uint8_t> bytes) {
+    static const std::uint8_t kUtf8[] = {'<', '?', 'x', 'm', 'l'};
+    static const std::uint8_t kUtf16Le[] = {'<', 0, '?', 0, 'x', 0, 'm', 0, 'l', 0};
+    static const std::uint8_t kUtf16Be[] = {0, '<', 0, '?', 0, 'x', 0, 'm', 0, 'l'};
+    auto startsWith = [&](size_t offset, const std::uint8_t* what, size_t size) {
+        return bytes.size() >= offset + size && std::memcmp(bytes.data() + offset, what, size) == 0;
+    };
+    size_t offset = 0;
+    if (startsWith(0, reinterpret_cast<const std::uint8_t*>("\xEF\xBB\xBF"), 3))
+        offset = 3;
+    else if (bytes.size() >= 2 &&
+             ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+        offset = 2;
+    return startsWith(offset, kUtf8, sizeof kUtf8) ||
+           startsWith(offset, kUtf16Le, sizeof kUtf16Le) ||
+           startsWith(offset, kUtf16Be, sizeof kUtf16Be);
+}
+
+// The encoding named by the declaration at the start of `text`, if any.
+std::optional<std::string> DeclaredEncoding(std::string_view text) {
+    if (text.substr(0, 5) != "<?xml")
+        return std::nullopt;
+    size_t end = text.find("?>");
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    std::string_view declaration = text.substr(0, end);
+    size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    at = declaration.find_first_of("'\"", at);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    size_t close = declaration.find(declaration[at], at + 1);
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return std::string(declaration.substr(at + 1, close - at - 1));
+}
+
+struct ParserContextDeleter {
+    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+};
+struct ValidContextDeleter {
+    void operator()(xmlValidCtxt* context) const { xmlFreeValidCtxt(context); }
+};
+struct BufferDeleter {
+    void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
+};
+
+}  // namespace
+
+XmlDocument::XmlDocument() = default;
+
+XmlDocument::~XmlDocument() {
+    Clear();
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::Create() {
+    xml::EnsureLibxmlReady();
+    return std::unique_ptr<XmlDocument>(new XmlDocument());
+}
+
+void XmlDocument::Clear() {
+    if (m_doc)
+        xmlFreeDoc(m_doc);
+    m_doc = nullptr;
+    m_hasDeclaration = false;
+}
+
+bool XmlDocument::SetProperty(std::u16string_view name, std::u16string_view value) {
+    if (name == u"SelectionLanguage")
+        return value == u"XPath";
+    if (name == u"SelectionNamespaces") {
+        std::optional<std::vector<std::pair<std::string, std::string>>> parsed =
+            ParseNamespaceDeclarations(value);
+        if (!parsed)
+            return false;
+        m_selectionNamespaces = std::move(*parsed);
+        m_selectionNamespacesText = value;
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::u16string> XmlDocument::GetProperty(std::u16string_view name) const {
+    if (name == u"SelectionLanguage")
+        return u"XPath";
+    if (name == u"SelectionNamespaces")
+        return m_selectionNamespacesText;
+    return std::nullopt;
+}
+
+bool XmlDocument::Load(std::u16string_view url) {
+    Clear();
+    m_url = url;
+    m_readyState = XmlReadyState::Loading;
+    LSTATUS error = ERROR_SUCCESS;
+    std::optional<std::vector<std::uint8_t>> bytes = xml::ReadDocumentSource(url, error);
+    if (!bytes) {
+        m_parseError = XmlParseError{
+            -1, u"the document could not be read (error " + U16(std::to_string(error)) + u")",
+            std::u16string(url), 0, 0};
+        m_readyState = XmlReadyState::Completed;
+        return false;
+    }
+    return Parse(*bytes, url, std::nullopt);
+}
+
+bool XmlDocument::LoadBytes(std::span<const std::uint8_t> bytes, std::u16string_view url) {
+    Clear();
+    m_url = url;
+    m_readyState = XmlReadyState::Loading;
+    return Parse(bytes, url, std::nullopt);
+}
+
+bool XmlDocument::LoadXml(std::u16string_view text) {
+    Clear();
+    m_url.clear();
+    m_readyState = XmlReadyState::Loading;
+    if (!text.empty() && text.front() == u'\xFEFF')
+        text.remove_prefix(1);
+    std::string utf8 = Utf16ToUtf8(text);
+    // The text is already characters: its declared encoding does not apply to it, but is
+    // kept for saving.
+    std::optional<std::string> declared = DeclaredEncoding(utf8);
+    if (!declared)
+        declared = std::string();
+    return Parse(std::span(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()), u"",
+                 declared);
+}
+
+bool XmlDocument::Parse(std::span<const std::uint8_t> bytes,
+                        std::u16string_view url,
+                        const std::optional<std::string>& textEncoding) {
+    xml::ErrorCapture errors;
+    m_parseError = XmlParseError{};
+    m_parseError.url = url;
+    auto fail = [&](const char* fallback) {
+        Clear();
+        m_parseError.errorCode = errors.HasError() ? errors.code() : -1;
+        m_parseError.reason = U16(errors.HasError() ? errors.message() : fallback);
+        m_parseError.line = errors.line();
+        m_parseError.column = errors.column();
+        m_readyState = XmlReadyState::Completed;
+        return false;
+    };
+    if (bytes.size() > static_cast<size_t>(INT_MAX))
+        return fail("the document is too large");
+
+    std::unique_ptr<xmlParserCtxt, ParserContextDeleter> context(xmlNewParserCtxt());
+    if (!context)
+        return fail("out of memory");
+    const std::string urlUtf8 = U8(url);
+    int options = kParseOptions;
+    const char* forcedEncoding = nullptr;
+    if (textEncoding) {
+        options |= XML_PARSE_IGNORE_ENC;
+        forcedEncoding = "UTF-8";
+    }
+    xmlDoc* doc = xmlCtxtReadMemory(
+        context.get(), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
+        urlUtf8.empty() ? nullptr : urlUtf8.c_str(), forcedEncoding, options);
+    if (!doc)
+        return fail("the document is not well-formed");
+    m_doc = doc;
+    if (!context->wellFormed || !context->nsWellFormed)
+        return fail("the document is not namespace-well-formed");
+    if (!xmlDocGetRootElement(doc))
+        return fail("the document has no document element");
+    if (m_validateOnParse && doc->intSubset) {
+        std::unique_ptr<xmlValidCtxt, ValidContextDeleter> validation(xmlNewValidCtxt());
+        if (!validation || xmlValidateDocument(validation.get(), doc) != 1)
+            return fail("the document is not valid");
+    }
+    if (textEncoding) {
+        if (doc->encoding)
+            xmlFree(const_cast<xmlChar*>(doc->encoding));
+        doc->encoding = textEncoding->empty()
+                            ? nullptr
+                            : xmlStrdup(reinterpret_cast<const xmlChar*>(textEncoding->c_str()));
+    }
+    m_hasDeclaration = HasDeclaration(bytes);
+    m_readyState = XmlReadyState::Completed;
+    return true;
+}
+
+std::optional<std::string> XmlDocument::Serialize() const {
+    if (!m_doc || !xmlDocGetRootElement(m_doc))
+        return std::nullopt;
+    xml::ErrorCapture errors;
+    std::unique_ptr<xmlBuffer, BufferDeleter> buffer(xmlBufferCreate());
+    if (!buffer)
+        return std::nullopt;
+    // A document that names no encoding is UTF-8. libxml2 would write its non-ASCII
+    // characters as references unless told the encoding, and telling it would add the name to
+    // the declaration; so the declaration is written here, as libxml2 writes it.
+    const char* encoding = reinterpret_cast<const char*>(m_doc->encoding);
+    std::string declaration;
+    if (!encoding) {
+        encoding = "UTF-8";
+        if (m_hasDeclaration) {
+            declaration = "<?xml version=\"";
+            declaration += m_doc->version ? reinterpret_cast<const char*>(m_doc->version) : "1.0";
+            declaration += "\"";
+            if (m_doc->standalone == 0)
+                declaration += " standalone=\"no\"";
+            else if (m_doc->standalone == 1)
+                declaration += " standalone=\"yes\"";
+            declaration += "?>\n";
+        }
+    }
+    const int saveOptions = (m_hasDeclaration && declaration.empty()) ? 0 : XML_SAVE_NO_DECL;
+    xmlSaveCtxt* save = xmlSaveToBuffer(buffer.get(), encoding, saveOptions);
+    if (!save)
+        return std::nullopt;
+    long written = xmlSaveDoc(save, m_doc);
+    int closed = xmlSaveClose(save);
+    if (written < 0 || closed < 0 || errors.HasError())
+        return std::nullopt;
+    return declaration + std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                                     static_cast<size_t>(xmlBufferLength(buffer.get())));
+}
+
+bool XmlDocument::Save(std::u16string_view path) const {
+    std::optional<std::string> bytes = Serialize();
+    if (!bytes || path.empty())
+        return false;
+    const std::string native = U8(path);
+    int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes->size()) {
+        ssize_t wrote = ::write(fd, bytes->data() + done, bytes->size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    return ::close(fd) == 0;
+}
+
+XmlNode XmlDocument::DocumentElement() const {
+    if (!m_doc)
+        return {};
+    return XmlNode(this, xmlDocGetRootElement(m_doc));
+}
+
+XmlNode XmlDocument::AsNode() const {
+    if (!m_doc)
+        return {};
+    return XmlNode(this, reinterpret_cast<xmlNode*>(m_doc));
+}
+
+}  // namespace lumexo

@@ -1,0 +1,263 @@
+#include "platform/xml/xml_node.h"
+
+#include <libxml/entities.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+#include <memory>
+
+#include "platform/base/text.h"
+#include "platform/xml/libxml_session.h"
+#include "platform/xml/xml_document.h"
+
+namespace lumexo {
+namespace {
+
+// Text gathered from a node stops here: a document that declares entities expanding to more
+// than this (the "billion laughs") reads as having no text instead of exhausting memory.
+constexpr size_t kTextLimit = 64 * 1024 * 1024;
+constexpr int kEntityDepthLimit = 40;
+
+const char* Chars(const xmlChar* text) {
+    return reinterpret_cast<const char*>(text);
+}
+const xmlChar* XmlChars(const std::string& text) {
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
+std::string QualifiedName(const xmlChar* name, const xmlNs* ns) {
+    std::string result;
+    if (ns && ns->prefix) {
+        result = Chars(ns->prefix);
+        result.push_back(':');
+    }
+    if (name)
+        result += Chars(name);
+    return result;
+}
+
+// Appends the character data below `node` (the node itself for text), false when the limit
+// or the entity depth is exceeded.
+bool AppendText(const xmlNode* node, std::string& out, int entityDepth) {
+    for (; node; node = node->next) {
+        switch (node->type) {
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                if (node->content)
+                    out += Chars(node->content);
+                break;
+            case XML_ELEMENT_NODE:
+                if (!AppendText(node->children, out, entityDepth))
+                    return false;
+                break;
+            case XML_ENTITY_REF_NODE: {
+                if (entityDepth >= kEntityDepthLimit)
+                    return false;
+                const xmlEntity* entity = xmlGetDocEntity(node->doc, node->name);
+                if (entity && entity->etype == XML_INTERNAL_GENERAL_ENTITY) {
+                    if (entity->children) {
+                        if (!AppendText(entity->children, out, entityDepth + 1))
+                            return false;
+                    } else if (entity->content) {
+                        out += Chars(entity->content);
+                    }
+                }
+                break;
+            }
+            default:
+                break;  // comments and processing instructions hold no element text
+        }
+        if (out.size() > kTextLimit)
+            return false;
+    }
+    return true;
+}
+
+std::string TextOf(const xmlNode* node) {
+    std::string out;
+    bool complete = true;
+    switch (node->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+            if (node->content)
+                out = Chars(node->content);
+            break;
+        case XML_DOCUMENT_NODE:
+            if (const xmlNode* root = xmlDocGetRootElement(reinterpret_cast<const xmlDoc*>(node)))
+                complete = AppendText(root->children, out, 0);
+            break;
+        case XML_ENTITY_REF_NODE: {
+            xmlNode copy = *node;
+            copy.next = nullptr;
+            complete = AppendText(&copy, out, 0);
+            break;
+        }
+        default:
+            complete = AppendText(node->children, out, 0);
+            break;
+    }
+    return complete ? out : std::string();
+}
+
+const xmlAttr* FindAttribute(const xmlNode* element, const std::string& name) {
+    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
+        if (QualifiedName(attribute->name, attribute->ns) == name)
+            return attribute;
+    }
+    return nullptr;
+}
+
+struct XPathContextDeleter {
+    void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
+};
+struct XPathObjectDeleter {
+    void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
+};
+
+}  // namespace
+
+XmlNodeType XmlNode::type() const {
+    if (!m_node)
+        return XmlNodeType::Other;
+    switch (m_node->type) {
+        case XML_ELEMENT_NODE:
+            return XmlNodeType::Element;
+        case XML_ATTRIBUTE_NODE:
+            return XmlNodeType::Attribute;
+        case XML_TEXT_NODE:
+            return XmlNodeType::Text;
+        case XML_CDATA_SECTION_NODE:
+            return XmlNodeType::CData;
+        case XML_ENTITY_REF_NODE:
+            return XmlNodeType::EntityReference;
+        case XML_ENTITY_DECL:
+            return XmlNodeType::Entity;
+        case XML_PI_NODE:
+            return XmlNodeType::ProcessingInstruction;
+        case XML_COMMENT_NODE:
+            return XmlNodeType::Comment;
+        case XML_DOCUMENT_NODE:
+            return XmlNodeType::Document;
+        case XML_DTD_NODE:
+        case XML_DOCUMENT_TYPE_NODE:
+            return XmlNodeType::DocumentType;
+        case XML_DOCUMENT_FRAG_NODE:
+            return XmlNodeType::DocumentFragment;
+        case XML_NOTATION_NODE:
+            return XmlNodeType::Notation;
+        default:
+            return XmlNodeType::Other;
+    }
+}
+
+std::u16string XmlNode::Name() const {
+    if (!m_node)
+        return {};
+    switch (m_node->type) {
+        case XML_ELEMENT_NODE:
+        case XML_ATTRIBUTE_NODE:
+            return U16(QualifiedName(m_node->name, m_node->ns));
+        case XML_TEXT_NODE:
+            return u"#text";
+        case XML_CDATA_SECTION_NODE:
+            return u"#cdata-section";
+        case XML_COMMENT_NODE:
+            return u"#comment";
+        case XML_DOCUMENT_NODE:
+            return u"#document";
+        case XML_DOCUMENT_FRAG_NODE:
+            return u"#document-fragment";
+        default:
+            return m_node->name ? U16(Chars(m_node->name)) : std::u16string();
+    }
+}
+
+std::u16string XmlNode::Text() const {
+    if (!m_node)
+        return {};
+    return U16(TextOf(m_node));
+}
+
+std::optional<std::u16string> XmlNode::GetAttribute(std::u16string_view name) const {
+    if (!m_node || m_node->type != XML_ELEMENT_NODE)
+        return std::nullopt;
+    const std::string wanted = U8(name);
+    if (wanted == "xmlns" || wanted.starts_with("xmlns:")) {
+        const std::string prefix = wanted.size() > 6 ? wanted.substr(6) : std::string();
+        for (const xmlNs* ns = m_node->nsDef; ns; ns = ns->next) {
+            const std::string declared = ns->prefix ? Chars(ns->prefix) : "";
+            if (declared == prefix)
+                return U16(ns->href ? Chars(ns->href) : "");
+        }
+        return std::nullopt;
+    }
+    const xmlAttr* attribute = FindAttribute(m_node, wanted);
+    if (!attribute)
+        return std::nullopt;
+    std::string value;
+    if (!AppendText(attribute->children, value, 0))
+        value.clear();
+    return U16(value);
+}
+
+bool XmlNode::SetAttribute(std::u16string_view name, std::u16string_view value) {
+    if (!m_node || m_node->type != XML_ELEMENT_NODE)
+        return false;
+    xml::ErrorCapture errors;
+    const std::string qualified = U8(name);
+    if (xmlValidateQName(XmlChars(qualified), 0) != 0)
+        return false;
+    if (qualified == "xmlns" || qualified.starts_with("xmlns:"))
+        return false;
+    const std::string text = U8(value);
+    xmlNs* ns = nullptr;
+    std::string local = qualified;
+    if (size_t colon = qualified.find(':'); colon != std::string::npos) {
+        const std::string prefix = qualified.substr(0, colon);
+        local = qualified.substr(colon + 1);
+        ns = xmlSearchNs(m_node->doc, m_node, XmlChars(prefix));
+        if (!ns)
+            return false;
+    }
+    return xmlSetNsProp(m_node, ns, XmlChars(local), XmlChars(text)) != nullptr;
+}
+
+std::optional<std::vector<XmlNode>> XmlNode::SelectNodes(std::u16string_view xpath) const {
+    if (!m_node || !m_node->doc || !m_document)
+        return std::nullopt;
+    xml::ErrorCapture errors;
+    std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(m_node->doc));
+    if (!context)
+        return std::nullopt;
+    for (const auto& [prefix, uri] : m_document->selectionNamespaces()) {
+        if (xmlXPathRegisterNs(context.get(), XmlChars(prefix), XmlChars(uri)) != 0)
+            return std::nullopt;
+    }
+    context->node = m_node;
+    const std::string expression = U8(xpath);
+    std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(
+        xmlXPathEvalExpression(XmlChars(expression), context.get()));
+    if (!result || result->type != XPATH_NODESET || errors.HasError())
+        return std::nullopt;
+    std::vector<XmlNode> nodes;
+    if (const xmlNodeSet* set = result->nodesetval) {
+        nodes.reserve(static_cast<size_t>(set->nodeNr));
+        for (int i = 0; i < set->nodeNr; ++i) {
+            xmlNode* node = set->nodeTab[i];
+            if (node && node->type != XML_NAMESPACE_DECL)
+                nodes.push_back(XmlNode(m_document, node));
+        }
+    }
+    return nodes;
+}
+
+XmlNode XmlNode::SelectSingleNode(std::u16string_view xpath) const {
+    std::optional<std::vector<XmlNode>> nodes = SelectNodes(xpath);
+    if (!nodes || nodes->empty())
+        return {};
+    return nodes->front();
+}
+
+}  // namespace lumexo
