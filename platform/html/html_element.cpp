@@ -1,0 +1,142 @@
+#include "platform/html/html_element.h"
+
+#include <algorithm>
+
+#include "platform/base/text.h"
+#include "platform/html/html_document.h"
+#include "platform/html/html_serializer.h"
+#include "platform/html/html_tree_builder.h"
+#include "platform/html/visible_text.h"
+
+namespace lumexo {
+
+HtmlElement::HtmlElement(HtmlDocument* document, std::u16string_view tagName)
+    : HtmlNode(HtmlNodeType::kElement, document),
+      m_tagName(AsciiLower(tagName)),
+      m_kind(KindOfTag(m_tagName)) {}
+
+const HtmlAttribute* HtmlElement::FindAttribute(std::u16string_view name) const {
+    std::u16string lower = AsciiLower(name);
+    for (const auto& attribute : m_attributes) {
+        if (attribute.name == lower)
+            return &attribute;
+    }
+    return nullptr;
+}
+
+std::optional<std::u16string> HtmlElement::GetAttribute(std::u16string_view name) const {
+    if (const HtmlAttribute* attribute = FindAttribute(name))
+        return attribute->value;
+    return std::nullopt;
+}
+
+bool HtmlElement::HasAttribute(std::u16string_view name) const {
+    return FindAttribute(name) != nullptr;
+}
+
+void HtmlElement::SetAttribute(std::u16string_view name, std::u16string_view value) {
+    if (auto* attribute = const_cast<HtmlAttribute*>(FindAttribute(name)))
+        attribute->value = std::u16string(value);
+    else
+        m_attributes.push_back({AsciiLower(name), std::u16string(value)});
+    NotifyChanged();
+}
+
+void HtmlElement::RemoveAttribute(std::u16string_view name) {
+    std::u16string lower = AsciiLower(name);
+    auto it = std::remove_if(m_attributes.begin(), m_attributes.end(),
+                             [&](const HtmlAttribute& a) { return a.name == lower; });
+    if (it == m_attributes.end())
+        return;
+    m_attributes.erase(it, m_attributes.end());
+    NotifyChanged();
+}
+
+std::u16string HtmlElement::Id() const {
+    return GetAttribute(u"id").value_or(u"");
+}
+
+std::u16string HtmlElement::Name() const {
+    return GetAttribute(u"name").value_or(u"");
+}
+
+std::vector<HtmlElement*> HtmlElement::Children() const {
+    std::vector<HtmlElement*> children;
+    for (const auto& child : ChildNodes()) {
+        if (HtmlElement* element = child->AsElement())
+            children.push_back(element);
+    }
+    return children;
+}
+
+HtmlElementCollection HtmlElement::GetElementsByTagName(std::u16string_view tagName) const {
+    return HtmlElementCollection(Document(), this, tagName);
+}
+
+bool HtmlElement::IsTextElement() const {
+    return lumexo::IsTextElement(m_tagName);
+}
+
+bool HtmlElement::IsFrameBase() const {
+    return m_kind == ElementKind::kFrame || m_kind == ElementKind::kIFrame;
+}
+
+std::optional<std::u16string> HtmlElement::Href() const {
+    if (m_kind != ElementKind::kAnchor && m_kind != ElementKind::kArea)
+        return std::nullopt;
+    auto href = GetAttribute(u"href");
+    if (!href || !Document())
+        return href;
+    return Document()->ResolveUrl(*href);
+}
+
+std::optional<std::u16string> HtmlElement::Src() const {
+    switch (m_kind) {
+        case ElementKind::kImage: {
+            auto src = GetAttribute(u"src");
+            if (!src || !Document())
+                return src;
+            return Document()->ResolveUrl(*src);
+        }
+        case ElementKind::kEmbed:
+        case ElementKind::kFrame:
+        case ElementKind::kIFrame:
+            return GetAttribute(u"src");
+        default:
+            return std::nullopt;
+    }
+}
+
+std::u16string HtmlElement::InnerText() const {
+    return VisibleText(*this);
+}
+
+std::u16string HtmlElement::InnerHtml() const {
+    return SerializeChildren(*this);
+}
+
+bool HtmlElement::SetInnerHtml(std::u16string_view html) {
+    if (IsVoidElement(m_tagName) || !Document())
+        return false;
+    bool ok = false;
+    auto nodes = ParseHtmlFragment(*this, html, &ok);
+    if (!ok)
+        return false;
+    RemoveAllChildren();
+    for (auto& node : nodes)
+        AppendChild(std::move(node));
+    return true;
+}
+
+std::optional<HtmlTextRange> HtmlElement::CreateTextRange() const {
+    if (!Document() || Document()->Body() != this)
+        return std::nullopt;
+    return HtmlTextRange(Document(), 0, Document()->Text().size());
+}
+
+void HtmlElement::Focus() {
+    if (Document())
+        Document()->SetFocusedElement(this);
+}
+
+}  // namespace lumexo

@@ -1,0 +1,110 @@
+#include "platform/html/html_node.h"
+
+#include <algorithm>
+
+#include "platform/html/html_document.h"
+#include "platform/html/html_element.h"
+
+namespace lumexo {
+
+HtmlNode::~HtmlNode() {
+    for (auto& child : m_children) {
+        if (child && child->m_parent == this)
+            child->m_parent = nullptr;
+    }
+}
+
+HtmlElement* HtmlNode::AsElement() {
+    return m_type == HtmlNodeType::kElement ? static_cast<HtmlElement*>(this) : nullptr;
+}
+
+const HtmlElement* HtmlNode::AsElement() const {
+    return m_type == HtmlNodeType::kElement ? static_cast<const HtmlElement*>(this) : nullptr;
+}
+
+bool HtmlNode::AppendChild(std::shared_ptr<HtmlNode> child) {
+    return InsertChild(m_children.size(), std::move(child));
+}
+
+bool HtmlNode::InsertChild(std::size_t index, std::shared_ptr<HtmlNode> child) {
+    if (!child || m_type != HtmlNodeType::kElement)
+        return false;
+    for (const HtmlNode* node = this; node; node = node->m_parent) {
+        if (node == child.get())
+            return false;
+    }
+    if (HtmlElement* oldParent = child->m_parent) {
+        std::size_t oldIndex = child->IndexInParent();
+        oldParent->m_children.erase(oldParent->m_children.begin() +
+                                    static_cast<std::ptrdiff_t>(oldIndex));
+        if (oldParent == this && oldIndex < index)
+            --index;
+        oldParent->NotifyChanged();
+    }
+    index = std::min(index, m_children.size());
+    child->m_parent = static_cast<HtmlElement*>(this);
+    child->SetDocumentOfSubtree(m_document);
+    m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+    NotifyChanged();
+    return true;
+}
+
+std::shared_ptr<HtmlNode> HtmlNode::RemoveChild(std::size_t index) {
+    if (index >= m_children.size())
+        return nullptr;
+    std::shared_ptr<HtmlNode> child = std::move(m_children[index]);
+    m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
+    child->m_parent = nullptr;
+    NotifyChanged();
+    child->SetDocumentOfSubtree(nullptr);
+    return child;
+}
+
+void HtmlNode::RemoveAllChildren() {
+    if (m_children.empty())
+        return;
+    std::vector<std::shared_ptr<HtmlNode>> removed;
+    removed.swap(m_children);
+    NotifyChanged();
+    for (auto& child : removed) {
+        child->m_parent = nullptr;
+        child->SetDocumentOfSubtree(nullptr);
+    }
+}
+
+std::size_t HtmlNode::Depth() const {
+    std::size_t depth = 0;
+    for (const HtmlNode* node = m_parent; node; node = node->m_parent)
+        ++depth;
+    return depth;
+}
+
+void HtmlNode::NotifyChanged() const {
+    if (m_document)
+        m_document->ContentChanged();
+}
+
+void HtmlNode::SetDocumentOfSubtree(HtmlDocument* document) {
+    // Iterative: a subtree may be as deep as the parser allows.
+    std::vector<HtmlNode*> pending{this};
+    while (!pending.empty()) {
+        HtmlNode* node = pending.back();
+        pending.pop_back();
+        if (node->m_document == document && node != this)
+            continue;
+        node->m_document = document;
+        for (auto& child : node->m_children)
+            pending.push_back(child.get());
+    }
+}
+
+std::size_t HtmlNode::IndexInParent() const {
+    const auto& siblings = m_parent->m_children;
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+        if (siblings[i].get() == this)
+            return i;
+    }
+    return siblings.size();
+}
+
+}  // namespace lumexo

@@ -1,0 +1,68 @@
+#pragma once
+// A node of the HTML document model: an element, a run of text or a comment.
+//
+// Nodes are shared: the tree holds its children by shared pointer, and a caller that keeps an
+// element beyond the next change of the page (a form field remembered between two refreshes)
+// holds one too. A node removed from its document keeps its subtree but no longer belongs to a
+// document. Called on the thread that owns the document only.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace lumexo {
+
+class HtmlDocument;
+class HtmlElement;
+
+enum class HtmlNodeType { kElement, kText, kComment };
+
+class HtmlNode : public std::enable_shared_from_this<HtmlNode> {
+  public:
+    virtual ~HtmlNode();
+    HtmlNode(const HtmlNode&) = delete;
+    HtmlNode& operator=(const HtmlNode&) = delete;
+
+    HtmlNodeType Type() const { return m_type; }
+    HtmlElement* Parent() const { return m_parent; }
+    // Null once the node has been removed from its document.
+    HtmlDocument* Document() const { return m_document; }
+    const std::vector<std::shared_ptr<HtmlNode>>& ChildNodes() const { return m_children; }
+
+    HtmlElement* AsElement();
+    const HtmlElement* AsElement() const;
+
+    // Tree edits. A node taken from elsewhere is removed from its old parent first; the
+    // subtree joins this node's document. False, and nothing changes, for a null child, for a
+    // child that is this node or one of its ancestors, or for a node that is not an element.
+    bool AppendChild(std::shared_ptr<HtmlNode> child);
+    bool InsertChild(std::size_t index, std::shared_ptr<HtmlNode> child);
+    std::shared_ptr<HtmlNode> RemoveChild(std::size_t index);
+    void RemoveAllChildren();
+
+    // How many elements enclose this node.
+    std::size_t Depth() const;
+
+  protected:
+    HtmlNode(HtmlNodeType type, HtmlDocument* document) : m_type(type), m_document(document) {}
+    // Tells the document that its content changed, so that its collections and text follow.
+    void NotifyChanged() const;
+
+  private:
+    friend class HtmlDocument;
+    friend class HtmlTextRange;
+    void SetDocumentOfSubtree(HtmlDocument* document);
+    std::size_t IndexInParent() const;
+
+    HtmlNodeType m_type;
+    HtmlDocument* m_document;
+    HtmlElement* m_parent = nullptr;
+    std::vector<std::shared_ptr<HtmlNode>> m_children;
+
+    // Where the node's text lies in the document's text, as of the document's last layout
+    // (kept here so that a range over an element costs no search).
+    std::size_t m_textStart = 0;
+    std::size_t m_textEnd = 0;
+};
+
+}  // namespace lumexo

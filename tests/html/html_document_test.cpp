@@ -1,0 +1,188 @@
+#include "platform/html/html_document.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/base/text.h"
+#include "platform/html/html_element.h"
+
+namespace lumexo {
+namespace {
+
+std::vector<std::u16string> TagsOf(const HtmlElementCollection& collection) {
+    std::vector<std::u16string> tags;
+    for (HtmlElement* element : collection.Elements())
+        tags.push_back(element->TagName());
+    return tags;
+}
+
+TEST(HtmlDocumentTest, AllListsEveryElementInDocumentOrder) {
+    auto document = HtmlDocument::CreateOffScreen();
+    ASSERT_TRUE(document->Load(u"<title>T</title><p>a<b>b</b></p><DIV id=x><img></DIV>"));
+    EXPECT_EQ(TagsOf(document->All()),
+              (std::vector<std::u16string>{u"html", u"head", u"title", u"body", u"p", u"b", u"div",
+                                           u"img"}));
+    EXPECT_EQ(TagsOf(document->GetElementsByTagName(u"DIV")),
+              (std::vector<std::u16string>{u"div"}));
+    ASSERT_NE(document->Body(), nullptr);
+    EXPECT_EQ(document->Body()->TagName(), u"body");
+    EXPECT_EQ(TagsOf(document->Body()->GetElementsByTagName(u"*")),
+              (std::vector<std::u16string>{u"p", u"b", u"div", u"img"}));
+    EXPECT_EQ(document->GetElementById(u"x"), document->All().Item(6));
+    EXPECT_EQ(document->GetElementById(u"X"), nullptr);
+}
+
+TEST(HtmlDocumentTest, ItemFindsTheIndexthElementByIdOrName) {
+    auto document = HtmlDocument::CreateOffScreen();
+    ASSERT_TRUE(
+        document->Load(u"<input type=radio name=Mode value=a id=first>"
+                       u"<input type=radio name=Mode value=b>"
+                       u"<div id=Mode>c</div>"
+                       u"<input name=mode value=d>"));
+    auto all = document->All();
+    struct {
+        const char16_t* name;
+        std::size_t index;
+        const char16_t* expectedTag;  // null: no element
+        const char16_t* expectedValue;
+    } const kCases[] = {
+        {u"Mode", 0, u"input", u"a"},
+        {u"Mode", 1, u"input", u"b"},
+        {u"Mode", 2, u"div", nullptr},
+        {u"Mode", 3, nullptr, nullptr},  // names compare with case: "mode" is another name
+        {u"mode", 0, u"input", u"d"},
+        {u"first", 0, u"input", u"a"},
+        {u"first", 1, nullptr, nullptr},
+        {u"missing", 0, nullptr, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(U8(c.name) + " #" + std::to_string(c.index));
+        HtmlElement* element = all.Item(c.name, c.index);
+        if (!c.expectedTag) {
+            EXPECT_EQ(element, nullptr);
+            continue;
+        }
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->TagName(), c.expectedTag);
+        if (c.expectedValue) {
+            EXPECT_EQ(element->Value(), c.expectedValue);
+        }
+    }
+}
+
+TEST(HtmlDocumentTest, LinksReadAbsoluteInLiveDocumentsAndAfterTheBlankPageOffScreen) {
+    const char16_t* kPage =
+        u"<a href=page.htm>1</a><a href=/root.htm>2</a><a href=http://other/x>3</a>"
+        u"<a href='#top'>4</a><a>5</a><img src=pic.gif><embed src=movie.swf>"
+        u"<iframe src=inner.htm></iframe><area href=../up.htm>";
+    struct {
+        const char* name;
+        DocumentMode mode;
+        std::vector<std::u16string> expected;
+    } const kCases[] = {
+        {"off-screen",
+         DocumentMode::kOffScreen,
+         {u"a about:blankpage.htm", u"a about:/root.htm", u"a http://other/x", u"a about:blank#top",
+          u"a -", u"img about:blankpic.gif", u"embed movie.swf", u"iframe inner.htm",
+          u"area about:blank../up.htm"}},
+        {"live",
+         DocumentMode::kLive,
+         {u"a http://host/dir/page.htm", u"a http://host/root.htm", u"a http://other/x",
+          u"a http://host/dir/index.htm#top", u"a -", u"img http://host/dir/pic.gif",
+          u"embed movie.swf", u"iframe inner.htm", u"area http://host/up.htm"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto document = c.mode == DocumentMode::kLive
+                            ? HtmlDocument::CreateLive(u"http://host/dir/index.htm")
+                            : HtmlDocument::CreateOffScreen();
+        ASSERT_TRUE(document->Load(kPage));
+        std::vector<std::u16string> found;
+        for (HtmlElement* element : document->Body()->GetElementsByTagName(u"*").Elements()) {
+            auto link = element->Href() ? element->Href() : element->Src();
+            found.push_back(element->TagName() + u" " + link.value_or(u"-"));
+        }
+        EXPECT_EQ(found, c.expected);
+    }
+}
+
+TEST(HtmlDocumentTest, ABaseElementMovesTheBaseOfLiveLinks) {
+    auto document = HtmlDocument::CreateLive(u"http://host/a/b.htm");
+    ASSERT_TRUE(document->Load(u"<base href=http://cdn/c/><a href=x.htm>x</a>"));
+    EXPECT_EQ(document->GetElementsByTagName(u"a").Item(0)->Href(), u"http://cdn/c/x.htm");
+}
+
+TEST(HtmlDocumentTest, LoadingGoesThroughTheReadyStatesToComplete) {
+    struct Recorder : ReadyStateObserverI {
+        void OnReadyStateChanged(HtmlDocument& document, ReadyState state) override {
+            states.push_back(static_cast<int>(state));
+            if (state == ReadyState::kComplete && removeWhenComplete)
+                document.RemoveReadyStateObserver(this);
+        }
+        std::vector<int> states;
+        bool removeWhenComplete = false;
+    };
+    auto document = HtmlDocument::CreateOffScreen();
+    EXPECT_EQ(document->GetReadyState(), ReadyState::kUninitialized);
+    Recorder recorder;
+    recorder.removeWhenComplete = true;
+    document->AddReadyStateObserver(&recorder);
+    ASSERT_TRUE(document->Load(u"<p>x</p>"));
+    EXPECT_EQ(document->GetReadyState(), ReadyState::kComplete);
+    EXPECT_EQ(recorder.states, (std::vector<int>{1, 3, 4}));
+    // It removed itself while being told; the next load does not reach it.
+    ASSERT_TRUE(document->Load(u""));
+    EXPECT_EQ(recorder.states.size(), 3u);
+}
+
+TEST(HtmlDocumentTest, AnEmptyTextGivesAnEmptyBody) {
+    auto document = HtmlDocument::CreateOffScreen();
+    ASSERT_TRUE(document->Load(u""));
+    ASSERT_NE(document->Body(), nullptr);
+    EXPECT_TRUE(document->Body()->ChildNodes().empty());
+    EXPECT_EQ(document->Body()->InnerText(), u"");
+    EXPECT_EQ(document->All().Length(), 3u);  // html, head, body
+}
+
+TEST(HtmlDocumentTest, AFramePageHasItsFramesetAsBody) {
+    auto document = HtmlDocument::CreateLive(u"http://host/");
+    ASSERT_TRUE(
+        document->Load(u"<frameset cols=*,*><frame src=a.htm><frame src=b.htm></frameset>"));
+    ASSERT_NE(document->Body(), nullptr);
+    EXPECT_EQ(document->Body()->TagName(), u"frameset");
+    auto frames = document->GetElementsByTagName(u"frame");
+    ASSERT_EQ(frames.Length(), 2u);
+    EXPECT_TRUE(frames.Item(1)->IsFrameBase());
+    EXPECT_EQ(frames.Item(1)->Src(), u"b.htm");
+}
+
+TEST(HtmlDocumentTest, NodesKeptByACallerOutliveTheirDocument) {
+    std::shared_ptr<HtmlNode> kept;
+    {
+        auto document = HtmlDocument::CreateOffScreen();
+        ASSERT_TRUE(document->Load(u"<input id=f value=v>"));
+        kept = document->GetElementById(u"f")->shared_from_this();
+    }
+    ASSERT_NE(kept->AsElement(), nullptr);
+    EXPECT_EQ(kept->Document(), nullptr);
+    EXPECT_EQ(kept->AsElement()->Value(), u"v");
+}
+
+TEST(HtmlDocumentTest, DeepNestingIsFlattenedAtTheLimit) {
+    std::u16string html;
+    for (int i = 0; i < 5000; ++i)
+        html += u"<span>";
+    html += u"deep";
+    auto document = HtmlDocument::CreateOffScreen();
+    ASSERT_TRUE(document->Load(html));
+    std::size_t deepest = 0;
+    for (HtmlElement* element : document->All().Elements())
+        deepest = std::max(deepest, element->Depth());
+    EXPECT_LT(deepest, 300u);
+    EXPECT_EQ(document->GetElementsByTagName(u"span").Length(), 5000u);
+    EXPECT_EQ(document->Body()->InnerText(), u"deep");
+}
+
+}  // namespace
+}  // namespace lumexo
