@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/base/process_environment.h"
+#include "platform/registry/registry.h"
 
 namespace lumexo::test {
 
@@ -20,9 +21,12 @@ TempProfile::TempProfile() {
     }
     ::setenv(kEnvHome, m_path.c_str(), 1);
     ::unsetenv(kEnvIntegrity);
+    // The registry of an earlier profile of this process must not answer for this one.
+    RegistryReset();
 }
 
 TempProfile::~TempProfile() {
+    RegistryReset();
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
     if (m_hadPreviousHome)

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh, private profile folder for one test: sets LUMEXO_HOME (and the integrity level back
-// to medium) for this process and its children, and removes the folder afterwards.
+// to medium) for this process and its children, closes the registry of any earlier profile,
+// and removes the folder afterwards.
 
 #include <string>
 

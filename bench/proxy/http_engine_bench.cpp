@@ -1,0 +1,95 @@
+// A 10 MB download on loopback through the download engine, next to the same download with
+// plain libcurl in the same run, and through the test proxy. The resident memory growth over
+// the runs is reported to show that a transfer's memory stays bounded (the body goes to a file).
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <sys/resource.h>
+
+#include "platform/base/text.h"
+#include "proxy/http/fetch.h"
+#include "tests/support/http_test_proxy.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/temp_profile.h"
+
+namespace lumexo {
+namespace {
+
+constexpr long long kBodySize = 10 * 1024 * 1024;
+
+long MaxResidentKb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+struct Fixture {
+    Fixture() { server.Route("/big.bin", {.generatedBodySize = kBodySize}); }
+    test::TempProfile profile;
+    test::HttpTestServer server;
+    test::HttpTestProxy proxy;
+};
+
+Fixture& TheFixture() {
+    static Fixture* fixture = new Fixture;
+    return *fixture;
+}
+
+void EngineDownload(benchmark::State& state, bool throughProxy) {
+    Fixture& f = TheFixture();
+    std::u16string url = U16(f.server.Url("/big.bin"));
+    std::u16string proxy = throughProxy ? U16(f.proxy.HostText()) : u"";
+    long before = MaxResidentKb();
+    for (auto _ : state) {
+        // The body is left in its temporary file, so the growth shows the transfer's own memory.
+        FetchResult result = FetchPage(url, proxy, 30000, KeepBody::No);
+        if (result.status != 0 || result.bytes != kBodySize) {
+            state.SkipWithError("the download failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kBodySize);
+    state.counters["rss_growth_kb"] = static_cast<double>(MaxResidentKb() - before);
+}
+
+void BM_EngineDirect(benchmark::State& state) {
+    EngineDownload(state, false);
+}
+BENCHMARK(BM_EngineDirect)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_EngineThroughProxy(benchmark::State& state) {
+    EngineDownload(state, true);
+}
+BENCHMARK(BM_EngineThroughProxy)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+size_t CountBytes(char*, size_t size, size_t count, void* total) {
+    *static_cast<size_t*>(total) += size * count;
+    return size * count;
+}
+
+void BM_PlainCurl(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    std::string url = f.server.Url("/big.bin");
+    for (auto _ : state) {
+        CURL* curl = curl_easy_init();
+        size_t total = 0;
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CountBytes);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &total);
+        CURLcode code = curl_easy_perform(curl);
+        curl_easy_cleanup(curl);
+        if (code != CURLE_OK || total != static_cast<size_t>(kBodySize)) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kBodySize);
+}
+BENCHMARK(BM_PlainCurl)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+}  // namespace
+}  // namespace lumexo
+
+BENCHMARK_MAIN();

@@ -1,0 +1,51 @@
+#pragma once
+// The body of one download: kept in memory up to a small limit, then moved to a temporary file
+// ("dpt") that is deleted with the buffer. Reference-counted: it starts with one reference and
+// the last Release destroys it.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace lumexo {
+
+class DownloadBuffer {
+  public:
+    // The memory limit is the smaller of `requestedSize` and 1024 bytes.
+    explicit DownloadBuffer(int requestedSize);
+    DownloadBuffer(const DownloadBuffer&) = delete;
+    DownloadBuffer& operator=(const DownloadBuffer&) = delete;
+
+    void AddRef();
+    void Release();
+
+    // Appends bytes; false when the temporary file cannot be created or written.
+    bool Append(const void* bytes, int count);
+    int Size() const { return m_size; }
+
+    // Copies the whole content to `destination`: the size, or -1 when the buffer is empty or
+    // the capacity is smaller than the size; with no destination, the size. Brings a body that
+    // moved to a file back into memory first.
+    int CopyOut(void* destination, int capacity);
+
+    // Where the body lives once it left memory; empty until then.
+    const std::u16string& TempFilePath() const { return m_tempPath; }
+    int MemoryLimit() const { return m_memoryLimit; }
+
+    static constexpr int kMaxMemory = 1024;
+
+  private:
+    ~DownloadBuffer();
+    bool MoveToFile();
+    bool LoadFileIntoMemory();
+
+    int m_refCount = 1;  // guarded by being touched only with the owner's entry lock or alone
+    std::u16string m_tempPath;
+    std::vector<std::uint8_t> m_memory;
+    int m_size = 0;
+    std::FILE* m_file = nullptr;
+    int m_memoryLimit;
+};
+
+}  // namespace lumexo

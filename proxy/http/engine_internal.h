@@ -1,0 +1,25 @@
+#pragma once
+// Pieces of the download engine shared by its files; not for its users.
+
+#include "platform/inet/http_functions.h"
+#include "proxy/http/http_request.h"
+
+namespace lumexo::engine {
+
+// The session's status callback: completions of pending operations, by request id.
+void OnStatus(HINTERNET handle,
+              DWORD_PTR context,
+              DWORD status,
+              const void* info,
+              DWORD infoLength);
+
+// The body of a request's reader thread.
+void RunReader(int requestId);
+
+// Sets a request's receive timeout (0 ends a pending operation with an error).
+void SetReceiveTimeout(HINTERNET request, DWORD milliseconds);
+
+// Whether the local URL cache holds the page "http://host/path".
+bool PageIsCached(const HttpRequest& request);
+
+}  // namespace lumexo::engine

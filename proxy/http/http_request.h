@@ -1,0 +1,64 @@
+#pragma once
+// The records of the download engine: one HttpConnection per server, with at most one
+// HttpRequest at a time.
+//
+// A request's fields are written under its request-table entry lock. The flags and counters
+// that the status queries read without that lock are atomics, each written by one side.
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/inet/inet_types.h"
+
+namespace lumexo {
+
+class DownloadBuffer;
+class InternetPrivateC;
+struct HttpRequest;
+
+struct HttpConnection {
+    InternetPrivateC* internet = nullptr;  // one reference held
+    HINTERNET connectHandle = kNullHInternet;
+    std::u16string host;             // as given, port included
+    HttpRequest* request = nullptr;  // the current request, owned
+};
+
+// Wait states of the reader's wait step.
+enum WaitState : int {
+    kWaiting = 0,
+    kFoundInCache = 1,
+    kRedirectOrErrorSeen = 2,
+    kTimedOut = 3,
+    kForcedTimeout = 4,
+};
+
+struct HttpRequest {
+    HttpConnection* connection = nullptr;
+    std::atomic<HINTERNET> requestHandle{kNullHInternet};
+    DownloadBuffer* buffer = nullptr;  // one reference held
+    std::optional<std::u16string> referer;
+    std::u16string path;  // escaped
+    std::optional<std::u16string> body;
+    bool sent = false;
+    bool readerStarted = false;
+    std::atomic<bool> done{false};
+    bool pending = false;
+    bool signalled = false;
+    std::atomic<int> error{0};
+    std::atomic<int> contentLength{0};
+    std::atomic<int> status{0};
+    int id = 0;
+    int timeoutMs = 0;
+    bool overflow = false;
+    std::uint64_t pendingSince = 0;  // tick, 0 when not pending
+    int sizeLimit = 0;
+    int waitState = kWaiting;
+    bool allowCache = false;
+    std::u16string verb;
+
+    std::thread reader;  // joined by CloseRequest
+};
+
+}  // namespace lumexo

@@ -1,0 +1,226 @@
+// The reader thread of a request: alternating wait and read steps until the body has arrived,
+// failed or timed out, then the final status (and the redirect page for a redirect).
+
+#include <chrono>
+#include <thread>
+
+#include "platform/base/text.h"
+#include "platform/base/ticks.h"
+#include "platform/system/last_error.h"
+#include "proxy/http/download_buffer.h"
+#include "proxy/http/engine_internal.h"
+#include "proxy/http/http_engine.h"
+#include "proxy/http/request_table.h"
+#include "proxy/http/wait_state.h"
+#include "proxy/trace_log.h"
+
+namespace lumexo::engine {
+namespace {
+
+constexpr std::chrono::milliseconds kRoundPause{20};
+constexpr int kWouldBlockRetries = 100;
+
+struct StepResult {
+    bool proceed = false;     // go on with the next step
+    bool goneOrDone = false;  // the request is gone or already finished
+    int amount = 0;           // bytes available (wait step)
+};
+
+bool IsRedirectStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307;
+}
+
+// A header as text; nothing when it cannot be read.
+std::optional<std::u16string> QueryHeaderText(HINTERNET handle, DWORD level) {
+    std::u16string text(kMaxReadBytes, u'\0');
+    DWORD length = static_cast<DWORD>(text.size() * sizeof(char16_t));
+    if (!HttpQueryInfo(handle, level, text.data(), &length))
+        return std::nullopt;
+    text.resize(length / sizeof(char16_t));
+    return text;
+}
+
+int QueryStatusCode(HINTERNET handle) {
+    DWORD status = 0;
+    DWORD length = sizeof status;
+    if (!HttpQueryInfo(handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length))
+        return 0;
+    return static_cast<int>(status);
+}
+
+// Replaces the body by a page that names the redirect target, which the HTML reader knows.
+void BuildRedirectPage(HttpRequest& request) {
+    if (request.waitState == kRedirectOrErrorSeen)
+        Trace(u"Redirected (timeout)...");
+    else
+        Trace(u"Redirected...");
+    std::optional<std::u16string> location =
+        QueryHeaderText(request.requestHandle, HTTP_QUERY_LOCATION);
+    if (!location)
+        return;
+    Trace(u"Actual URL: %s", *location);
+    request.buffer->Release();
+    request.buffer = new DownloadBuffer(DownloadBuffer::kMaxMemory);
+    std::string page =
+        "<html><body><a href=" + Utf16ToAnsi(*location) + ">ORVANEREDIRECT</a></body></html>";
+    request.buffer->Append(page.data(), static_cast<int>(page.size()));
+    request.status = 200;
+}
+
+StepResult WaitStep(int id) {
+    RequestTable::Locked request = RequestTable::Instance().Lookup(id);
+    if (!request || request->done)
+        return {false, true, 0};
+    const std::u16string& host = request->connection->host;
+    const std::uint64_t now = GetTickCount64();
+    const std::uint64_t waited = now - request->pendingSince;
+    HINTERNET handle = request->requestHandle;
+
+    if (request->pending && !request->signalled) {
+        PendingWaitInput input;
+        input.waitState = request->waitState;
+        input.waitedMs = waited;
+        input.timeoutMs = request->timeoutMs;
+        input.pageInCache =
+            request->waitState == kWaiting && request->allowCache && PageIsCached(*request);
+        input.status = request->status;
+        PendingWaitDecision decision = DecidePendingWait(input);
+        switch (decision.trace) {
+            case WaitTrace::FoundInCache:
+                Trace(u"Found in cache : %s/%s", host, request->path);
+                break;
+            case WaitTrace::RedirectedOrError:
+                Trace(u"Redirected, or error : %s/%s", host, request->path);
+                break;
+            case WaitTrace::TimedOut:
+                Trace(u"Timed out      : %s/%s", host, request->path);
+                break;
+            case WaitTrace::ForcedTimeout:
+                Trace(u"Forced timeout : %s/%s", host, request->path);
+                break;
+            case WaitTrace::None:
+                break;
+        }
+        if (decision.dropReceiveTimeout)
+            SetReceiveTimeout(handle, 0);
+        request->waitState = decision.nextState;
+        if (!decision.queryNow)
+            return {true, false, 0};
+    }
+
+    request->pending = false;
+    request->signalled = false;
+    request->pendingSince = 0;
+    DWORD available = 0;
+    if (InternetQueryDataAvailable(handle, &available, 0, static_cast<DWORD_PTR>(id))) {
+        if (available > 0) {
+            request->waitState = kWaiting;
+            return {true, false, static_cast<int>(available)};
+        }
+        request->error = 0;  // the end of the body
+        return {false, false, 0};
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_IO_PENDING) {
+        request->waitState = kWaiting;
+        request->pending = true;
+        request->pendingSince = GetTickCount64();
+        return {true, false, 0};
+    }
+    if (error == ERROR_ACCESS_DENIED || error == static_cast<DWORD>(WSAEWOULDBLOCK))
+        return {true, false, 0};
+    request->error = static_cast<int>(error);
+    return {false, false, 0};
+}
+
+StepResult ReadStep(int id, int amount) {
+    RequestTable::Locked request = RequestTable::Instance().Lookup(id);
+    if (!request || request->done)
+        return {false, true, 0};
+    if (amount == 0)
+        return {true, false, 0};
+    const std::u16string& host = request->connection->host;
+    HINTERNET handle = request->requestHandle;
+    char chunk[kMaxReadBytes];
+    DWORD lastRead = 0;
+    int wouldBlock = 0;
+    while (amount > 0) {
+        DWORD read = 0;
+        DWORD ask = static_cast<DWORD>(std::min(amount, kMaxReadBytes));
+        const bool ok = InternetReadFile(handle, chunk, ask, &read);
+        if (ok && read > 0) {
+            lastRead = read;
+            bool keep = true;
+            if (request->sizeLimit > 0) {
+                if (request->overflow) {
+                    keep = false;
+                } else if (request->buffer->Size() + static_cast<int>(read) >= request->sizeLimit) {
+                    Trace(u"Overflow   : %s/%s", host, request->path);
+                    request->overflow = true;
+                    SetReceiveTimeout(handle, 1);
+                    keep = false;
+                }
+            }
+            if (keep && !request->buffer->Append(chunk, static_cast<int>(read))) {
+                request->error = kErrorWriteFault;
+                return {false, false, 0};
+            }
+            amount -= static_cast<int>(read);
+            continue;
+        }
+        // Success with no bytes is the end of the body.
+        DWORD error = ok ? 0 : GetLastError();
+        if (error == ERROR_IO_PENDING) {
+            request->pending = true;
+            // The wait step measures its timeouts from here.
+            request->pendingSince = GetTickCount64();
+            return {true, false, 0};
+        }
+        if (error == static_cast<DWORD>(WSAEWOULDBLOCK) && ++wouldBlock < kWouldBlockRetries)
+            continue;
+        request->error = static_cast<int>(error);
+        return {false, false, 0};
+    }
+    Trace(u"Read(%5d)    : %s/%s", static_cast<int>(lastRead), host, request->path);
+    return {lastRead > 0, false, 0};
+}
+
+}  // namespace
+
+void RunReader(int requestId) {
+    {
+        RequestTable::Locked request = RequestTable::Instance().Lookup(requestId);
+        if (!request || request->done)
+            return;
+        if (auto length = QueryHeaderText(request->requestHandle, HTTP_QUERY_CONTENT_LENGTH))
+            request->contentLength = IntegerOfText(*length);
+    }
+    for (;;) {
+        StepResult wait = WaitStep(requestId);
+        if (wait.goneOrDone)
+            return;
+        if (!wait.proceed)
+            break;
+        StepResult read = ReadStep(requestId, wait.amount);
+        if (read.goneOrDone)
+            return;
+        if (!read.proceed)
+            break;
+        std::this_thread::sleep_for(kRoundPause);
+    }
+    RequestTable::Locked request = RequestTable::Instance().Lookup(requestId);
+    if (!request || request->done)
+        return;
+    if (request->error != 0) {
+        request->done = true;
+    } else if (request->overflow) {
+        request->error = kErrorOutOfMemory;
+    } else {
+        request->status = QueryStatusCode(request->requestHandle);
+        if (IsRedirectStatus(request->status))
+            BuildRedirectPage(*request);
+        request->done = true;
+    }
+}
+
+}  // namespace lumexo::engine

@@ -1,0 +1,94 @@
+#include "proxy/http/transfer_monitor.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/base/ticks.h"
+#include "proxy/http/http_engine.h"
+#include "proxy/trace_log.h"
+
+namespace lumexo {
+namespace {
+
+constexpr std::chrono::milliseconds kPassInterval{100};
+constexpr std::uint64_t kSlowStartMs = 3000;
+
+struct Watch {
+    HttpConnection* connection;
+    int mask;
+    TransferCallback callback;
+    void* user;
+    std::uint64_t startTick;
+    std::uint64_t lastProgressTick;
+    int mostBytes = 0;
+    bool slow = false;
+};
+
+// The calling thread's watches.
+std::vector<Watch>& ThreadWatches() {
+    thread_local std::vector<Watch> watches;
+    return watches;
+}
+
+bool RequestHandleClosed(const HttpConnection* connection) {
+    return !connection->request || connection->request->requestHandle.load() == kNullHInternet;
+}
+
+void RunPass(std::vector<Watch>& watches) {
+    const std::uint64_t now = GetTickCount64();
+    // Indexes, not references: a callback may add watches to the list.
+    for (size_t i = 0; i < watches.size();) {
+        HttpConnection* connection = watches[i].connection;
+        if (GetRequestStatus(connection) == kRequestRunning) {
+            int bytes = GetReceivedBytes(connection);
+            if (bytes > watches[i].mostBytes) {
+                watches[i].mostBytes = bytes;
+                watches[i].lastProgressTick = now;
+                if (watches[i].mask & kMonitorProgress)
+                    watches[i].callback(connection, kMonitorProgress, watches[i].user);
+            }
+            if (!watches[i].slow && (watches[i].mask & kMonitorSlowStart) &&
+                now - watches[i].startTick > kSlowStartMs) {
+                watches[i].slow = true;
+                watches[i].callback(connection, kMonitorSlowStart, watches[i].user);
+            }
+            ++i;
+            continue;
+        }
+        // A watch with bit 1 stays while the request handle is open.
+        if (!RequestHandleClosed(connection) && (watches[i].mask & kMonitorComplete1)) {
+            ++i;
+            continue;
+        }
+        Watch ended = std::move(watches[i]);
+        watches.erase(watches.begin() + static_cast<std::ptrdiff_t>(i));
+        int endBits = ended.mask & (kMonitorComplete1 | kMonitorComplete2);
+        if (endBits != 0)
+            ended.callback(ended.connection, endBits, ended.user);
+    }
+}
+
+}  // namespace
+
+void WatchTransfer(HttpConnection* connection,
+                   int eventMask,
+                   TransferCallback callback,
+                   void* user) {
+    std::uint64_t now = GetTickCount64();
+    ThreadWatches().push_back(Watch{connection, eventMask, std::move(callback), user, now, now});
+}
+
+void RunMonitor() {
+    std::vector<Watch>& watches = ThreadWatches();
+    Trace(u"Starting monitor");
+    while (!watches.empty()) {
+        std::this_thread::sleep_for(kPassInterval);
+        RunPass(watches);
+    }
+    Trace(u"Stopping monitor");
+    Trace(u"Monitor stopped");
+    watches.clear();
+}
+
+}  // namespace lumexo
