@@ -8,7 +8,7 @@
 
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
-#include "tests/registry/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/registry/registry_test_util.h"
 
 namespace lumexo::test {

@@ -1,7 +1,7 @@
 #pragma once
-// Runs a program of the build as a child process for the registry tests: argument vector (no
-// shell), the test's environment with some variables changed, standard output and error
-// captured to files, and a bounded wait.
+// Runs a program of the build as a child process for tests: argument vector (no shell), the test's
+// environment with some variables changed, standard output and error captured to files, and a
+// bounded wait.
 
 #include <sys/types.h>
 
@@ -45,9 +45,17 @@ struct ProgramResult {
     std::string errors;
 };
 
-// Runs lumexo-reg (from the build's bin folder) to its end, at most `timeoutMs`.
-ProgramResult RunReg(const std::vector<std::string>& arguments,
-                     const std::map<std::string, std::string>& environment = {},
-                     int timeoutMs = 20000);
+// Runs a program of the build's bin folder to its end, at most `timeoutMs`.
+ProgramResult RunProgram(const std::string& programName,
+                         const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& environment = {},
+                         int timeoutMs = 20000);
+
+// Runs lumexo-reg to its end.
+inline ProgramResult RunReg(const std::vector<std::string>& arguments,
+                            const std::map<std::string, std::string>& environment = {},
+                            int timeoutMs = 20000) {
+    return RunProgram("lumexo-reg", arguments, environment, timeoutMs);
+}
 
 }  // namespace lumexo::test

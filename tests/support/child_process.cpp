@@ -1,4 +1,4 @@
-#include "tests/registry/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -142,10 +142,11 @@ std::string ChildProcess::Errors() const {
     return ReadFile(m_errPath);
 }
 
-ProgramResult RunReg(const std::vector<std::string>& arguments,
-                     const std::map<std::string, std::string>& environment,
-                     int timeoutMs) {
-    ChildProcess child(BinDirectory() + "/lumexo-reg", arguments, environment);
+ProgramResult RunProgram(const std::string& programName,
+                         const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& environment,
+                         int timeoutMs) {
+    ChildProcess child(BinDirectory() + "/" + programName, arguments, environment);
     ProgramResult result;
     std::optional<int> code = child.Wait(timeoutMs);
     result.exitCode = code.value_or(-1);
