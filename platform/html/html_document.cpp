@@ -51,19 +51,16 @@ HtmlDocument::~HtmlDocument() {
 bool HtmlDocument::Load(std::u16string_view html) {
     SetReadyState(ReadyState::kLoading);
     auto root = ParseHtmlDocument(this, html);
-    if (!root) {
-        SetReadyState(ReadyState::kComplete);
-        return false;
-    }
     if (m_root)
         m_root->SetDocumentOfSubtree(nullptr);
+    // A failed parse leaves an empty document, never the previous page.
     m_root = std::move(root);
     m_focused.reset();
     m_selectionStart = m_selectionEnd = 0;
     ContentChanged();
     SetReadyState(ReadyState::kInteractive);
     SetReadyState(ReadyState::kComplete);
-    return true;
+    return m_root != nullptr;
 }
 
 void HtmlDocument::SetReadyState(ReadyState state) {

@@ -56,7 +56,8 @@ class HtmlDocument {
 
     // Replaces the content by the parsed `html`; the ready state goes through loading and
     // interactive to complete, telling the observers each time. Any text parses (the parser
-    // repairs what it must); false only when the parser fails outright.
+    // repairs what it must); false only when the parser fails outright, which leaves the
+    // document empty.
     bool Load(std::u16string_view html);
     ReadyState GetReadyState() const { return m_readyState; }
     void AddReadyStateObserver(ReadyStateObserverI* observer);

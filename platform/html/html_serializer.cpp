@@ -70,7 +70,9 @@ void AppendNode(std::u16string& out, const HtmlNode& node, bool rawText) {
         out += u'"';
     }
     out += u'>';
-    if (IsVoidElement(element.TagName()))
+    // An embed is closed as the browser this model stands for writes it, so that page scans
+    // looking for "<embed ...</embed>" find it.
+    if (IsVoidElement(element.TagName()) && element.Kind() != ElementKind::kEmbed)
         return;
     bool childRaw = IsRawTextElement(element.TagName());
     for (const auto& child : element.ChildNodes())

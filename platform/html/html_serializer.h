@@ -1,6 +1,7 @@
 #pragma once
 // Writes the content of a node of the document model back as HTML (innerHTML): lower-case
-// tag names, attribute values in double quotes, text escaped except inside raw-text elements.
+// tag names, attribute values in double quotes, text escaped except inside raw-text elements,
+// no end tag for void elements but "embed" (written "<embed ...></embed>").
 
 #include <string>
 

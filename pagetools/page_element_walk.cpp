@@ -1,0 +1,93 @@
+#include "pagetools/page_element_walk.h"
+
+#include <optional>
+
+#include "pagetools/url_node.h"
+#include "platform/html/html_document.h"
+#include "platform/html/html_element.h"
+
+namespace lumexo {
+
+namespace {
+
+// What one element contributes, before its URL is made absolute.
+struct ElementLink {
+    std::uint32_t kind;
+    std::optional<std::u16string> url;
+};
+
+enum class DocumentWalk { kOffScreen, kLive };
+
+std::optional<ElementLink> LinkOf(const HtmlElement& element, DocumentWalk walk) {
+    switch (element.Kind()) {
+        case ElementKind::kAnchor:
+            return ElementLink{AnchorKind(element), element.Href()};
+        case ElementKind::kImage:
+            return ElementLink{kUrlNodeImage, element.Src()};
+        case ElementKind::kArea:
+            return ElementLink{kUrlNodePage, element.Href()};
+        case ElementKind::kEmbed:
+            return ElementLink{kUrlNodeEmbed, element.Src()};
+        case ElementKind::kFrame:
+        case ElementKind::kIFrame:
+            if (walk == DocumentWalk::kOffScreen)
+                return ElementLink{kUrlNodeFrame, element.Src()};
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::uint32_t AnchorKind(const HtmlElement& anchor) {
+    if (anchor.IsTextElement() && anchor.InnerText() == kRedirectMarker)
+        return kUrlNodeRedirect;
+    for (const HtmlElement* child : anchor.Children()) {
+        if (child->Kind() == ElementKind::kImage)
+            return kUrlNodeImageLink;
+        if (std::uint32_t kind = AnchorKind(*child); kind != 0)
+            return kind;
+    }
+    return kUrlNodePage;
+}
+
+bool IsInSelection(const HtmlDocument& document, const HtmlElement& element) {
+    HtmlElement* body = document.Body();
+    if (!body)
+        return false;
+    std::optional<HtmlTextRange> elementRange = body->CreateTextRange();
+    if (!elementRange || !elementRange->MoveToElementText(element))
+        return false;
+    HtmlTextRange selection = document.SelectionRange();
+    std::optional<int> empty = selection.CompareEndPoints(u"StartToEnd", selection);
+    std::optional<int> startsBefore = selection.CompareEndPoints(u"StartToStart", *elementRange);
+    std::optional<int> endsAfter = selection.CompareEndPoints(u"EndToEnd", *elementRange);
+    if (!empty || !startsBefore || !endsAfter)
+        return false;
+    return *empty != 0 && *startsBefore < 1 && *endsAfter >= 0;
+}
+
+void WalkOffScreenElements(const HtmlDocument& document, std::u16string_view base, UrlNode& root) {
+    for (HtmlElement* element : document.All().Elements()) {
+        std::optional<ElementLink> link = LinkOf(*element, DocumentWalk::kOffScreen);
+        if (!link || !link->url || link->url->empty())
+            continue;
+        root.AppendChild(ResolveLinkUrl(link->kind, base, *link->url, false));
+    }
+}
+
+void WalkLiveElements(const HtmlDocument& document, UrlNode& root) {
+    for (HtmlElement* element : document.All().Elements()) {
+        std::optional<ElementLink> link = LinkOf(*element, DocumentWalk::kLive);
+        if (!link || !link->url || link->url->empty())
+            continue;
+        bool selected = IsInSelection(document, *element);
+        if (link->kind == kUrlNodeEmbed)
+            root.AppendChild(ResolveLinkUrl(link->kind, document.Url(), *link->url, selected));
+        else
+            root.AppendChild(std::make_unique<UrlNode>(link->kind, *link->url, selected));
+    }
+}
+
+}  // namespace lumexo
