@@ -1,6 +1,7 @@
 #include "toolband/combo_box_base.h"
 
 #include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -76,6 +77,14 @@ ComboBoxBaseC::ComboBoxBaseC(QWidget* parent, ListKind kind, ComboBoxControlC& c
     QAbstractItemView* list = view();
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
+    // As the original list, moving through the dropped list selects (and shows) the item; a
+    // list closed without a confirmed choice puts the remembered selection back.
+    connect(
+        list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& current) {
+            if (m_dropped && IsFixedList() && current.isValid() && current.row() != currentIndex())
+                setCurrentIndex(current.row());
+        });
     m_container = list->parentWidget();
     if (m_container)
         m_container->installEventFilter(this);
@@ -107,10 +116,14 @@ void ComboBoxBaseC::SetItems(const CommandItems& items) {
     if (same)
         return;
     const QSignalBlocker blocker(this);
+    // Refilling the list leaves what an editable combo box shows as it is.
+    const QString shown = currentText();
     clear();
     for (const std::u16string& item : items.strings)
         addItem(ToQString(item));
     setCurrentIndex(-1);
+    if (!IsFixedList())
+        setEditText(shown);
 }
 
 void ComboBoxBaseC::showPopup() {

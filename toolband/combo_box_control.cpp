@@ -17,6 +17,10 @@ ComboBoxControlC::~ComboBoxControlC() {
     delete m_window.data();
 }
 
+ComboBoxBaseC* ComboBoxControlC::comboBox() const {
+    return m_window.data();
+}
+
 QWidget* ComboBoxControlC::GetWindow() const {
     return m_window.data();
 }

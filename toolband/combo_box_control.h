@@ -27,7 +27,7 @@ class ComboBoxControlC final : public ControlC {
     void OnTextChanged() override;
     void OnSelectionChanged() override;
 
-    ComboBoxBaseC* comboBox() const { return m_window; }
+    ComboBoxBaseC* comboBox() const;
 
   protected:
     void OnFlagsChanged() override;

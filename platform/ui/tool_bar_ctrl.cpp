@@ -461,7 +461,11 @@ void ToolBarCtrl::mousePressEvent(QMouseEvent* event) {
         NMTOOLBAR drop;
         drop.iItem = id;
         drop.rcButton = rect;
+        // The button stays hot and pressed while its drop-down shows, though the popup takes
+        // the mouse away from the toolbar.
+        m_inDropDown = true;
         NotifyParent(TBN_DROPDOWN, &drop);
+        m_inDropDown = false;
         m_pressedId = 0;
         update();
         return;
@@ -491,6 +495,8 @@ void ToolBarCtrl::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ToolBarCtrl::leaveEvent(QEvent* /*event*/) {
+    if (m_inDropDown)
+        return;
     SetHotItem(0, HICF_MOUSE);
 }
 

@@ -208,6 +208,7 @@ class ToolBarCtrl : public QWidget {
     std::map<int, std::u16string> m_toolTips;
     int m_hotId = 0;
     int m_pressedId = 0;  // the button held down by the mouse or showing its drop-down
+    bool m_inDropDown = false;
 };
 
 }  // namespace lumexo

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
-#include <unordered_map>
 
 #include "platform/ui/window_message.h"
 
@@ -15,10 +14,27 @@ namespace {
 constexpr const char* kIdProperty = "lumexoWindowId";
 constexpr const char* kClassProperty = "lumexoWindowClass";
 
-// Message procedures by window. Entries go when their widget is destroyed.
-std::unordered_map<QWidget*, WindowProc>& Procedures() {
-    static std::unordered_map<QWidget*, WindowProc> procedures;
-    return procedures;
+constexpr const char* kProcedureProperty = "lumexoWindowProc";
+
+// A window's message procedure lives on the window itself (not in a table of this module), so
+// that every module working with the window (the program and its plug-ins, each with its own
+// copy of this code) sees the same procedure. The holder is a child object that owns it.
+class ProcedureHolder final : public QObject {
+  public:
+    explicit ProcedureHolder(QWidget* widget) : QObject(widget) {
+        widget->setProperty(kProcedureProperty,
+                            QVariant::fromValue(static_cast<void*>(&procedure)));
+    }
+    WindowProc procedure;
+};
+
+WindowProc* ProcedureOf(QWidget* widget, bool create) {
+    const QVariant stored = widget->property(kProcedureProperty);
+    if (stored.isValid())
+        return static_cast<WindowProc*>(stored.value<void*>());
+    if (!create)
+        return nullptr;
+    return &(new ProcedureHolder(widget))->procedure;
 }
 
 }  // namespace
@@ -91,22 +107,18 @@ WindowProc SetWindowProc(HWND window, WindowProc procedure) {
     QWidget* widget = WidgetFromHandle(window);
     if (!widget)
         return {};
-    auto& procedures = Procedures();
-    auto it = procedures.find(widget);
-    if (it == procedures.end()) {
-        QObject::connect(widget, &QObject::destroyed, [widget] { Procedures().erase(widget); });
-        procedures.emplace(widget, std::move(procedure));
-        return {};
-    }
-    WindowProc previous = std::move(it->second);
-    it->second = std::move(procedure);
+    WindowProc* slot = ProcedureOf(widget, true);
+    WindowProc previous = std::move(*slot);
+    *slot = std::move(procedure);
     return previous;
 }
 
 WindowProc GetWindowProc(HWND window) {
-    auto& procedures = Procedures();
-    auto it = procedures.find(reinterpret_cast<QWidget*>(window));
-    return it == procedures.end() ? WindowProc() : it->second;
+    QWidget* widget = WidgetFromHandle(window);
+    if (!widget)
+        return {};
+    const WindowProc* slot = ProcedureOf(widget, false);
+    return slot ? *slot : WindowProc();
 }
 
 LRESULT CallWindowProc(const WindowProc& procedure,
