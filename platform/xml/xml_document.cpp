@@ -108,6 +108,57 @@ std::optional<std::string> DeclaredEncoding(std::string_view text) {
     return std::string(declaration.substr(at + 1, close - at - 1));
 }
 
+bool IsUnicodeEncoding(const char* name) {
+    const std::string lower = U8(AsciiLower(U16(name)));
+    return lower == "utf-8" || lower == "utf8" || lower.starts_with("utf-16") ||
+           lower.starts_with("ucs-2") || lower.starts_with("ucs-4") || lower.starts_with("utf-32");
+}
+
+// Whether two trees agree in everything a serializer cannot write as a character reference:
+// node kinds, names, attribute names, and the content of comments, CDATA sections and
+// processing instructions.
+bool SameMarkup(const xmlNode* a, const xmlNode* b) {
+    for (; a && b; a = a->next, b = b->next) {
+        if (a->type != b->type || !xmlStrEqual(a->name, b->name))
+            return false;
+        const bool aPrefixed = a->type == XML_ELEMENT_NODE && a->ns && a->ns->prefix;
+        const bool bPrefixed = b->type == XML_ELEMENT_NODE && b->ns && b->ns->prefix;
+        if (aPrefixed != bPrefixed || (aPrefixed && !xmlStrEqual(a->ns->prefix, b->ns->prefix)))
+            return false;
+        if ((a->type == XML_COMMENT_NODE || a->type == XML_CDATA_SECTION_NODE ||
+             a->type == XML_PI_NODE) &&
+            !xmlStrEqual(a->content, b->content))
+            return false;
+        if (a->type == XML_ELEMENT_NODE) {
+            const xmlAttr* attributeA = a->properties;
+            const xmlAttr* attributeB = b->properties;
+            for (; attributeA && attributeB;
+                 attributeA = attributeA->next, attributeB = attributeB->next) {
+                if (!xmlStrEqual(attributeA->name, attributeB->name))
+                    return false;
+            }
+            if (attributeA || attributeB)
+                return false;
+        }
+        if (a->type == XML_ELEMENT_NODE && !SameMarkup(a->children, b->children))
+            return false;
+    }
+    return !a && !b;
+}
+
+// Whether the saved bytes read back as the same markup as `doc`.
+bool SavedFaithfully(const std::string& bytes, const xmlDoc* doc) {
+    if (bytes.size() > static_cast<size_t>(INT_MAX))
+        return false;
+    xmlDoc* saved = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                                  kParseOptions);
+    if (!saved)
+        return false;
+    const bool same = SameMarkup(doc->children, saved->children);
+    xmlFreeDoc(saved);
+    return same;
+}
+
 struct ParserContextDeleter {
     void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
 };
@@ -288,8 +339,14 @@ std::optional<std::string> XmlDocument::Serialize() const {
     int closed = xmlSaveClose(save);
     if (written < 0 || closed < 0 || errors.HasError())
         return std::nullopt;
-    return declaration + std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-                                     static_cast<size_t>(xmlBufferLength(buffer.get())));
+    std::string bytes =
+        declaration + std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                                  static_cast<size_t>(xmlBufferLength(buffer.get())));
+    // Text can fall back to character references, but names, comments and CDATA sections
+    // cannot: a document holding characters its encoding lacks there cannot be saved.
+    if (!IsUnicodeEncoding(encoding) && !SavedFaithfully(bytes, m_doc))
+        return std::nullopt;
+    return bytes;
 }
 
 bool XmlDocument::Save(std::u16string_view path) const {

@@ -89,6 +89,33 @@ TEST_F(XmlDocumentTest, SavingWritesTheDeclaredEncoding) {
     }
 }
 
+TEST_F(XmlDocumentTest, CharactersTheEncodingLacksOutsideTextCannotBeSaved) {
+    const struct {
+        const char* label;
+        std::u16string text;
+        bool saves;
+    } kCases[] = {
+        {"in text: a character reference", u"<a>\u20ac</a>", true},
+        {"in an attribute value: a character reference", u"<a b='\u20ac'/>", true},
+        {"in an element name", u"<a\u20ac/>", false},
+        {"in an attribute name", u"<a b\u20ac='1'/>", false},
+        {"in a comment", u"<a><!--\u20ac--></a>", false},
+        {"in a CDATA section", u"<a><![CDATA[\u20ac]]></a>", false},
+        {"in a comment before the root", u"<!--\u20ac--><a/>", false},
+    };
+    for (const auto& c : kCases) {
+        auto document = XmlDocument::Create();
+        ASSERT_TRUE(document->LoadXml(u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + c.text))
+            << c.label;
+        EXPECT_EQ(document->Serialize().has_value(), c.saves) << c.label;
+        EXPECT_EQ(document->Save(U16(m_profile.path() + "/out.xml")), c.saves) << c.label;
+        // The same document declared UTF-8 always saves.
+        ASSERT_TRUE(document->LoadXml(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + c.text))
+            << c.label;
+        EXPECT_TRUE(document->Serialize().has_value()) << c.label;
+    }
+}
+
 TEST_F(XmlDocumentTest, EmptyDocumentHasNothingToSave) {
     auto document = XmlDocument::Create();
     EXPECT_EQ(document->readyState(), XmlReadyState::Uninitialized);
