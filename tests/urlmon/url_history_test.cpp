@@ -1,0 +1,134 @@
+// The history store: visits recorded with title, time and level; enumeration newest first with
+// the top-level and prefix filters; deletion by URL; persistence in the profile.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/inet/wall_clock.h"
+#include "platform/urlmon/url_history.h"
+#include "tests/support/temp_profile.h"
+
+namespace lumexo {
+namespace {
+
+constexpr std::int64_t kStartMs = 1700000000000;  // 2023-11-14
+
+class UrlHistoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        store = UrlHistoryStg::Open(profile.path() + "/history.db", &clock);
+        ASSERT_TRUE(store);
+    }
+
+    // Every entry the enumeration answers with `filter`, one Next at a time.
+    std::vector<STATURL> Enumerate(DWORD filter, std::u16string_view prefix = u"") {
+        std::vector<STATURL> entries;
+        auto enumeration = store->EnumUrls();
+        enumeration->SetFilter(prefix, filter);
+        STATURL entry;
+        std::uint32_t fetched = 0;
+        while (enumeration->Next(1, &entry, &fetched) == S_OK && fetched == 1)
+            entries.push_back(entry);
+        return entries;
+    }
+    static std::vector<std::u16string> Urls(const std::vector<STATURL>& entries) {
+        std::vector<std::u16string> urls;
+        for (const auto& entry : entries)
+            urls.push_back(entry.pwcsUrl);
+        return urls;
+    }
+
+    test::TempProfile profile;
+    inet::ManualWallClock clock{kStartMs};
+    std::unique_ptr<UrlHistoryStg> store;
+};
+
+TEST_F(UrlHistoryTest, EnumeratesVisitsNewestFirstWithTheirTitleTimeAndLevel) {
+    ASSERT_EQ(store->AddUrl(u"http://a.test/", u"A", VisitKind::kTopLevel), S_OK);
+    clock.Advance(1000);
+    ASSERT_EQ(store->AddUrl(u"http://a.test/frame.htm", u"F", VisitKind::kFrame), S_OK);
+    clock.Advance(1000);
+    ASSERT_EQ(store->AddUrl(u"http://b.test/", u"B", VisitKind::kTopLevel), S_OK);
+
+    auto all = Enumerate(0);
+    EXPECT_EQ(Urls(all), (std::vector<std::u16string>{u"http://b.test/", u"http://a.test/frame.htm",
+                                                      u"http://a.test/"}));
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].pwcsTitle, u"B");
+    EXPECT_EQ(all[0].ftLastVisited, inet::FileTimeFromUnixMs(kStartMs + 2000));
+    EXPECT_EQ(all[0].ftLastUpdated, all[0].ftLastVisited);
+    EXPECT_EQ(all[0].dwFlags, STATURLFLAG_ISTOPLEVEL);
+    EXPECT_EQ(all[1].dwFlags, 0u);
+
+    EXPECT_EQ(Urls(Enumerate(STATURLFLAG_ISTOPLEVEL)),
+              (std::vector<std::u16string>{u"http://b.test/", u"http://a.test/"}));
+    EXPECT_EQ(Urls(Enumerate(0, u"http://a.test/")),
+              (std::vector<std::u16string>{u"http://a.test/frame.htm", u"http://a.test/"}));
+}
+
+TEST_F(UrlHistoryTest, EachVisitIsAnEntryAndDeleteRemovesAllOfAUrl) {
+    store->AddUrl(u"http://a.test/", u"A", VisitKind::kTopLevel);
+    clock.Advance(10);
+    store->AddUrl(u"http://b.test/", u"B", VisitKind::kTopLevel);
+    clock.Advance(10);
+    store->AddUrl(u"http://a.test/", u"A again", VisitKind::kTopLevel);
+    EXPECT_EQ(Urls(Enumerate(0)), (std::vector<std::u16string>{u"http://a.test/", u"http://b.test/",
+                                                               u"http://a.test/"}));
+
+    EXPECT_EQ(store->DeleteUrl(u"http://A.test/"), S_OK) << "another spelling deletes nothing";
+    EXPECT_EQ(Enumerate(0).size(), 3u);
+    EXPECT_EQ(store->DeleteUrl(u"http://a.test/"), S_OK);
+    EXPECT_EQ(Urls(Enumerate(0)), (std::vector<std::u16string>{u"http://b.test/"}));
+    EXPECT_EQ(store->DeleteUrl(u"http://a.test/"), S_OK) << "deleting nothing is no error";
+}
+
+TEST_F(UrlHistoryTest, QueryAnswersTheLatestVisit) {
+    STATURL entry;
+    EXPECT_EQ(store->QueryUrl(u"http://a.test/", &entry), S_FALSE);
+    store->AddUrl(u"http://a.test/", u"Old", VisitKind::kTopLevel);
+    clock.Advance(5000);
+    store->AddUrl(u"http://a.test/", u"New", VisitKind::kFrame);
+    ASSERT_EQ(store->QueryUrl(u"http://a.test/", &entry), S_OK);
+    EXPECT_EQ(entry.pwcsTitle, u"New");
+    EXPECT_EQ(entry.ftLastVisited, inet::FileTimeFromUnixMs(kStartMs + 5000));
+    EXPECT_EQ(entry.dwFlags, STATURLFLAG_ISTOPLEVEL) << "one top-level visit makes it top-level";
+    EXPECT_EQ(store->AddUrl(u"", u"", VisitKind::kTopLevel), E_INVALIDARG);
+}
+
+TEST_F(UrlHistoryTest, NextFetchesInBatchesAndTellsTheEnd) {
+    for (int i = 0; i < 5; ++i) {
+        store->AddUrl(u"http://h.test/" + std::u16string(1, char16_t(u'a' + i)), u"",
+                      VisitKind::kTopLevel);
+        clock.Advance(1);
+    }
+    auto enumeration = store->EnumUrls();
+    STATURL batch[3];
+    std::uint32_t fetched = 0;
+    EXPECT_EQ(enumeration->Next(3, batch, &fetched), S_OK);
+    EXPECT_EQ(fetched, 3u);
+    EXPECT_EQ(batch[0].pwcsUrl, u"http://h.test/e");
+    EXPECT_EQ(enumeration->Next(3, batch, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 2u);
+    EXPECT_EQ(batch[1].pwcsUrl, u"http://h.test/a");
+    EXPECT_EQ(enumeration->Reset(), S_OK);
+    EXPECT_EQ(enumeration->Skip(4), S_OK);
+    EXPECT_EQ(enumeration->Next(1, batch, &fetched), S_OK);
+    EXPECT_EQ(batch[0].pwcsUrl, u"http://h.test/a");
+    EXPECT_EQ(enumeration->Skip(1), S_FALSE);
+}
+
+TEST_F(UrlHistoryTest, VisitsPersistInTheProfile) {
+    store.reset();
+    auto first = UrlHistoryStg::ForProfile();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->AddUrl(u"file:///tmp/x.htm", u"X", VisitKind::kTopLevel), S_OK);
+    first.reset();
+    auto reopened = UrlHistoryStg::ForProfile();
+    ASSERT_TRUE(reopened);
+    STATURL entry;
+    ASSERT_EQ(reopened->QueryUrl(u"file:///tmp/x.htm", &entry), S_OK);
+    EXPECT_EQ(entry.pwcsTitle, u"X");
+}
+
+}  // namespace
+}  // namespace lumexo
