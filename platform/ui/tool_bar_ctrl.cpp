@@ -51,6 +51,7 @@ ToolBarCtrl::~ToolBarCtrl() = default;
 std::uint32_t ToolBarCtrl::SetExtendedStyle(std::uint32_t styles) {
     const std::uint32_t previous = m_extendedStyles;
     m_extendedStyles = styles;
+    ForgetMeasurements();
     Relayout();
     return previous;
 }
@@ -135,7 +136,16 @@ int ToolBarCtrl::NaturalWidth(const Button& button) const {
 }
 
 int ToolBarCtrl::Width(const Button& button) const {
-    return button.fixedWidth > 0 ? button.fixedWidth : NaturalWidth(button);
+    if (button.fixedWidth > 0)
+        return button.fixedWidth;
+    if (button.naturalWidth < 0)
+        button.naturalWidth = NaturalWidth(button);
+    return button.naturalWidth;
+}
+
+void ToolBarCtrl::ForgetMeasurements() {
+    for (const Button& button : m_buttons)
+        button.naturalWidth = -1;
 }
 
 int ToolBarCtrl::ButtonHeight() const {
@@ -200,6 +210,7 @@ bool ToolBarCtrl::SetButtonInfo(int id, const TBBUTTONINFO& info) {
         button->text = info.text;
     if (info.dwMask & TBIF_COMMAND)
         button->id = info.idCommand;
+    button->naturalWidth = -1;
     Relayout();
     return true;
 }
@@ -248,6 +259,7 @@ bool ToolBarCtrl::SetBitmapSize(QSize size) {
     if (size.width() <= 0 || size.height() <= 0)
         return false;
     m_bitmapSize = size;
+    ForgetMeasurements();
     Relayout();
     return true;
 }
@@ -498,6 +510,14 @@ void ToolBarCtrl::leaveEvent(QEvent* /*event*/) {
     if (m_inDropDown)
         return;
     SetHotItem(0, HICF_MOUSE);
+}
+
+void ToolBarCtrl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        ForgetMeasurements();
+        Relayout();
+    }
+    QWidget::changeEvent(event);
 }
 
 bool ToolBarCtrl::event(QEvent* event) {

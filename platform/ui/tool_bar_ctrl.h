@@ -169,6 +169,7 @@ class ToolBarCtrl : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     struct Button {
@@ -177,7 +178,8 @@ class ToolBarCtrl : public QWidget {
         std::uint8_t state = 0;
         std::uint8_t style = 0;
         std::u16string text;
-        int fixedWidth = 0;  // 0: from the content
+        int fixedWidth = 0;             // 0: from the content
+        mutable int naturalWidth = -1;  // measured from the content; -1 until measured
     };
 
     bool TextShown(const Button& button) const;
@@ -196,6 +198,8 @@ class ToolBarCtrl : public QWidget {
     void SetHotItem(int id, std::uint32_t flags);
     LRESULT NotifyParent(int code, void* header);
     void Relayout();
+    // Forgets every button's measured width (after a change of font, bitmap size or styles).
+    void ForgetMeasurements();
 
     std::uint32_t m_styles;
     std::uint32_t m_extendedStyles = 0;
