@@ -3,6 +3,9 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "platform/com/band_site.h"
+#include "platform/com/variant.h"
+#include "platform/com/web_browser.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/rebar.h"
 #include "platform/ui/window.h"
@@ -163,8 +166,12 @@ ControlCollectionI* ToolBandC::GetControls() {
 
 void ToolBandC::ShowBand(const Guid& clsid) {
     SetRebarBandInfo(RBBIM_STYLE, RBBS_BREAK, 0);
-    if (m_showBrowserBar)
-        m_showBrowserBar(clsid);
+    if (m_browser) {
+        const VARIANT band = VARIANT::String(clsid.ToString());
+        const VARIANT show = VARIANT::Bool(true);
+        const VARIANT size;
+        m_browser->ShowBrowserBar(&band, &show, &size);
+    }
 }
 
 bool ToolBandC::AddControl(std::unique_ptr<ControlC> control) {
@@ -401,8 +408,8 @@ ControlC* ToolBandC::FindControlById(int id) const {
 }
 
 void ToolBandC::NotifyFocus(bool focused) {
-    if (m_focusChanged)
-        m_focusChanged(m_band, focused);
+    if (m_site)
+        m_site->OnFocusChangeIS(m_band, focused);
 }
 
 std::u16string ToolBandC::GetToolTipText(int id) const {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/guid.h"
+#include "platform/com/com_ptr.h"
 #include "platform/ui/tool_bar_ctrl.h"
 #include "platform/ui/window_message.h"
 #include "toolband/browser_forward.h"
@@ -35,7 +36,8 @@ class ToolBandI {
     // Whether any shown control has the focus.
     virtual bool HasFocus() const = 0;
     virtual ControlCollectionI* GetControls() = 0;
-    // Gives the toolbar's rebar band a row of its own and asks the browser to show the band.
+    // Gives the toolbar's rebar band a row of its own and asks the browser to show the band
+    // (IWebBrowser2::ShowBrowserBar).
     virtual void ShowBand(const Guid& clsid) = 0;
 };
 
@@ -78,7 +80,8 @@ class ToolBandC final : public ToolBarCtrl, public ToolBandI {
     void ShowControl(int index, bool show);
     // The first top-level control whose FindById answers (menus search their items).
     ControlC* FindControlById(int id) const;
-    // Tells the band site that a control took (true) or gave up (false) the keyboard focus.
+    // Tells the band site that a control took (true) or gave up (false) the keyboard focus
+    // (IInputObjectSite::OnFocusChangeIS with the band).
     void NotifyFocus(bool focused);
     // The tool tip of the control with that id, else "".
     std::u16string GetToolTipText(int id) const;
@@ -101,14 +104,6 @@ class ToolBandC final : public ToolBarCtrl, public ToolBandI {
     // The two notification paths end here.
     void OnCommand(int id);
     LRESULT OnNotify(const NMHDR& header);
-
-    // The band object connects these to its site and its browser.
-    using FocusChangeHandler = std::function<void(IInputObject* band, bool focused)>;
-    void SetFocusChangeHandler(FocusChangeHandler handler) { m_focusChanged = std::move(handler); }
-    using ShowBrowserBarHandler = std::function<void(const Guid& clsid)>;
-    void SetShowBrowserBarHandler(ShowBrowserBarHandler handler) {
-        m_showBrowserBar = std::move(handler);
-    }
 
     const QFont& bandFont() const { return m_font; }
     int logoImageId() const { return m_logoImageId; }
@@ -137,9 +132,9 @@ class ToolBandC final : public ToolBarCtrl, public ToolBandI {
     LRESULT OwnProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT RebarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    IWebBrowser2* m_browser;
-    IInputObject* m_band;
-    IInputObjectSite* m_site;
+    ComPtr<IWebBrowser2> m_browser;
+    IInputObject* m_band;  // the band owns the toolbar: no reference is held
+    ComPtr<IInputObjectSite> m_site;
     std::vector<std::unique_ptr<ControlC>> m_controls;
     std::unique_ptr<Collection> m_collection;
     int m_nextId = 1;
@@ -151,8 +146,6 @@ class ToolBandC final : public ToolBarCtrl, public ToolBandI {
     bool m_layoutPending = false;
     HWND m_rebar = nullptr;
     WindowProc m_previousRebarProcedure;
-    FocusChangeHandler m_focusChanged;
-    ShowBrowserBarHandler m_showBrowserBar;
 };
 
 }  // namespace lumexo

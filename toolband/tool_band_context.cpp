@@ -1,5 +1,6 @@
 #include "toolband/tool_band_context.h"
 
+#include "platform/com/web_browser.h"
 #include "toolband/command.h"
 #include "toolband/control_collection.h"
 #include "toolband/nop_cmd.h"
@@ -12,6 +13,10 @@ ToolBandContextC::ToolBandContextC() = default;
 ToolBandContextC::~ToolBandContextC() {
     // Plug-in sets go before the built-in set; controls must already be gone (OnQuit).
     m_plugIns.clear();
+}
+
+void ToolBandContextC::SetBrowser(IWebBrowser2* browser) {
+    m_browser = browser;
 }
 
 CommandI* ToolBandContextC::FindCommand(std::string_view name) const {
@@ -34,7 +39,7 @@ void ToolBandContextC::OnQuit() {
 
 void ToolBandContextC::LoadPlugIns(std::u16string_view directory) {
     for (const std::u16string& path : EnumeratePlugInFiles(directory)) {
-        auto plugIn = PlugInC::Load(path, m_frameWindow, m_browser, m_toolBand);
+        auto plugIn = PlugInC::Load(path, m_frameWindow, m_browser.Get(), m_toolBand);
         if (plugIn)
             m_plugIns.insert(m_plugIns.begin(), std::move(plugIn));
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/com/com_ptr.h"
 #include "platform/ui/hwnd.h"
 #include "toolband/browser_forward.h"
 #include "toolband/command_container.h"
@@ -49,8 +50,9 @@ class ToolBandContextC : public CommandContainerI {
     // Adds the framework's own commands to the built-in set, ToolBand.Nop among them.
     void RegisterBuiltInCommands();
 
-    void SetBrowser(IWebBrowser2* browser) { m_browser = browser; }
-    IWebBrowser2* browser() const { return m_browser; }
+    // Holds a reference to the browser.
+    void SetBrowser(IWebBrowser2* browser);
+    IWebBrowser2* browser() const { return m_browser.Get(); }
     // The browser's top-level frame window: the window commands and plug-ins receive.
     void SetFrameWindow(HWND window) { m_frameWindow = window; }
     HWND frameWindow() const { return m_frameWindow; }
@@ -64,7 +66,7 @@ class ToolBandContextC : public CommandContainerI {
     const std::vector<std::unique_ptr<PlugInC>>& plugIns() const { return m_plugIns; }
 
   private:
-    IWebBrowser2* m_browser = nullptr;
+    ComPtr<IWebBrowser2> m_browser;
     HWND m_frameWindow = nullptr;
     IInputObject* m_band = nullptr;
     ToolBandI* m_toolBand = nullptr;

@@ -8,6 +8,18 @@
 
 namespace lumexo::test {
 
+HRESULT RecordingSite::QueryInterface(REFIID iid, void** object) {
+    if (!object)
+        return E_POINTER;
+    if (iid == IUnknown::kIid || iid == IInputObjectSite::kIid) {
+        *object = static_cast<IInputObjectSite*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
 BandHost::BandHost(int width, Parent parent) : m_frame(std::make_unique<QWidget>()) {
     m_frame->setWindowTitle(QStringLiteral("Toolbar test window"));
     SetWindowClassName(m_frame.get(), u"IEFrame");
@@ -43,10 +55,8 @@ BandHost::BandHost(int width, Parent parent) : m_frame(std::make_unique<QWidget>
                       }
                   });
     m_reflection = CreateReflectionWindow(m_rebar);
-    m_toolBand = ToolBandC::Create(nullptr, HandleFromWidget(m_reflection), nullptr, nullptr);
+    m_toolBand = ToolBandC::Create(nullptr, HandleFromWidget(m_reflection), nullptr, &m_site);
     m_band.hwndChild = m_toolBand->GetWindow();
-    m_toolBand->SetFocusChangeHandler(
-        [this](IInputObject*, bool focused) { m_focusChanges.push_back(focused); });
     if (parent == Parent::Rebar) {
         // The band site puts the band's window into the rebar.
         m_toolBand->setParent(m_rebar);

@@ -1,6 +1,8 @@
 // The combo box's drop-down state machine through the real widget.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QTest>
@@ -106,8 +108,7 @@ TEST_F(ComboBoxTest, ChoosingAnItemEntersItsTextHandsTheFocusBackAndDoesNotClose
     EXPECT_EQ(m_log, (EventLog{"Combo dropdown", "Combo entered Images"}));
     EXPECT_EQ(m_command->GetItems().selection, 2);
     EXPECT_EQ(combo->currentText(), QStringLiteral("Images"));
-    ASSERT_FALSE(host().focusChanges().empty());
-    EXPECT_FALSE(host().focusChanges().back());
+    EXPECT_EQ(host().lastFocusChange(), std::optional<bool>(false));
 }
 
 TEST_F(ComboBoxTest, EscapeRestoresTheSelectionAndClosesUpOnce) {
@@ -122,7 +123,7 @@ TEST_F(ComboBoxTest, EscapeRestoresTheSelectionAndClosesUpOnce) {
     EXPECT_EQ(combo->currentIndex(), 0) << "restored";
     EXPECT_EQ(m_log, (EventLog{"Combo dropdown", "Combo closeup"}));
     EXPECT_EQ(m_command->GetItems().selection, 0);
-    EXPECT_FALSE(host().focusChanges().back());
+    EXPECT_EQ(host().lastFocusChange(), std::optional<bool>(false));
 }
 
 TEST_F(ComboBoxTest, EditableComboRestoresItsTextWhenTheListCloses) {
@@ -143,7 +144,7 @@ TEST_F(ComboBoxTest, EnterAndDownKeys) {
     fixed->setFocus();
     QTest::keyClick(fixed, Qt::Key_Return);
     EXPECT_EQ(m_log, (EventLog{"Combo entered two"})) << "Enter confirms the shown item";
-    EXPECT_FALSE(host().focusChanges().back());
+    EXPECT_EQ(host().lastFocusChange(), std::optional<bool>(false));
     QTest::keyClick(fixed, Qt::Key_Down);
     EXPECT_TRUE(fixed->IsListOpen()) << "Down opens the list";
     EXPECT_EQ(fixed->currentIndex(), 1) << "and does not move the selection";
@@ -156,7 +157,8 @@ TEST_F(ComboBoxTest, EditChildStoresTypingAndEntersTheText) {
     ComboBoxBaseC* combo = AddCombo(0, {u"http://a.test/"}, -1);
     QLineEdit* edit = combo->editChild();
     edit->setFocus();
-    EXPECT_TRUE(host().focusChanges().back()) << "the edit child reports the focus";
+    EXPECT_EQ(host().lastFocusChange(), std::optional<bool>(true))
+        << "the edit child reports the focus";
     EXPECT_TRUE(m_control->HasFocus());
     QTest::keyClicks(edit, QStringLiteral("www"));
     EXPECT_EQ(m_command->GetText(), u"www");

@@ -1,6 +1,8 @@
 // The edit and read-only boxes through their real windows.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QLineEdit>
 #include <QTest>
 
@@ -66,8 +68,7 @@ TEST_F(EditBoxTest, WindowCoversItsPlaceholderBelowItsOffset) {
 
 TEST_F(EditBoxTest, FocusArrivingIsReported) {
     m_window->setFocus();
-    ASSERT_FALSE(host().focusChanges().empty());
-    EXPECT_TRUE(host().focusChanges().back());
+    EXPECT_EQ(host().lastFocusChange(), std::optional<bool>(true));
     EXPECT_TRUE(m_edit->HasFocus());
 }
 
@@ -96,7 +97,7 @@ TEST_F(ReadOnlyBoxTest, ShowsTheCommandsTextAndCannotBeTyped) {
     EXPECT_EQ(window->text(), QString());
     EXPECT_FALSE(box->SetFocus()) << "read-only boxes do not take the focus first";
     EXPECT_TRUE(box->HasFocus());
-    EXPECT_TRUE(host().focusChanges().back());
+    EXPECT_EQ(host().lastFocusChange(), std::optional<bool>(true));
 }
 
 }  // namespace

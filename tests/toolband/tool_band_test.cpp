@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QTest>
@@ -576,8 +578,19 @@ TEST_F(ToolBandTest, FocusGoesToTheFirstShownControlThatTakesItAndIsReported) {
     band().FocusFirstControl();
     EXPECT_TRUE(edit->GetWindow()->hasFocus());
     EXPECT_TRUE(band().HasFocus());
-    ASSERT_FALSE(host().focusChanges().empty());
-    EXPECT_TRUE(host().focusChanges().back());
+    EXPECT_EQ(host().lastFocusChange(), std::optional<bool>(true));
+}
+
+}  // namespace
+}  // namespace lumexo
+
+namespace lumexo {
+namespace {
+
+TEST_F(ToolBandTest, ShowBandGivesTheBandARowOfItsOwn) {
+    EXPECT_FALSE(host().band().fStyle & RBBS_BREAK);
+    band().ShowBand(Guid{});
+    EXPECT_TRUE(host().band().fStyle & RBBS_BREAK);
 }
 
 }  // namespace
