@@ -37,8 +37,9 @@ class CommandSetC : public CommandSetI {
     // The same as FindCommand.
     CommandI* GetCommand(std::string_view name) const { return FindCommand(name); }
     // Takes the command unless the set already has one of its name; a refused command is
-    // handed back untouched (neither added nor deleted), null means it was taken.
-    [[nodiscard]] std::unique_ptr<CommandI> AddCommand(std::unique_ptr<CommandI> command);
+    // handed back untouched (neither added nor deleted), null means it was taken. A caller
+    // that drops the answer lets a refused command go.
+    std::unique_ptr<CommandI> AddCommand(std::unique_ptr<CommandI> command);
     // Removes the command (which must be this set's own) and deletes it; false otherwise.
     bool RemoveCommand(CommandI* command);
 

@@ -48,8 +48,8 @@ void ToolBandContextC::LoadPlugIns(std::u16string_view directory) {
 void ToolBandContextC::RegisterBuiltInCommands() {
     // ToolBand.ToolbarLayout, which opens the Customize dialog, comes first once that dialog
     // exists; ToolBand.Nop follows it.
-    auto refused = m_builtInCommands.AddCommand(std::make_unique<NopCmdC>());
-    (void)refused;  // a second registration keeps the first Nop command
+    // A second registration keeps the first Nop command.
+    m_builtInCommands.AddCommand(std::make_unique<NopCmdC>());
 }
 
 }  // namespace lumexo
