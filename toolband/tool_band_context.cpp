@@ -5,6 +5,7 @@
 #include "toolband/control_collection.h"
 #include "toolband/nop_cmd.h"
 #include "toolband/tool_band.h"
+#include "toolband/toolbar_layout_cmd.h"
 
 namespace lumexo {
 
@@ -46,9 +47,10 @@ void ToolBandContextC::LoadPlugIns(std::u16string_view directory) {
 }
 
 void ToolBandContextC::RegisterBuiltInCommands() {
-    // ToolBand.ToolbarLayout, which opens the Customize dialog, comes first once that dialog
-    // exists; ToolBand.Nop follows it.
-    // A second registration keeps the first Nop command.
+    // ToolBand.ToolbarLayout opens the Customize dialog over the frame window. A second
+    // registration keeps the first command of each name.
+    m_builtInCommands.AddCommand(
+        std::make_unique<ToolbarLayoutCmdC>(m_toolBand, *this, m_frameWindow));
     m_builtInCommands.AddCommand(std::make_unique<NopCmdC>());
 }
 
