@@ -1,0 +1,175 @@
+// The layout at start-up: loading the built-in document from the program's resources, merging
+// it with the user's stored copy in the registry and building the toolbar's controls, beside
+// parsing the same bytes with libxml2 alone. Between them, the load and merge without the
+// controls, so the share of each step shows. Run under QT_QPA_PLATFORM=offscreen; the profile
+// is a fresh folder removed at the end.
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+
+#include "platform/base/text.h"
+#include "platform/system/resource.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/window.h"
+#include "toolband/command.h"
+#include "toolband/control_collection.h"
+#include "toolband/layout_document.h"
+#include "toolband/layout_loader.h"
+#include "toolband/reflection_window.h"
+#include "toolband/tool_band.h"
+#include "toolband/tool_band_context.h"
+#include "toolband/xml_document.h"
+
+namespace lumexo {
+namespace {
+
+constexpr char16_t kProductKey[] =
+    u"Software\\Orvane\\Lumexo Toolbar for Microsoft Internet Explorer";
+
+constexpr const char* kProductCommands[] = {
+    "Lumexo.ComboBrowser",  "Lumexo.ViewMode",        "Lumexo.SelectProxy", "Lumexo.SecurityLevel",
+    "Lumexo.EditTypedUrls", "Lumexo.EditVisitedUrls", "Lumexo.EditCache",   "Lumexo.EditAutoFill",
+    "Lumexo.CookiePreview", "Lumexo.EditCookie",      "Lumexo.Home",        "Lumexo.Help",
+    "Lumexo.ProxyMgr",      "Lumexo.Harvest",         "Lumexo.About",
+};
+
+class PlainCommand final : public CommandC {
+  public:
+    explicit PlainCommand(const char* name) {
+        SetName(name);
+        SetEnabled(true);
+    }
+};
+
+class BenchContext final : public ToolBandContextC {
+  public:
+    BenchContext() {
+        RegisterBuiltInCommands();
+        for (const char* name : kProductCommands)
+            (void)builtInCommands().AddCommand(std::make_unique<PlainCommand>(name));
+    }
+    std::u16string GetLayoutUrl() const override {
+        return u"res://" + U16(std::filesystem::read_symlink("/proc/self/exe").string()) +
+               u"/ToolBandLayout.xml";
+    }
+    LayoutStorage GetLayoutStorage() const override {
+        return {HKEY_CURRENT_USER, kProductKey, u"DisabledCommands"};
+    }
+};
+
+// A private profile for the run.
+class Profile {
+  public:
+    Profile() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "lumexo-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) {
+            m_path = pattern;
+            ::setenv("LUMEXO_HOME", m_path.c_str(), 1);
+        }
+    }
+    ~Profile() {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+    }
+
+  private:
+    std::string m_path;
+};
+
+struct Band {
+    Band() {
+        frame.resize(1100, 26);
+        QWidget* rebar = new QWidget(&frame);
+        rebar->setGeometry(0, 0, 1100, 26);
+        toolBand = ToolBandC::Create(nullptr, HandleFromWidget(CreateReflectionWindow(rebar)),
+                                     nullptr, nullptr);
+        toolBand->setParent(rebar);
+        toolBand->setGeometry(0, 2, 1100, ToolBandC::kButtonHeight);
+        context.SetToolBand(toolBand);
+    }
+    ~Band() {
+        toolBand->GetControls()->RemoveAll();
+        delete toolBand;
+    }
+    bool uiReady = EnsureUiApplication();  // before any widget
+    BenchContext context;                  // the commands outlive the controls
+    QWidget frame;
+    ToolBandC* toolBand = nullptr;
+};
+
+std::span<const std::uint8_t> BuiltInBytes() {
+    auto bytes = FindResourceData(nullptr, RT_HTML, u"ToolBandLayout.xml");
+    return bytes ? *bytes : std::span<const std::uint8_t>();
+}
+
+void BM_LoadMergeAndBuildLayout(benchmark::State& state) {
+    Profile profile;
+    Band band;
+    // The stored copy exists, as on every start but the first.
+    if (!LoadLayout(*band.toolBand, band.context))
+        state.SkipWithError("the layout did not load");
+    PumpPendingMessages();
+    for (auto _ : state) {
+        band.toolBand->GetControls()->RemoveAll();
+        if (!LoadLayout(*band.toolBand, band.context))
+            state.SkipWithError("the layout did not load");
+        PumpPendingMessages();  // the one posted layout of the toolbar
+    }
+    std::vector<ControlC*> controls;
+    band.toolBand->GetControls()->GetAll(controls);
+    state.counters["controls"] = static_cast<double>(controls.size());
+}
+BENCHMARK(BM_LoadMergeAndBuildLayout)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadAndMergeLayoutOnly(benchmark::State& state) {
+    Profile profile;
+    BenchContext context;
+    const LayoutStorage storage = context.GetLayoutStorage();
+    {
+        auto document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
+        if (!LoadXmlDocument(*document, context.GetLayoutUrl()) ||
+            !SaveLayoutToRegistry(*document, storage.root, storage.subKey, storage.valueName))
+            state.SkipWithError("the stored copy could not be made");
+    }
+    for (auto _ : state) {
+        auto document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
+        bool loaded = LoadXmlDocument(*document, context.GetLayoutUrl());
+        auto stored = LoadLayoutFromRegistry(storage.root, storage.subKey, storage.valueName);
+        bool equal = loaded && stored && LayoutsEqual(*document, *stored);
+        benchmark::DoNotOptimize(equal);
+        if (!equal)
+            state.SkipWithError("the stored copy did not match");
+    }
+}
+BENCHMARK(BM_LoadAndMergeLayoutOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseLayoutWithLibxml2_Baseline(benchmark::State& state) {
+    const std::span<const std::uint8_t> bytes = BuiltInBytes();
+    if (bytes.empty())
+        state.SkipWithError("no built-in layout in the program");
+    for (auto _ : state) {
+        xmlDoc* doc = xmlReadMemory(reinterpret_cast<const char*>(bytes.data()),
+                                    static_cast<int>(bytes.size()), "ToolBandLayout.xml", nullptr,
+                                    XML_PARSE_NONET);
+        benchmark::DoNotOptimize(doc);
+        if (!doc)
+            state.SkipWithError("libxml2 did not parse the layout");
+        xmlFreeDoc(doc);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ParseLayoutWithLibxml2_Baseline)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace lumexo
+
+BENCHMARK_MAIN();
