@@ -1,4 +1,5 @@
-// The toolbar tests need the application object; it is created once for the test program.
+// Every test program of widgets needs the application object; it is created once per program,
+// and prepared automation answers of one test never reach the next.
 #include <gtest/gtest.h>
 
 #include "platform/ui/application.h"
