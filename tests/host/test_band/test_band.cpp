@@ -15,6 +15,7 @@
 #include "platform/com/band_site.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/connection_point.h"
+#include "platform/com/toolbar_automation.h"
 #include "platform/com/web_browser.h"
 #include "platform/ui/window.h"
 
@@ -70,7 +71,8 @@ Qt::Key QtKeyOf(WPARAM key) {
     }
 }
 
-class TestBand final : public ComObject<IObjectWithSite, IDeskBand, IInputObject, IDispatch> {
+class TestBand final
+    : public ComObject<IObjectWithSite, IDeskBand, IInputObject, IDispatch, IToolbarAutomation> {
   public:
     TestBand() { ++g_moduleLocks; }
     ~TestBand() override {
@@ -85,6 +87,7 @@ class TestBand final : public ComObject<IObjectWithSite, IDeskBand, IInputObject
         if (Offer<IObjectWithSite>(iid, this, object) || Offer<IDeskBand>(iid, this, object) ||
             Offer<IDockingWindow>(iid, this, object) || Offer<IOleWindow>(iid, this, object) ||
             Offer<IInputObject>(iid, this, object) || Offer<IDispatch>(iid, this, object) ||
+            Offer<IToolbarAutomation>(iid, this, object) ||
             (iid == DIID_DWebBrowserEvents2 && Offer<IDispatch>(IID_IDispatch, this, object)) ||
             (iid == IID_IUnknown && Offer<IObjectWithSite>(IID_IObjectWithSite, this, object)))
             return S_OK;
@@ -214,6 +217,25 @@ class TestBand final : public ComObject<IObjectWithSite, IDeskBand, IInputObject
             }
         }
         Log(line);
+        return S_OK;
+    }
+
+    // One control: the edit box, bound to the command "TestBand.Edit".
+    HRESULT DumpControls(std::u16string* text) override {
+        if (!text || !m_edit)
+            return E_FAIL;
+        *text = u"edit | TestBand.Edit |  | " +
+                std::u16string(m_window->isVisible() ? u"shown" : u"hidden") +
+                u" | enabled | unchecked | " + FromQString(m_edit->text()) + u" | \n";
+        return S_OK;
+    }
+    HRESULT Click(std::string_view, std::u16string_view) override { return E_INVALIDARG; }
+    HRESULT Choose(std::string_view, std::u16string_view) override { return E_INVALIDARG; }
+    HRESULT Type(std::string_view command, std::u16string_view text) override {
+        if (command != "TestBand.Edit" || !m_edit)
+            return E_INVALIDARG;
+        m_edit->setText(ToQString(text));
+        Log("typed " + U8(text));
         return S_OK;
     }
 

@@ -1,0 +1,229 @@
+#include "host/window/browser_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "host/engine/browser_services.h"
+#include "host/engine/toolbar_registry.h"
+#include "host/window/browser_app.h"
+#include "host/window/page_view.h"
+#include "host/window/rebar_widget.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+
+namespace lumexo::host {
+namespace {
+
+constexpr const char16_t* kProductTitle = u"Lumexo Browser";
+
+WPARAM VirtualKeyOf(int key) {
+    switch (key) {
+        case Qt::Key_Backspace:
+            return VK_BACK;
+        case Qt::Key_Tab:
+            return VK_TAB;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_End:
+            return VK_END;
+        case Qt::Key_Home:
+            return VK_HOME;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Right:
+            return VK_RIGHT;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        case Qt::Key_Delete:
+            return VK_DELETE;
+        case Qt::Key_F5:
+            return VK_F5;
+        default:
+            return (key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)
+                       ? static_cast<WPARAM>(key)
+                       : static_cast<WPARAM>(key & 0xFFFF);
+    }
+}
+
+// The name a class is registered with (the default value of its CLSID key), else its CLSID.
+QString ClassName(const CLSID& clsid) {
+    HKEY key = kNullHKey;
+    QString name = ToQString(clsid.ToString());
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, u"CLSID\\" + clsid.ToString(), KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return name;
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueEx(key, u"", &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ &&
+        size > 2) {
+        std::u16string text(size / 2, u'\0');
+        if (RegQueryValueEx(key, u"", &type, text.data(), &size) == ERROR_SUCCESS) {
+            while (!text.empty() && text.back() == u'\0')
+                text.pop_back();
+            name = ToQString(text);
+        }
+    }
+    RegCloseKey(key);
+    return name;
+}
+
+}  // namespace
+
+BrowserWindow::BrowserWindow(BrowserApp& app) : m_app(app) {
+    SetWindowClassName(this, u"IEFrame");
+    setWindowTitle(ToQString(kProductTitle));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    m_browser = BrowserC::CreateTopLevel(app.Services(), this);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&New Window"), QKeySequence::New, this,
+                    [this] { m_app.NewWindow(); });
+    file->addAction(QStringLiteral("&Close"), QKeySequence::Close, this, [this] { CloseWindow(); });
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    m_toolbarsMenu = view->addMenu(QStringLiteral("&Toolbars"));
+    connect(m_toolbarsMenu, &QMenu::aboutToShow, this, [this] { FillToolbarsMenu(); });
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 0);
+    layout->setSpacing(2);
+    auto* addressRow = new QHBoxLayout();
+    addressRow->addWidget(new QLabel(QStringLiteral("Address"), central));
+    m_address = new QLineEdit(central);
+    m_address->setObjectName(QStringLiteral("address"));
+    addressRow->addWidget(m_address, 1);
+    layout->addLayout(addressRow);
+    connect(m_address, &QLineEdit::returnPressed, this,
+            [this] { m_browser->Navigate(FromQString(m_address->text().trimmed())); });
+    m_rebar = new RebarWidget(central);
+    layout->addWidget(m_rebar);
+    m_view = new PageView(central);
+    layout->addWidget(m_view, 1);
+    setCentralWidget(central);
+    statusBar()->showMessage(QStringLiteral("Done"));
+    resize(800, 600);
+
+    m_bands = std::make_unique<BandHost>(*m_rebar, m_browser.Get());
+    m_view->Bind(m_browser.Get());
+}
+
+BrowserWindow::~BrowserWindow() {
+    m_bands->UnloadAll();
+    m_view->Bind(nullptr);
+    m_browser->Close();
+}
+
+void BrowserWindow::LoadBands() {
+    m_bands->LoadRegisteredBands();
+}
+
+void BrowserWindow::FillToolbarsMenu() {
+    m_toolbarsMenu->clear();
+    for (const CLSID& clsid : RegisteredToolbars()) {
+        QAction* action = m_toolbarsMenu->addAction(ClassName(clsid));
+        action->setCheckable(true);
+        bool shown = false;
+        for (const auto& band : m_bands->Bands()) {
+            QWidget* widget = WidgetFromHandle(band.window);
+            shown = shown || (band.clsid == clsid && widget && widget->isVisible());
+        }
+        action->setChecked(shown);
+        connect(action, &QAction::toggled, this,
+                [this, clsid](bool checked) { m_bands->ShowBand(clsid, checked); });
+    }
+}
+
+void BrowserWindow::CloseWindow() {
+    if (m_closing)
+        return;
+    m_browser->Quit();
+}
+
+bool BrowserWindow::IsInRebar(const QWidget* widget) const {
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget == m_rebar)
+            return true;
+    }
+    return false;
+}
+
+bool BrowserWindow::RouteBandKey(QKeyEvent& event) {
+    MSG message;
+    message.hwnd = HandleFromWidget(QApplication::focusWidget());
+    message.message = event.type() == QEvent::KeyRelease ? WM_KEYUP : WM_KEYDOWN;
+    message.wParam = VirtualKeyOf(event.key());
+    message.text = FromQString(event.text());
+    if (event.modifiers() & Qt::ShiftModifier)
+        message.modifiers |= MODIFIER_SHIFT;
+    if (event.modifiers() & Qt::ControlModifier)
+        message.modifiers |= MODIFIER_CONTROL;
+    if (event.modifiers() & Qt::AltModifier)
+        message.modifiers |= MODIFIER_ALT;
+    if (m_bands->TranslateAccelerator(message) == S_OK)
+        return true;
+    // The browser's own keys.
+    if (event.type() == QEvent::KeyPress && event.key() == Qt::Key_F5) {
+        if (!m_browser->LocationUrl().empty())
+            m_browser->Navigate(m_browser->LocationUrl());
+        return true;
+    }
+    return false;
+}
+
+void BrowserWindow::OnDocumentChanged(BrowserC& browser) {
+    if (browser.IsTopLevel())
+        m_address->setText(ToQString(browser.LocationUrl()));
+    m_view->QueueRebuild();
+}
+
+void BrowserWindow::OnStatusText(std::u16string_view text) {
+    statusBar()->showMessage(ToQString(text));
+}
+
+void BrowserWindow::OnTitleChanged(std::u16string_view title) {
+    setWindowTitle(title.empty()
+                       ? ToQString(kProductTitle)
+                       : ToQString(title) + QStringLiteral(" - ") + ToQString(kProductTitle));
+}
+
+void BrowserWindow::OnAlert(std::u16string_view text) {
+    MessageBox(HandleFromWidget(this), text, kProductTitle, MB_OK | MB_ICONWARNING);
+}
+
+HRESULT BrowserWindow::OnShowBrowserBar(const CLSID& clsid, bool show) {
+    return m_bands->ShowBand(clsid, show);
+}
+
+void BrowserWindow::OnQuit(BrowserC&) {
+    m_closing = true;
+    m_bands->UnloadAll();
+    hide();
+    m_app.OnWindowClosed(this);
+}
+
+void BrowserWindow::closeEvent(QCloseEvent* event) {
+    if (!m_closing)
+        CloseWindow();
+    event->accept();
+}
+
+void BrowserWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_closing)
+        m_app.OnWindowActivated(this);
+}
+
+}  // namespace lumexo::host

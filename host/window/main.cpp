@@ -1,0 +1,63 @@
+// lumexo-browser: the browser stand-in.
+//
+//   lumexo-browser [--no-protected-mode] [URL]
+//   lumexo-browser --headless --script FILE [--no-protected-mode]
+//
+// Windows run at low integrity (Protected Mode) unless --no-protected-mode is given. The
+// headless mode runs the same windows under the offscreen platform and executes the script.
+#include <QApplication>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "host/window/browser_app.h"
+#include "host/window/headless_script.h"
+#include "platform/base/process_environment.h"
+#include "platform/base/text.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_loop.h"
+
+int main(int argc, char** argv) {
+    bool headless = false;
+    bool protectedMode = true;
+    std::string script;
+    std::string url;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--headless") {
+            headless = true;
+        } else if (argument == "--no-protected-mode") {
+            protectedMode = false;
+        } else if (argument == "--script" && i + 1 < argc) {
+            script = argv[++i];
+        } else if (!argument.starts_with("--") && url.empty()) {
+            url = argument;
+        } else {
+            std::cerr << "usage: lumexo-browser [--headless --script FILE] "
+                         "[--no-protected-mode] [URL]\n";
+            return 2;
+        }
+    }
+    if (headless && script.empty()) {
+        std::cerr << "--headless needs --script FILE\n";
+        return 2;
+    }
+    // The integrity level is a fact of the process environment: set before anything reads it,
+    // and inherited by whatever the browser starts.
+    setenv(lumexo::kEnvIntegrity, protectedMode ? "low" : "medium", 1);
+    if (headless)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!lumexo::EnsureUiApplication()) {
+        std::cerr << "the user interface cannot start\n";
+        return 1;
+    }
+    using lumexo::host::BrowserApp;
+    BrowserApp app(headless ? BrowserApp::Mode::kHeadless : BrowserApp::Mode::kInteractive);
+    if (headless) {
+        app.NewWindow();
+        lumexo::host::HeadlessScript runner(app, std::cout, std::cerr);
+        return runner.RunFile(script);
+    }
+    app.NewWindow(lumexo::U16(url));
+    return lumexo::RunMessageLoop();
+}

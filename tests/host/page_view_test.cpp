@@ -1,0 +1,100 @@
+// The page view on the real widgets (offscreen): form controls bound to the document both
+// ways, changes made by code shown before the thread next waits, links followed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "host/window/page_view.h"
+#include "platform/html/html_element.h"
+#include "tests/host/browser_fixture.h"
+
+namespace lumexo::host::test {
+namespace {
+
+class PageViewTest : public BrowserFixture {
+  protected:
+    void SetUp() override {
+        BrowserFixture::SetUp();
+        view = std::make_unique<PageView>(nullptr);
+        view->resize(700, 500);
+        view->show();
+        view->Bind(browser.Get());
+    }
+    void TearDown() override {
+        view.reset();
+        BrowserFixture::TearDown();
+    }
+    // Lets the thread go idle once, as it does between a person's actions.
+    void Settle() {
+        PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(50));
+    }
+    template <typename T>
+    T* Find(const char* name) {
+        return view->widget()->findChild<T*>(QString::fromLatin1(name));
+    }
+    bool ShowsText(const QString& text) {
+        for (QLabel* label : view->widget()->findChildren<QLabel*>()) {
+            if (label->text().contains(text))
+                return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<PageView> view;
+};
+
+TEST_F(PageViewTest, ShowsThePageWithItsControlsAndTextAsRichText) {
+    ASSERT_TRUE(NavigateAndWait(DataUrl("form.htm")));
+    Settle();
+    auto* name = Find<QLineEdit>("name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Ada"));
+    EXPECT_TRUE(ShowsText(QStringLiteral("Order form")));
+    EXPECT_TRUE(ShowsText(QStringLiteral("help page")));
+    EXPECT_TRUE(ShowsText(QStringLiteral("Second point with <b>bold</b> text")));
+}
+
+TEST_F(PageViewTest, WhatTheUserTypesIsWhatTheDocumentHolds) {
+    ASSERT_TRUE(NavigateAndWait(DataUrl("live.htm")));
+    Settle();
+    const int builds = view->BuildCount();
+    ASSERT_TRUE(view->TypeIntoElement(u"field", u"typed"));
+    HtmlElement* field = browser->GetDocument()->GetElementById(u"field");
+    EXPECT_EQ(field->Value(), u"typed");
+    Settle();
+    EXPECT_EQ(view->BuildCount(), builds) << "the user's own typing needs no rebuild";
+    EXPECT_EQ(Find<QLineEdit>("field")->text(), QStringLiteral("typed"));
+}
+
+TEST_F(PageViewTest, ChangesMadeByCodeShowAtOnce) {
+    ASSERT_TRUE(NavigateAndWait(DataUrl("live.htm")));
+    Settle();
+    HtmlDocument* document = browser->GetDocument();
+    document->GetElementById(u"field")->SetValue(u"set from outside");
+    document->GetElementById(u"out")->SetInnerHtml(u"<i>Written from outside</i>");
+    Settle();
+    EXPECT_EQ(Find<QLineEdit>("field")->text(), QStringLiteral("set from outside"));
+    EXPECT_TRUE(ShowsText(QStringLiteral("Written from outside")));
+
+    // The page's own script, run by a click on its button.
+    ASSERT_TRUE(view->ClickElement(u"write"));
+    Settle();
+    EXPECT_TRUE(ShowsText(QStringLiteral("<b>Written by the page</b>")));
+    EXPECT_EQ(Find<QLineEdit>("field")->text(), QStringLiteral("set by script"));
+}
+
+TEST_F(PageViewTest, ClickingALinkFollowsIt) {
+    ASSERT_TRUE(NavigateAndWait(DataUrl("page.htm")));
+    Settle();
+    ASSERT_TRUE(view->ClickElement(u"next"));
+    ASSERT_TRUE(WaitForTopComplete());
+    Settle();
+    EXPECT_EQ(browser->LocationUrl(), DataUrl("second.htm"));
+    EXPECT_TRUE(ShowsText(QStringLiteral("The second page.")));
+    EXPECT_FALSE(view->ClickElement(u"nowhere"));
+}
+
+}  // namespace
+}  // namespace lumexo::host::test
