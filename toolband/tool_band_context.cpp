@@ -3,6 +3,8 @@
 #include "platform/com/web_browser.h"
 #include "toolband/command.h"
 #include "toolband/control_collection.h"
+#include "toolband/layout_loader.h"
+#include "toolband/module_path.h"
 #include "toolband/nop_cmd.h"
 #include "toolband/tool_band.h"
 #include "toolband/toolbar_layout_cmd.h"
@@ -26,6 +28,28 @@ CommandI* ToolBandContextC::FindCommand(std::string_view name) const {
             return command;
     }
     return m_builtInCommands.FindCommand(name);
+}
+
+ToolBandC* ToolBandContextC::CreateToolBand(HWND parent,
+                                            IInputObject* band,
+                                            IInputObjectSite* site) {
+    if (ModuleDirectory().empty())
+        return nullptr;
+    ToolBandC* toolBand = ToolBandC::Create(m_browser.Get(), parent, band, site);
+    if (!toolBand)
+        return nullptr;
+    m_toolBand = toolBand;
+    m_band = band;
+    OnBeforeLoad();
+    LoadPlugIns(ModuleDirectory());
+    RegisterBuiltInCommands();
+    if (LoadLayout(*toolBand, *this)) {
+        OnAfterLoad();
+        return toolBand;
+    }
+    toolBand->GetControls()->RemoveAll();
+    m_toolBand = nullptr;
+    return nullptr;
 }
 
 void ToolBandContextC::OnQuit() {

@@ -19,6 +19,7 @@
 
 namespace lumexo {
 
+class ToolBandC;
 class ToolBandI;
 
 class ToolBandContextC : public CommandContainerI {
@@ -34,6 +35,14 @@ class ToolBandContextC : public CommandContainerI {
     std::u16string GetLayoutUrl() const override { return {}; }
     LayoutStorage GetLayoutStorage() const override { return {}; }
     std::string GetBandClsid() const override { return {}; }
+
+    // Builds the toolbar for the band: creates the toolbar window as a child of `parent` (the
+    // band's reflection window), lets the product register its commands (OnBeforeLoad), loads
+    // the plug-ins of the module's folder, registers the built-in commands and loads the
+    // layout, then OnAfterLoad. Null, with nothing kept, when the module's folder has not been
+    // recorded, the window cannot be created or the layout cannot be loaded. The toolbar is
+    // owned by its parent window. The browser must be set first.
+    ToolBandC* CreateToolBand(HWND parent, IInputObject* band, IInputObjectSite* site);
 
     // The browser window closes: every plug-in set hears OnQuit, the toolbar's controls are
     // removed (so they stop observing their commands) and forgotten, then the plug-ins are

@@ -1,0 +1,244 @@
+#include "toolband/context.h"
+
+#include <QWidget>
+
+#include "broker/broker_client.h"
+#include "platform/base/text.h"
+#include "platform/com/variant.h"
+#include "platform/com/web_browser.h"
+#include "platform/system/module.h"
+#include "platform/ui/window.h"
+#include "toolband/about_cmd.h"
+#include "toolband/change_detail_cmd.h"
+#include "toolband/combo_browser_cmd.h"
+#include "toolband/cookie_preview_cmd.h"
+#include "toolband/edit_auto_fill_cmd.h"
+#include "toolband/edit_cache_cmd.h"
+#include "toolband/edit_cookie_cmd.h"
+#include "toolband/edit_typed_urls_cmd.h"
+#include "toolband/edit_visited_urls_cmd.h"
+#include "toolband/harvest_cmd.h"
+#include "toolband/help_cmd.h"
+#include "toolband/home_cmd.h"
+#include "toolband/module_path.h"
+#include "toolband/product_ids.h"
+#include "toolband/proxy_mgr_cmd.h"
+#include "toolband/security_level_cmd.h"
+#include "toolband/select_proxy_cmd.h"
+#include "toolband/show_html_dialog.h"
+
+namespace lumexo {
+namespace {
+
+// The first window of `className` among the children of `parent` and their children.
+QWidget* FindWindowTwoLevelsDown(QWidget* parent, std::u16string_view className) {
+    if (!parent)
+        return nullptr;
+    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (GetWindowClassName(child) == className)
+            return child;
+        for (QWidget* grandChild : child->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (GetWindowClassName(grandChild) == className)
+                return grandChild;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ContextC::ContextC(TimerService& timers)
+    : m_productRoot(GetWritableUserRoot()), m_tickTimer(timers) {}
+
+ContextC::~ContextC() {
+    m_tickTimer.Stop();
+    m_features.reset();
+    if (m_productRoot != HKEY_CURRENT_USER)
+        RegCloseKey(m_productRoot);
+}
+
+std::u16string ContextC::GetLayoutUrl() const {
+    return u"res://" + ModulePath() + u"/ToolBandLayout.xml";
+}
+
+LayoutStorage ContextC::GetLayoutStorage() const {
+    return {m_productRoot, std::u16string(kProductKey), std::u16string(kDisabledCommandsValue)};
+}
+
+std::string ContextC::GetBandClsid() const {
+    return std::string(kBandClsidText);
+}
+
+CommandC* ContextC::RegisterCommand(std::unique_ptr<CommandC> command) {
+    if (!command)
+        return nullptr;
+    CommandC* registered = command.get();
+    registered->Attach(this, browser(), frameWindow());
+    if (builtInCommands().AddCommand(std::move(command)))
+        return nullptr;  // a command of that name was there first; the refused one is gone
+    return registered;
+}
+
+void ContextC::OnBeforeLoad() {
+    RegisterCommand(std::make_unique<ProxyMgrCmdC>(*this));
+    RegisterCommand(std::make_unique<HomeCmdC>(*this));
+    RegisterCommand(std::make_unique<AboutCmdC>(*this));
+    RegisterCommand(std::make_unique<HelpCmdC>(*this));
+    RegisterCommand(std::make_unique<HarvestCmdC>(*this));
+    RegisterCommand(std::make_unique<EditTypedUrlsCmdC>(*this));
+    RegisterCommand(std::make_unique<EditVisitedUrlsCmdC>(*this));
+    RegisterCommand(std::make_unique<EditCacheCmdC>(*this));
+    RegisterCommand(std::make_unique<EditCookieCmdC>(*this));
+    m_cookiePreview = RegisterCommand(std::make_unique<CookiePreviewCmdC>(*this));
+    m_selectProxy = RegisterCommand(std::make_unique<SelectProxyCmdC>(*this));
+    m_securityLevel = static_cast<SecurityLevelCmdC*>(
+        RegisterCommand(std::make_unique<SecurityLevelCmdC>(*this)));
+    if (m_securityLevel)
+        m_securityLevel->Refresh();
+    m_pageDetails =
+        static_cast<ComboBrowserCmdC*>(RegisterCommand(std::make_unique<ComboBrowserCmdC>(*this)));
+    if (m_pageDetails)
+        RegisterCommand(std::make_unique<ChangeDetailCmdC>(*m_pageDetails));
+    RegisterCommand(std::make_unique<EditAutoFillCmdC>());
+
+    EnableProxySelector(true);
+    if (m_features)
+        m_features->SetUpProxyPart(*this);
+    RefreshCookiePreview();
+}
+
+void ContextC::OnQuit() {
+    StopTickTimer();
+    if (m_features) {
+        if (m_pageShown)
+            m_features->CommitProxyPage(browser());
+        m_features->StopWatchingProxies();
+    }
+    ToolBandContextC::OnQuit();
+}
+
+bool ContextC::OnBeforeNavigate(const std::u16string* url) {
+    if (!url)
+        return false;
+    ClearCookiePreview();
+    const bool onPage = m_features && m_features->IsOnProxyPage(*url);
+    if (m_pageShown && !onPage && m_features)
+        m_features->CommitProxyPage(browser());
+    m_pageShown = onPage;
+
+    if (!url->starts_with(u"res:")) {
+        StopTickTimer();
+        EnableProxySelector(true);
+        return false;
+    }
+    if (m_features && m_features->HandleEventUrl(browser(), frameWindow(), *url)) {
+        m_features->TickProxies(browser());
+        return true;
+    }
+    StopTickTimer();
+    return false;
+}
+
+void ContextC::OnNavigateComplete() {
+    m_navigationCompleted = true;
+}
+
+void ContextC::OnDocumentComplete() {
+    if (m_pageDetails)
+        m_pageDetails->RefreshPageDetails();
+    RefreshCookiePreview();
+    EnableProxySelector(true);
+}
+
+void ContextC::OnDownloadComplete() {
+    if (m_features) {
+        if (m_navigationCompleted)
+            m_features->CheckTypedUrlsEdit(frameWindow(), m_productRoot, kProductKey);
+        if (m_pageShown && !m_rendering) {
+            m_rendering = true;
+            const bool tick = m_features->FillProxyPageIfNeeded(browser());
+            m_rendering = false;
+            if (tick)
+                StartTickTimer();
+        }
+    }
+    RefreshCookiePreview();
+}
+
+void ContextC::Navigate(std::u16string_view url) {
+    if (!browser())
+        return;
+    const VARIANT target = VARIANT::String(url);
+    browser()->Navigate2(&target, nullptr, nullptr, nullptr, nullptr);
+}
+
+void ContextC::GoHome() {
+    Navigate(kHomePageUrl);
+}
+
+void ContextC::ShowHelp() {
+    Navigate(kHelpUrl);
+}
+
+void ContextC::ShowAbout() {
+    HMODULE library = LoadLibrary(kHtmlDialogModuleName);
+    if (!library)
+        return;
+    auto show = GetProcAddressAs<ShowHTMLDialogFunction>(library, kShowHtmlDialogExport);
+    if (show) {
+        const std::u16string url =
+            AsciiLower(u"res://" + ModulePath() + u"/" + std::u16string(kAboutPageName));
+        const std::u16string features(kAboutDialogFeatures);
+        show(frameWindow(), url.c_str(), nullptr, features.c_str(), nullptr);
+    }
+    FreeLibrary(library);
+}
+
+void ContextC::ShowProxyPage() {
+    if (!m_features)
+        return;
+    m_features->ShowProxyPage(browser());
+    StartTickTimer();
+}
+
+void ContextC::OnProxyChosen(std::u16string_view text) {
+    if (m_features)
+        m_features->OnProxyChosen(text);
+}
+
+void ContextC::EnableProxySelector(bool focusBrowser) {
+    if (m_selectProxy)
+        m_selectProxy->SetEnabled(true);
+    if (!focusBrowser)
+        return;
+    if (QWidget* document =
+            FindWindowTwoLevelsDown(WidgetFromHandle(frameWindow()), kBrowserDocumentWindowClass))
+        document->setFocus(Qt::OtherFocusReason);
+}
+
+void ContextC::StartTickTimer() {
+    if (m_tickTimer.IsActive())
+        return;
+    m_tickTimer.Start(kTickIntervalMs, [this] {
+        if (m_features)
+            m_features->TickProxies(browser());
+    });
+}
+
+void ContextC::StopTickTimer() {
+    m_tickTimer.Stop();
+}
+
+void ContextC::ClearCookiePreview() {
+    if (m_cookiePreview)
+        m_cookiePreview->SetText(u"");
+}
+
+void ContextC::RefreshCookiePreview() {
+    if (!m_cookiePreview || !m_features)
+        return;
+    if (std::optional<std::u16string> text = m_features->CookiePreviewText(browser()))
+        m_cookiePreview->SetText(*text);
+}
+
+}  // namespace lumexo
