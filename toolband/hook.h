@@ -8,7 +8,7 @@
 
 namespace lumexo {
 
-class HookC final : public ToolBandHookC {
+class HookC : public ToolBandHookC {
   public:
     // `timers` drive the context's tick timer.
     explicit HookC(TimerService& timers = SystemTimerService());

@@ -60,7 +60,10 @@ void DumpControl(ControlC& control, int depth, std::u16string& text) {
     text += std::u16string(2 * depth, u' ');
     text += KindName(control.GetKind());
     text += u" | " + (command ? U16(command->GetName()) : std::u16string());
-    text += u" | " + control.GetCaption();
+    // A menu item shows its layout caption first; a toolbar control its command's text.
+    const std::u16string caption =
+        depth > 0 && !control.ownCaption().empty() ? control.ownCaption() : control.GetCaption();
+    text += u" | " + caption;
     text += (control.GetFlags() & kHidden) ? u" | hidden" : u" | shown";
     text += (command && !command->IsEnabled()) ? u" | disabled" : u" | enabled";
     text += (command && command->IsChecked()) ? u" | checked" : u" | unchecked";

@@ -1,0 +1,45 @@
+// The four exports of Lumexo.dll and its entry point. Everything else the module holds is
+// hidden: its libraries are linked with their symbols excluded, so the module can be unloaded.
+#include "module/lumexo_app.h"
+#include "module/make_visible.h"
+#include "module/orvane_com_module.h"
+#include "toolband/product_ids.h"
+
+namespace {
+
+// Process attach and detach.
+__attribute__((constructor)) void OnProcessAttach() {
+    lumexo::TheApp().InitInstance();
+}
+
+__attribute__((destructor)) void OnProcessDetach() {
+    lumexo::TheApp().ExitInstance();
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) lumexo::HRESULT DllCanUnloadNow() {
+    return lumexo::TheModule().GetLockCount() == 0 ? lumexo::S_OK : lumexo::S_FALSE;
+}
+
+__attribute__((visibility("default"))) lumexo::HRESULT DllGetClassObject(lumexo::REFCLSID clsid,
+                                                                         lumexo::REFIID iid,
+                                                                         void** object) {
+    return lumexo::TheModule().GetClassObject(clsid, iid, object);
+}
+
+__attribute__((visibility("default"))) lumexo::HRESULT DllRegisterServer() {
+    const lumexo::HRESULT result = lumexo::TheModule().RegisterServer(true);
+    // The new toolbar is made visible through a browser started for it; that step never fails
+    // the registration.
+    lumexo::MakeToolbarVisible(lumexo::CLSID_IEHook);
+    return result;
+}
+
+__attribute__((visibility("default"))) lumexo::HRESULT DllUnregisterServer() {
+    return lumexo::TheModule().UnregisterServer(true);
+}
+
+}  // extern "C"

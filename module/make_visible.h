@@ -1,0 +1,19 @@
+#pragma once
+// The step of registration that makes a newly registered toolbar visible: a browser started
+// out of process (the class registered as the browser's automation server, with a local
+// server) shows the band by its CLSID and quits. Every failure of this step is ignored by the
+// caller; the answer only tells whether the band was shown.
+
+#include "platform/com/com_types.h"
+
+namespace lumexo {
+
+// The browser's automation class: {0002DF01-0000-0000-C000-000000000046}.
+inline constexpr CLSID CLSID_InternetExplorer{0x0002DF01,
+                                              0x0000,
+                                              0x0000,
+                                              {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+bool MakeToolbarVisible(const CLSID& band);
+
+}  // namespace lumexo
