@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include "host/engine/browser.h"
@@ -29,6 +30,7 @@ namespace lumexo::host {
 namespace {
 
 constexpr int kBlockSpacing = 6;
+constexpr qsizetype kLabelTextLimit = 8 * 1024;
 
 bool IsControl(const HtmlElement& element) {
     switch (element.Kind()) {
@@ -85,6 +87,22 @@ bool IsRichTextTag(std::u16string_view tag) {
     return false;
 }
 
+// A label of page text. Layouts ask a wrapped label its height for a width many times while
+// they settle; the text never changes after the label is made, so each answer is kept.
+class TextLabel final : public QLabel {
+  public:
+    explicit TextLabel(const QString& html) : QLabel(html) {}
+    int heightForWidth(int width) const override {
+        auto it = m_heights.find(width);
+        if (it == m_heights.end())
+            it = m_heights.emplace(width, QLabel::heightForWidth(width)).first;
+        return it->second;
+    }
+
+  private:
+    mutable std::map<int, int> m_heights;
+};
+
 }  // namespace
 
 PageRenderer::PageRenderer(PageRendererOwnerI& owner, std::map<QString, QPixmap>& imageCache)
@@ -102,10 +120,10 @@ bool PageRenderer::HoldsWidgets(const HtmlElement& element) const {
     return it != m_holdsWidgets.end() && it->second;
 }
 
-void PageRenderer::Render(BrowserC& browser, QVBoxLayout* layout) {
+bool PageRenderer::Render(BrowserC& browser, QVBoxLayout* layout) {
     HtmlDocument* document = browser.GetDocument();
     if (!document || !document->Body())
-        return;
+        return false;
     BrowserC* previous = m_currentBrowser;
     m_currentBrowser = &browser;
     // Which elements hold controls, images or frames (those are laid out as widgets; the
@@ -120,11 +138,47 @@ void PageRenderer::Render(BrowserC& browser, QVBoxLayout* layout) {
         m_holdsWidgets[element] = holds;
     }
     HtmlElement* body = document->Body();
-    if (body->Kind() == ElementKind::kFrameSet)
+    bool fills = false;
+    if (body->Kind() == ElementKind::kFrameSet) {
         RenderBlock(browser, *body, layout);
-    else
+    } else if (!HoldsWidgets(*body)) {
+        // A page of text alone is one rich-text view, which lays out only what is seen: long
+        // pages show at once.
+        QString html;
+        for (const auto& child : body->ChildNodes())
+            AppendRichText(*child, html, false);
+        layout->addWidget(MakeTextView(html), 1);
+        fills = true;
+    } else {
         RenderChildren(browser, *body, layout);
+    }
     m_currentBrowser = previous;
+    return fills;
+}
+
+QTextBrowser* PageRenderer::MakeTextView(const QString& html) {
+    auto* view = new QTextBrowser();
+    view->setObjectName(QStringLiteral("page-text"));
+    view->setFrameShape(QFrame::NoFrame);
+    view->setOpenLinks(false);
+    view->setHtml(html);
+    QObject::connect(view, &QTextBrowser::anchorClicked, view,
+                     [this](const QUrl& link) { FollowLink(link.toString()); });
+    return view;
+}
+
+void PageRenderer::FollowLink(const QString& link) {
+    bool ok = false;
+    const std::size_t index = link.mid(1).toULongLong(&ok);
+    if (!ok || index >= m_links.size())
+        return;
+    auto node = m_links[index].first.lock();
+    BrowserC* owner = m_links[index].second;
+    if (!node || !node->AsElement() || !owner)
+        return;
+    ComPtr<BrowserC> keep(owner);
+    ClickElement(*owner, *node->AsElement());
+    m_owner.OnUserAction();
 }
 
 // A run of content laid out in reading order: rich text gathers until a control needs a
@@ -178,6 +232,11 @@ void PageRenderer::RenderChildren(BrowserC& browser, HtmlElement& parent, QVBoxL
                 continue;
             }
             AppendRichText(*node, flow.html, false);
+            // A label lays its whole text out at every resize: long pages are shown as a
+            // column of labels of a bounded size, cut between blocks.
+            if (!flow.line && flow.html.size() > kLabelTextLimit && element &&
+                IsBlockElement(element->TagName()))
+                flow.FlushText();
             continue;
         }
         if (IsControl(*element)) {
@@ -298,24 +357,13 @@ void PageRenderer::RenderFrame(BrowserC* frame, QBoxLayout* out) {
 }
 
 QLabel* PageRenderer::MakeTextLabel(BrowserC&, const QString& html) {
-    auto* label = new QLabel(html);
+    auto* label = new TextLabel(html);
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setOpenExternalLinks(false);
-    QObject::connect(label, &QLabel::linkActivated, label, [this](const QString& link) {
-        bool ok = false;
-        const std::size_t index = link.mid(1).toULongLong(&ok);
-        if (!ok || index >= m_links.size())
-            return;
-        auto node = m_links[index].first.lock();
-        BrowserC* owner = m_links[index].second;
-        if (!node || !node->AsElement() || !owner)
-            return;
-        ComPtr<BrowserC> keep(owner);
-        ClickElement(*owner, *node->AsElement());
-        m_owner.OnUserAction();
-    });
+    QObject::connect(label, &QLabel::linkActivated, label,
+                     [this](const QString& link) { FollowLink(link); });
     return label;
 }
 

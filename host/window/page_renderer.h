@@ -15,6 +15,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QTextBrowser;
 class QVBoxLayout;
 class QWidget;
 
@@ -45,8 +46,9 @@ class PageRenderer {
     PageRenderer(PageRendererOwnerI& owner, std::map<QString, QPixmap>& imageCache);
     ~PageRenderer();
 
-    // Renders the page of `browser` (and its frames) into `layout`.
-    void Render(BrowserC& browser, QVBoxLayout* layout);
+    // Renders the page of `browser` (and its frames) into `layout`. True when the page is
+    // shown by one view that fills the space it is given (a page of text alone).
+    bool Render(BrowserC& browser, QVBoxLayout* layout);
 
     // The widget showing a form control, or null.
     QWidget* WidgetFor(const HtmlElement* element) const;
@@ -59,6 +61,9 @@ class PageRenderer {
     void RenderFrame(BrowserC* frame, QBoxLayout* out);
     QWidget* MakeControl(BrowserC& browser, HtmlElement& element);
     QLabel* MakeTextLabel(BrowserC& browser, const QString& html);
+    QTextBrowser* MakeTextView(const QString& html);
+    // A rich-text link "#<index>" was activated.
+    void FollowLink(const QString& link);
     void AppendRichText(const HtmlNode& node, QString& html, bool preformatted);
     bool HoldsWidgets(const HtmlElement& element) const;
 

@@ -93,9 +93,9 @@ void PageView::Rebuild() {
     // The old widgets go after the new ones exist: the old renderer keeps the image loads
     // and links alive until then.
     auto renderer = std::make_unique<PageRenderer>(*m_owner, m_imageCache);
-    if (m_browser)
-        renderer->Render(*m_browser.Get(), layout);
-    layout->addStretch(1);
+    const bool fills = m_browser && renderer->Render(*m_browser.Get(), layout);
+    if (!fills)
+        layout->addStretch(1);
     setWidget(page);  // deletes the previous page widget
     m_renderer = std::move(renderer);
     m_shownVersions = CurrentVersions();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextBrowser>
 
 #include "host/window/page_view.h"
 #include "platform/html/html_element.h"
@@ -37,6 +38,11 @@ class PageViewTest : public BrowserFixture {
     bool ShowsText(const QString& text) {
         for (QLabel* label : view->widget()->findChildren<QLabel*>()) {
             if (label->text().contains(text))
+                return true;
+        }
+        // A page of text alone is one rich-text view.
+        for (QTextBrowser* page : view->widget()->findChildren<QTextBrowser*>()) {
+            if (page->toPlainText().contains(text) || page->toHtml().contains(text))
                 return true;
         }
         return false;

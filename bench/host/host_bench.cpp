@@ -1,0 +1,174 @@
+// The browser: from a new window's browser to the first DocumentComplete of a local page,
+// and a 1 MB page loaded and shown in a window; each beside the parse of the same page alone.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <chrono>
+#include <fstream>
+
+#include "host/engine/browser.h"
+#include "host/engine/browser_services.h"
+#include "host/window/browser_app.h"
+#include "host/window/browser_window.h"
+#include "host/window/page_view.h"
+#include "platform/base/text.h"
+#include "platform/html/html_document.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_loop.h"
+#include "tests/support/temp_profile.h"
+
+namespace lumexo::host {
+namespace {
+
+// A sink that counts the window's DocumentComplete events.
+class CompleteCounter final : public ComObject<IDispatch> {
+  public:
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        *object = nullptr;
+        if (Offer<IDispatch>(iid, this, object) ||
+            (iid == IID_IUnknown && Offer<IDispatch>(IID_IDispatch, this, object)))
+            return S_OK;
+        return E_NOINTERFACE;
+    }
+    HRESULT GetTypeInfoCount(std::uint32_t* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetIDsOfNames(std::u16string_view, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT Invoke(DISPID id, WORD, DISPPARAMS*, VARIANT*) override {
+        if (id == DISPID_DOCUMENTCOMPLETE)
+            ++completes;
+        return S_OK;
+    }
+    int completes = 0;
+};
+
+std::string SmallPage() {
+    return "<html><head><title>Small</title></head><body><h1>Hello</h1><p>A page of this "
+           "machine with <a href=\"x.htm\">a link</a>.</p></body></html>";
+}
+
+// About 1 MB of ordinary page: headings, paragraphs with links, lists and a table.
+std::string LargePage() {
+    std::string html = "<html><head><title>Large</title></head><body>";
+    int section = 0;
+    while (html.size() < 1024 * 1024) {
+        html += "<h2>Section " + std::to_string(++section) + "</h2><p>";
+        for (int i = 0; i < 8; ++i)
+            html += "Sentence " + std::to_string(i) + " of a paragraph with <a href=\"p" +
+                    std::to_string(i) + ".htm\">a link</a> and <b>bold</b> words. ";
+        html += "</p><ul><li>One point</li><li>Another point</li></ul><table border=1>";
+        for (int row = 0; row < 4; ++row)
+            html += "<tr><td>Cell " + std::to_string(row) + "</td><td>" +
+                    std::to_string(row * 3.5) + "</td></tr>";
+        html += "</table>";
+    }
+    return html + "</body></html>";
+}
+
+struct Pages {
+    test::TempProfile profile;
+    std::string small = profile.path() + "/small.htm";
+    std::string large = profile.path() + "/large.htm";
+    Pages() {
+        std::ofstream(small) << SmallPage();
+        std::ofstream(large) << LargePage();
+    }
+};
+
+Pages& TestPages() {
+    static Pages pages;
+    return pages;
+}
+
+void BM_BrowserStartToDocumentComplete(benchmark::State& state) {
+    const std::u16string url = U16("file://" + TestPages().small);
+    for (auto _ : state) {
+        BrowserServices services;
+        ComPtr<BrowserC> browser = BrowserC::CreateTopLevel(services, nullptr);
+        ComPtr<CompleteCounter> counter(new CompleteCounter);
+        ComPtr<IConnectionPoint> point;
+        browser->FindConnectionPoint(DIID_DWebBrowserEvents2, point.Put());
+        DWORD cookie = 0;
+        point->Advise(static_cast<IDispatch*>(counter.Get()), &cookie);
+        browser->Navigate(url);
+        if (!PumpMessagesUntil([&] { return counter->completes > 0; }, std::chrono::seconds(10)))
+            state.SkipWithError("no DocumentComplete");
+        browser->Close();
+    }
+}
+BENCHMARK(BM_BrowserStartToDocumentComplete)->Unit(benchmark::kMicrosecond);
+
+void BM_WindowStartToDocumentComplete(benchmark::State& state) {
+    const std::u16string url = U16("file://" + TestPages().small);
+    BrowserApp app(BrowserApp::Mode::kHeadless);
+    for (auto _ : state) {
+        BrowserWindow* window = app.NewWindow(url);
+        ComPtr<BrowserC> browser(&window->Browser());
+        if (!PumpMessagesUntil(
+                [&] {
+                    return browser->LocationUrl() == url && !browser->IsBusy() &&
+                           browser->ReadyState() == READYSTATE_COMPLETE;
+                },
+                std::chrono::seconds(10)))
+            state.SkipWithError("no DocumentComplete");
+        window->CloseWindow();
+        PumpPendingMessages();
+    }
+}
+BENCHMARK(BM_WindowStartToDocumentComplete)->Unit(benchmark::kMillisecond);
+
+// Baseline: the parse of the same small page alone.
+void BM_ParseSmallPage(benchmark::State& state) {
+    const std::u16string html = U16(SmallPage());
+    for (auto _ : state) {
+        auto document = HtmlDocument::CreateLive(u"file:///small.htm");
+        benchmark::DoNotOptimize(document->Load(html));
+    }
+}
+BENCHMARK(BM_ParseSmallPage)->Unit(benchmark::kMicrosecond);
+
+void BM_LargePageLoadedAndShown(benchmark::State& state) {
+    const std::u16string url = U16("file://" + TestPages().large);
+    BrowserApp app(BrowserApp::Mode::kHeadless);
+    BrowserWindow* window = app.NewWindow();
+    ComPtr<BrowserC> browser(&window->Browser());
+    for (auto _ : state) {
+        const int builds = window->View().BuildCount();
+        browser->Navigate(url);
+        if (!PumpMessagesUntil(
+                [&] { return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE; },
+                std::chrono::seconds(30)))
+            state.SkipWithError("no DocumentComplete");
+        window->View().RebuildIfChanged();
+        PumpPendingMessages();
+        if (window->View().BuildCount() == builds)
+            state.SkipWithError("the page was not shown");
+    }
+    window->CloseWindow();
+    PumpPendingMessages();
+}
+BENCHMARK(BM_LargePageLoadedAndShown)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Baseline: the parse of the same 1 MB alone.
+void BM_ParseLargePage(benchmark::State& state) {
+    const std::u16string html = U16(LargePage());
+    for (auto _ : state) {
+        auto document = HtmlDocument::CreateLive(u"file:///large.htm");
+        benchmark::DoNotOptimize(document->Load(html));
+    }
+}
+BENCHMARK(BM_ParseLargePage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace lumexo::host
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!lumexo::EnsureUiApplication())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
