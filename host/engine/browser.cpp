@@ -10,6 +10,7 @@
 #include "platform/inet/url_combine.h"
 #include "platform/inet/url_crack.h"
 #include "platform/script/page_script.h"
+#include "platform/ui/message_loop.h"
 #include "platform/urlmon/url_history.h"
 
 namespace lumexo::host {
@@ -44,7 +45,12 @@ class BrowserC::ScriptOwner final : public PageScriptOwnerI {
     explicit ScriptOwner(BrowserC& browser) : m_browser(browser) {}
     void Navigate(std::u16string_view url) override { m_browser.Navigate(url); }
     void Close() override {
-        if (m_browser.IsTopLevel())
+        if (!m_browser.IsTopLevel())
+            return;
+        // The script that asks is still running on this browser's script engine, which
+        // quitting destroys: quit once the script has returned.
+        ComPtr<BrowserC> browser(&m_browser);
+        if (!PostToUiThread([browser] { browser->Quit(); }))
             m_browser.Quit();
     }
     void SetStatus(std::u16string_view text) override {

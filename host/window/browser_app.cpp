@@ -4,15 +4,18 @@
 #include <QKeyEvent>
 
 #include "host/window/browser_window.h"
+#include "host/window/html_dialog.h"
 #include "platform/ui/message_loop.h"
 
 namespace lumexo::host {
 
 BrowserApp::BrowserApp(Mode mode) : m_mode(mode) {
     qApp->installEventFilter(this);
+    RegisterHtmlDialogModule(m_services);
 }
 
 BrowserApp::~BrowserApp() {
+    UnregisterHtmlDialogModule();
     qApp->removeEventFilter(this);
     std::vector<BrowserWindow*> windows = std::move(m_windows);
     for (BrowserWindow* window : windows) {
