@@ -105,9 +105,12 @@ HRESULT ShowHTMLDialog(HWND parent,
 
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 8, 8);
+    layout->setSpacing(0);
     auto* view = new QTextBrowser(&dialog);
     view->setFrameShape(QFrame::NoFrame);
     view->setOpenLinks(false);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Images of the page are resources of this module too.
     for (HtmlElement* image : document->GetElementsByTagName(u"img").Elements()) {
         const std::u16string source = image->GetAttribute(u"src").value_or(u"");
@@ -128,8 +131,8 @@ HRESULT ShowHTMLDialog(HWND parent,
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     for (HtmlElement* input : document->GetElementsByTagName(u"input").Elements()) {
-        const std::u16string type = FoldCase(input->InputType());
-        if (type != u"button" && type != u"submit")
+        const std::u16string type = input->InputType();
+        if (!EqualsIgnoreCase(type, u"button") && !EqualsIgnoreCase(type, u"submit"))
             continue;
         auto* button = new QPushButton(ToQString(input->Value().value_or(u"")), &dialog);
         button->setObjectName(ToQString(input->Id()));
@@ -150,10 +153,6 @@ HRESULT ShowHTMLDialog(HWND parent,
 void RegisterHtmlDialogModule() {
     RegisterBuiltinModule(BuiltinModule{std::u16string(kHtmlDialogModuleName),
                                         {{kShowHtmlDialogExport, ExportAddress(&ShowHTMLDialog)}}});
-}
-
-void UnregisterHtmlDialogModule() {
-    UnregisterBuiltinModule(kHtmlDialogModuleName);
 }
 
 }  // namespace lumexo

@@ -22,7 +22,7 @@ HRESULT ShowHTMLDialog(HWND parent,
                        const char16_t* options,
                        VARIANT* argumentOut);
 
+// Adds the function to this module's table of built-in modules as "MSHTML.DLL".
 void RegisterHtmlDialogModule();
-void UnregisterHtmlDialogModule();
 
 }  // namespace lumexo

@@ -35,15 +35,17 @@ bool CLumexoApp::InitInstance() {
 }
 
 int CLumexoApp::ExitInstance() {
-    UnregisterHtmlDialogModule();
+    // The table of built-in modules that holds the dialog is this module's own copy and goes
+    // with it; it may already be gone at this point of the unloading.
     TheModule().Term();
     m_running = false;
     return 0;
 }
 
 CLumexoApp& TheApp() {
-    static CLumexoApp app;
-    return app;
+    // Never destroyed: the module's exit runs after static objects may have gone.
+    static CLumexoApp* app = new CLumexoApp;
+    return *app;
 }
 
 }  // namespace lumexo

@@ -12,8 +12,9 @@ void OrvaneComModuleC::AddCommonRGSReplacements(RegistrarC& registrar) {
 }
 
 OrvaneComModuleC& TheModule() {
-    static OrvaneComModuleC module;
-    return module;
+    // Never destroyed: the module's exit still terminates it after static objects may have gone.
+    static OrvaneComModuleC* module = new OrvaneComModuleC;
+    return *module;
 }
 
 }  // namespace lumexo
