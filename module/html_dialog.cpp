@@ -17,10 +17,10 @@
 #include "platform/system/builtin_modules.h"
 #include "platform/system/module.h"
 #include "platform/system/resource.h"
+#include "platform/ui/html_dialog.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window.h"
 #include "toolband/module_path.h"
-#include "toolband/show_html_dialog.h"
 
 namespace lumexo {
 namespace {
@@ -52,19 +52,6 @@ std::optional<std::u16string> ResourceNameOf(std::u16string_view url) {
     return std::u16string(rest.substr(slash + 1));
 }
 
-// "dialogWidth:338px" and the like; nothing when the feature is absent.
-std::optional<int> PixelFeature(std::u16string_view options, std::u16string_view name) {
-    const std::u16string folded = FoldCase(options);
-    const std::size_t at = folded.find(FoldCase(name));
-    if (at == std::u16string::npos)
-        return std::nullopt;
-    std::size_t position = at + name.size();
-    while (position < folded.size() && (folded[position] == u':' || folded[position] == u'='))
-        ++position;
-    const int value = IntegerOfText(options.substr(position));
-    return value > 0 ? std::optional<int>(value) : std::nullopt;
-}
-
 class DialogOwner final : public PageScriptOwnerI {
   public:
     explicit DialogOwner(QDialog& dialog) : m_dialog(dialog) {}
@@ -80,11 +67,7 @@ class DialogOwner final : public PageScriptOwnerI {
 
 }  // namespace
 
-HRESULT ShowHTMLDialog(HWND parent,
-                       const char16_t* url,
-                       VARIANT* /*argumentIn*/,
-                       const char16_t* options,
-                       VARIANT* /*argumentOut*/) {
+HRESULT ShowHTMLDialog(HWND parent, const char16_t* url, const char16_t* options) {
     if (!url)
         return E_INVALIDARG;
     const std::optional<std::u16string> name = ResourceNameOf(url);
@@ -100,8 +83,8 @@ HRESULT ShowHTMLDialog(HWND parent,
     if (titles.Length() > 0)
         dialog.setWindowTitle(ToQString(titles.Item(0)->InnerText()));
     const std::u16string features = options ? std::u16string(options) : std::u16string();
-    dialog.setFixedSize(PixelFeature(features, u"dialogWidth").value_or(338),
-                        PixelFeature(features, u"dialogHeight").value_or(155));
+    const DialogFeatures size = ParseDialogFeatures(features);
+    dialog.setFixedSize(size.widthPx.value_or(338), size.heightPx.value_or(155));
 
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 8, 8);
@@ -151,7 +134,7 @@ HRESULT ShowHTMLDialog(HWND parent,
 }
 
 void RegisterHtmlDialogModule() {
-    RegisterBuiltinModule(BuiltinModule{std::u16string(kHtmlDialogModuleName),
+    RegisterBuiltinModule(BuiltinModule{std::u16string(kMshtmlModuleName),
                                         {{kShowHtmlDialogExport, ExportAddress(&ShowHTMLDialog)}}});
 }
 

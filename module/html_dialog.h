@@ -1,8 +1,8 @@
 #pragma once
-// The browser's modal HTML dialog (ShowHTMLDialog, show_html_dialog.h) for the pages of this
-// module. The browser of this platform runs each module's copy of the platform libraries on
-// its own, so the module offers the function itself, as the built-in module "MSHTML.DLL" of
-// its own copy of the module table, for as long as it is loaded.
+// The browser's modal HTML dialog (ShowHTMLDialog, platform/ui/html_dialog.h) for the pages of
+// this module. A module carries its own copy of the platform libraries, so the table of
+// built-in modules that the browser program fills is not the one this module's LoadLibrary
+// reads: the module offers the function itself, as "MSHTML.DLL" of its own table.
 //
 // The dialog shows a "res:" page of this module (the path compared without case): its text
 // and images, its buttons as push buttons whose "onclick" scripts run against the page
@@ -14,13 +14,7 @@
 
 namespace lumexo {
 
-struct VARIANT;
-
-HRESULT ShowHTMLDialog(HWND parent,
-                       const char16_t* url,
-                       VARIANT* argumentIn,
-                       const char16_t* options,
-                       VARIANT* argumentOut);
+HRESULT ShowHTMLDialog(HWND parent, const char16_t* url, const char16_t* options);
 
 // Adds the function to this module's table of built-in modules as "MSHTML.DLL".
 void RegisterHtmlDialogModule();

@@ -7,6 +7,7 @@
 #include "platform/com/variant.h"
 #include "platform/com/web_browser.h"
 #include "platform/system/module.h"
+#include "platform/ui/html_dialog.h"
 #include "platform/ui/window.h"
 #include "toolband/about_cmd.h"
 #include "toolband/change_detail_cmd.h"
@@ -25,7 +26,6 @@
 #include "toolband/proxy_mgr_cmd.h"
 #include "toolband/security_level_cmd.h"
 #include "toolband/select_proxy_cmd.h"
-#include "toolband/show_html_dialog.h"
 
 namespace lumexo {
 namespace {
@@ -181,7 +181,7 @@ void ContextC::ShowHelp() {
 }
 
 void ContextC::ShowAbout() {
-    HMODULE library = LoadLibrary(kHtmlDialogModuleName);
+    HMODULE library = LoadLibrary(kMshtmlModuleName);
     if (!library)
         return;
     auto show = GetProcAddressAs<ShowHTMLDialogFunction>(library, kShowHtmlDialogExport);
@@ -189,7 +189,7 @@ void ContextC::ShowAbout() {
         const std::u16string url =
             AsciiLower(u"res://" + ModulePath() + u"/" + std::u16string(kAboutPageName));
         const std::u16string features(kAboutDialogFeatures);
-        show(frameWindow(), url.c_str(), nullptr, features.c_str(), nullptr);
+        show(frameWindow(), url.c_str(), features.c_str());
     }
     FreeLibrary(library);
 }

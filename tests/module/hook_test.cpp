@@ -17,6 +17,7 @@
 #include "platform/system/builtin_modules.h"
 #include "platform/system/module.h"
 #include "platform/ui/automation.h"
+#include "platform/ui/html_dialog.h"
 #include "platform/ui/message_loop.h"
 #include "tests/module/band_fixture.h"
 #include "toolband/command.h"
@@ -27,7 +28,6 @@
 #include "toolband/product_ids.h"
 #include "toolband/reflection_window.h"
 #include "toolband/security_level_cmd.h"
-#include "toolband/show_html_dialog.h"
 
 namespace lumexo::test {
 namespace {
@@ -91,7 +91,7 @@ class HookTest : public BrowserFixture {
             hook->SetSite(nullptr);
         hooks.clear();
         bands.reset();
-        UnregisterBuiltinModule(kHtmlDialogModuleName);
+        UnregisterBuiltinModule(kMshtmlModuleName);
         BrowserFixture::TearDown();
     }
 
@@ -414,11 +414,7 @@ struct DialogCall {
 };
 DialogCall g_dialogCall;
 
-HRESULT RecordDialog(HWND parent,
-                     const char16_t* url,
-                     VARIANT*,
-                     const char16_t* options,
-                     VARIANT*) {
+HRESULT RecordDialog(HWND parent, const char16_t* url, const char16_t* options) {
     g_dialogCall.parent = parent;
     g_dialogCall.url = url;
     g_dialogCall.options = options;
@@ -432,7 +428,7 @@ TEST_F(HookTest, AboutShowsTheLowerCasedAboutPageInAModalDialogOverTheFrame) {
     // Without the dialog library nothing happens.
     ASSERT_EQ(hook->Click("Lumexo.About", u""), S_OK);
     EXPECT_EQ(g_dialogCall.count, 0);
-    RegisterBuiltinModule(BuiltinModule{std::u16string(kHtmlDialogModuleName),
+    RegisterBuiltinModule(BuiltinModule{std::u16string(kMshtmlModuleName),
                                         {{kShowHtmlDialogExport, ExportAddress(&RecordDialog)}}});
     ASSERT_EQ(hook->Click("Lumexo.About", u""), S_OK);
     ASSERT_EQ(g_dialogCall.count, 1);
