@@ -7,14 +7,15 @@
 
 namespace {
 
-// Process attach and detach.
-__attribute__((constructor)) void OnProcessAttach() {
-    lumexo::TheApp().InitInstance();
-}
+// Process attach and detach. A static object of this file: whatever InitInstance makes (the
+// COM module, the module tables) is complete before it is, so it is destroyed after
+// ExitInstance has run.
+struct ModuleEntryPoint {
+    ModuleEntryPoint() { lumexo::TheApp().InitInstance(); }
+    ~ModuleEntryPoint() { lumexo::TheApp().ExitInstance(); }
+};
 
-__attribute__((destructor)) void OnProcessDetach() {
-    lumexo::TheApp().ExitInstance();
-}
+const ModuleEntryPoint g_entryPoint;
 
 }  // namespace
 

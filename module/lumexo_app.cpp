@@ -43,9 +43,8 @@ int CLumexoApp::ExitInstance() {
 }
 
 CLumexoApp& TheApp() {
-    // Never destroyed: the module's exit runs after static objects may have gone.
-    static CLumexoApp* app = new CLumexoApp;
-    return *app;
+    static CLumexoApp app;
+    return app;
 }
 
 }  // namespace lumexo

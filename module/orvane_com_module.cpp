@@ -12,9 +12,8 @@ void OrvaneComModuleC::AddCommonRGSReplacements(RegistrarC& registrar) {
 }
 
 OrvaneComModuleC& TheModule() {
-    // Never destroyed: the module's exit still terminates it after static objects may have gone.
-    static OrvaneComModuleC* module = new OrvaneComModuleC;
-    return *module;
+    static OrvaneComModuleC module;
+    return module;
 }
 
 }  // namespace lumexo

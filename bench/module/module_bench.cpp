@@ -1,0 +1,203 @@
+// A browser window's toolbar at start-up: from SetSite of a band made by Lumexo.dll's class
+// factory (the module found through its registration, as the browser finds it) to a filled
+// toolbar, beside the same toolbar built by the product context alone (CreateToolBand without
+// a band object: no site, no frame search, no event advice). Run under
+// QT_QPA_PLATFORM=offscreen; the profile is a fresh folder removed at the end.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QWidget>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "host/engine/band_host.h"
+#include "host/engine/browser.h"
+#include "host/engine/browser_services.h"
+#include "platform/base/text.h"
+#include "platform/com/class_factory.h"
+#include "platform/com/toolbar_automation.h"
+#include "platform/system/module.h"
+#include "platform/ui/application.h"
+#include "platform/ui/message_loop.h"
+#include "platform/ui/window.h"
+#include "toolband/context.h"
+#include "toolband/control_collection.h"
+#include "toolband/module_path.h"
+#include "toolband/product_ids.h"
+#include "toolband/reflection_window.h"
+#include "toolband/tool_band.h"
+#include "toolband/toolbar_driver.h"
+
+namespace lumexo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NullHost final : public host::BrowserHostI {
+  public:
+    void OnDocumentChanged(host::BrowserC&) override {}
+    void OnStatusText(std::u16string_view) override {}
+    void OnTitleChanged(std::u16string_view) override {}
+    void OnAlert(std::u16string_view) override {}
+    HRESULT OnShowBrowserBar(const CLSID&, bool) override { return S_OK; }
+    void OnQuit(host::BrowserC&) override {}
+};
+
+class NullRebar final : public host::RebarI {
+  public:
+    explicit NullRebar(QWidget& widget) : m_widget(widget) {}
+    HWND Window() override { return HandleFromWidget(&m_widget); }
+    void AddBand(HWND, const DESKBANDINFO&) override {}
+    void RemoveBand(HWND) override {}
+    void ShowBand(HWND, bool, bool) override {}
+
+  private:
+    QWidget& m_widget;
+};
+
+// One browser window: a frame "IEFrame" with its rebar and the engine's browser.
+struct Window {
+    Window() : rebarImpl(*(rebar = MakeRebar())) {
+        browser = host::BrowserC::CreateTopLevel(services, &browserHost);
+        bands = std::make_unique<host::BandHost>(rebarImpl, browser.Get());
+    }
+    ~Window() {
+        bands.reset();
+        browser->Close();
+    }
+    QWidget* MakeRebar() {
+        frame = std::make_unique<QWidget>();
+        SetWindowClassName(frame.get(), u"IEFrame");
+        frame->resize(1200, 100);
+        auto* widget = new QWidget(frame.get());
+        SetWindowClassName(widget, u"ReBarWindow32");
+        widget->setGeometry(0, 0, 1200, 30);
+        return widget;
+    }
+
+    std::unique_ptr<QWidget> frame;
+    QWidget* rebar;
+    NullRebar rebarImpl;
+    host::BrowserServices services;
+    NullHost browserHost;
+    ComPtr<host::BrowserC> browser;
+    std::unique_ptr<host::BandHost> bands;
+};
+
+struct Profile {
+    Profile() {
+        char pattern[] = "/tmp/lumexo-bench-module-XXXXXX";
+        path = mkdtemp(pattern);
+        setenv("LUMEXO_HOME", path.c_str(), 1);
+        setenv("LUMEXO_INTEGRITY", "low", 1);
+        EnsureUiApplication();
+    }
+    ~Profile() { fs::remove_all(path); }
+    std::string path;
+};
+
+Profile& TheProfile() {
+    static Profile profile;
+    return profile;
+}
+
+// Top-level controls and menu items, as the automation surface lists them.
+std::size_t ControlCount(ToolBandC& toolBand) {
+    const std::u16string dump = DumpToolBand(toolBand);
+    return static_cast<std::size_t>(std::count(dump.begin(), dump.end(), u'\n'));
+}
+
+void BM_SetSiteToFilledToolbar(benchmark::State& state) {
+    const Profile& profile = TheProfile();
+    // Installed in a folder of its own, as the browser would load it.
+    const fs::path folder = fs::path(profile.path) / "Program Files" / "Lumexo";
+    fs::create_directories(folder);
+    const fs::path dll = folder / "Lumexo.dll";
+    // Copied once: the benchmark runs this function more than once, and the module may still
+    // be mapped from the last run.
+    if (!fs::exists(dll))
+        fs::copy_file(fs::path(LUMEXO_BIN_DIR) / "Lumexo.dll", dll);
+    HMODULE module = LoadLibrary(U16(dll.string()));
+    auto getClassObject =
+        module ? GetProcAddressAs<DllGetClassObjectFunction>(module, "DllGetClassObject") : nullptr;
+    ComPtr<IClassFactory> factory;
+    if (!getClassObject ||
+        FAILED(getClassObject(CLSID_IEHook, IID_IClassFactory, factory.PutVoid()))) {
+        state.SkipWithError("Lumexo.dll cannot be loaded");
+        return;
+    }
+    Window window;
+    std::size_t controls = 0;
+    for (auto _ : state) {
+        ComPtr<IObjectWithSite> band;
+        factory->CreateInstance(nullptr, IID_IObjectWithSite, band.PutVoid());
+        ComPtr<host::BandSiteC> site(new host::BandSiteC(
+            *window.bands, HandleFromWidget(window.rebar), window.browser.Get()));
+        band->SetSite(static_cast<IOleWindow*>(site.Get()));
+        HWND toolbar = nullptr;
+        band.As<IOleWindow>()->GetWindow(&toolbar);
+        benchmark::DoNotOptimize(toolbar);
+        state.PauseTiming();
+        if (!toolbar) {
+            state.SkipWithError("no toolbar");
+            break;
+        }
+        // Filled: the automation surface lists every control of the layout, one per line.
+        std::u16string dump;
+        if (auto automation = band.As<IToolbarAutomation>())
+            automation->DumpControls(&dump);
+        controls = static_cast<std::size_t>(std::count(dump.begin(), dump.end(), u'\n'));
+        band->SetSite(nullptr);
+        band.Reset();
+        PumpPendingMessages();
+        state.ResumeTiming();
+    }
+    state.counters["controls"] = static_cast<double>(controls);
+    factory.Reset();
+    FreeLibrary(module);
+}
+BENCHMARK(BM_SetSiteToFilledToolbar)->Unit(benchmark::kMillisecond);
+
+void BM_ContextCreateToolBandAlone(benchmark::State& state) {
+    const Profile& profile = TheProfile();
+    // This program carries the module's resources; it stands for the module in a folder of
+    // its own.
+    const fs::path folder = fs::path(profile.path) / "bench-module";
+    fs::create_directories(folder);
+    const fs::path program = folder / "bench_module";
+    if (!fs::exists(program))
+        fs::create_symlink(fs::read_symlink("/proc/self/exe"), program);
+    RecordModulePath(U16(program.string()));
+    Window window;
+    std::size_t controls = 0;
+    for (auto _ : state) {
+        auto context = std::make_unique<ContextC>();
+        context->SetBrowser(window.browser.Get());
+        context->SetFrameWindow(HandleFromWidget(window.frame.get()));
+        QWidget* reflection = CreateReflectionWindow(window.rebar);
+        ToolBandC* toolBand =
+            context->CreateToolBand(HandleFromWidget(reflection), nullptr, nullptr);
+        benchmark::DoNotOptimize(toolBand);
+        state.PauseTiming();
+        if (!toolBand) {
+            state.SkipWithError("no toolbar");
+            break;
+        }
+        controls = ControlCount(*toolBand);
+        context->OnQuit();
+        delete reflection;
+        context.reset();
+        PumpPendingMessages();
+        state.ResumeTiming();
+    }
+    state.counters["controls"] = static_cast<double>(controls);
+}
+BENCHMARK(BM_ContextCreateToolBandAlone)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace lumexo
+
+BENCHMARK_MAIN();
