@@ -28,6 +28,7 @@
 #include "toolband/product_ids.h"
 #include "toolband/reflection_window.h"
 #include "toolband/security_level_cmd.h"
+#include "toolband/web_browser_events.h"
 
 namespace lumexo::test {
 namespace {
@@ -554,6 +555,37 @@ TEST_F(HookTest, ScreenshotOfTheToolbarWithItsLeadingMenuOpen) {
     drop.rcButton = QRect(0, 0, 40, 22);
     toolBand->OnNotify(drop.hdr);
     EXPECT_TRUE(shown) << path;
+}
+
+// A sink that counts the events it is told.
+class CountingSink final : public WebBrowserEventsC {
+  public:
+    HRESULT Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*) override {
+        ++events;
+        return S_OK;
+    }
+    int events = 0;
+};
+
+TEST_F(HookTest, TheReusableSinkAdvisesOnTheBrowserAndUnadvises) {
+    ComPtr<CountingSink> sink(new CountingSink);
+    EXPECT_EQ(sink->ReferenceCount(), 1u) << "made with no reference of its own";
+    EXPECT_FALSE(sink->Advise(nullptr));
+    ComPtr<IConnectionPointContainer> container(browser.Get());
+    ASSERT_TRUE(sink->Advise(container.Get()));
+    EXPECT_TRUE(sink->IsAdvised());
+    ComPtr<IUnknown> events;
+    EXPECT_EQ(sink->QueryInterface(DIID_DWebBrowserEvents2, events.PutVoid()), S_OK);
+    ASSERT_TRUE(NavigateAndWait(DataUrl("page.htm")));
+    const int heard = sink->events;
+    EXPECT_GE(heard, 3) << "BeforeNavigate2, NavigateComplete2, DocumentComplete at least";
+    sink->Unadvise();
+    EXPECT_FALSE(sink->IsAdvised());
+    ASSERT_TRUE(NavigateAndWait(DataUrl("page.htm")));
+    EXPECT_EQ(sink->events, heard);
+    // The base sink does nothing with an event.
+    ComPtr<WebBrowserEventsC> plain(new WebBrowserEventsC);
+    EXPECT_EQ(plain->Invoke(DISPID_ONQUIT, DISPATCH_METHOD, nullptr, nullptr), S_OK);
 }
 
 }  // namespace
