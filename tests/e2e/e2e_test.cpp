@@ -8,6 +8,7 @@
 #include <string>
 
 #include "broker/broker_client.h"
+#include "platform/base/process_environment.h"
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
 #include "tests/support/child_process.h"
@@ -162,6 +163,18 @@ TEST_F(EndToEndTest, NavigationsProceedAndHomeAndHelpReachTheMakersPages) {
         sawHelp |= request.target == "http://www.orvane.com/lumexo12help/help_toc.htm";
     }
     EXPECT_TRUE(sawHome && sawHelp);
+}
+
+TEST_F(EndToEndTest, BrokeredWritesOfALowIntegrityProcessGoThroughTheRegisteredPolicy) {
+    const std::u16string key = U16(kProductKey);
+    setenv(kEnvIntegrity, "low", 1);
+    ASSERT_TRUE(IsProtectedMode());
+    EXPECT_FALSE(WriteRegistryString(HKEY_CURRENT_USER, key, u"Check", u"direct", std::nullopt))
+        << "a low-integrity process may not write there itself";
+    EXPECT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, key, u"Check", u"brokered", kBrokerId))
+        << "the broker, started at medium integrity by the policy, writes it";
+    setenv(kEnvIntegrity, "medium", 1);
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, key, u"Check"), u"brokered");
 }
 
 TEST_F(EndToEndTest, UnregisteredTheBrowserShowsNoToolbar) {
