@@ -1,6 +1,5 @@
 #include "module/lumexo_app.h"
 
-#include "module/html_dialog.h"
 #include "module/module_hook.h"
 #include "module/orvane_com_module.h"
 #include "platform/system/module.h"
@@ -29,14 +28,11 @@ bool CLumexoApp::InitInstance() {
                   kBandRegistryResource}},
                 LIBID_LUMEXOLib, ThisModule());
     RecordModulePath(GetModuleFileName(ThisModule()));
-    RegisterHtmlDialogModule();
     m_running = true;
     return true;
 }
 
 int CLumexoApp::ExitInstance() {
-    // The table of built-in modules that holds the dialog is this module's own copy and goes
-    // with it; it may already be gone at this point of the unloading.
     TheModule().Term();
     m_running = false;
     return 0;

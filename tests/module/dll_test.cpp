@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 
+#include "host/window/html_dialog.h"
 #include "platform/base/text.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/toolbar_automation.h"
@@ -248,6 +249,8 @@ TEST_F(ModuleBandTest, EachWindowLoadsItsOwnBandWithTheWholeLayoutAndQuitTearsIt
 }
 
 TEST_F(ModuleBandTest, AboutShowsTheModulesAboutPageAndItsOkButtonClosesIt) {
+    // The browser program offers the HTML dialog ("MSHTML.DLL"); the module reaches it.
+    host::RegisterHtmlDialogModule(services);
     host::BandHost bands(rebar, browser.Get());
     ASSERT_EQ(bands.LoadRegisteredBands(), 1);
     auto automation = Automation(bands);
@@ -281,6 +284,7 @@ TEST_F(ModuleBandTest, AboutShowsTheModulesAboutPageAndItsOkButtonClosesIt) {
     EXPECT_EQ(size, QSize(338, 155));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the dialog closed";
     bands.UnloadAll();
+    host::UnregisterHtmlDialogModule();
 }
 
 }  // namespace
