@@ -143,7 +143,13 @@ bool OptionsC::HandleEventUrl(IWebBrowser2* browser,
         return true;
     }
     if (UrlMatches(m_pageBase, m_pageName + u"/OnCancel", url)) {
+        // The stored values also go back into the page, so that the commit that follows when
+        // the browser leaves the page stores them again instead of the discarded edits.
         LoadAllFromRegistry();
+        for (const auto& name : OptionNames()) {
+            if (OptionI* option = FindOption(name))
+                option->WriteToPage(browser);
+        }
         if (browser)
             browser->GoBack();
         return true;

@@ -102,6 +102,8 @@ void ContextC::OnBeforeLoad() {
     RegisterCommand(std::make_unique<EditAutoFillCmdC>());
 
     EnableProxySelector(true);
+    if (!m_features)
+        m_features = CreateProductFeatures();
     if (m_features)
         m_features->SetUpProxyPart(*this);
     RefreshCookiePreview();

@@ -8,6 +8,7 @@
 //
 // All calls arrive on the browser window's user-interface thread.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,5 +71,8 @@ class ProductFeaturesI {
     virtual void EditCache(HWND window) = 0;
     virtual void EditAutoFill(HWND window, HKEY root, std::u16string_view key) = 0;
 };
+
+// The features built into the product, made by the library that implements them.
+std::unique_ptr<ProductFeaturesI> CreateProductFeatures();
 
 }  // namespace lumexo

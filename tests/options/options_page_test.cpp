@@ -185,7 +185,9 @@ TEST_F(OptionsPageTest, CancelDropsTheEditsAndGoesBack) {
         browser.Get(), nullptr, MakeFileUrl(LUMEXO_OPTIONS_TEST_DATA, u"bindings.htm/OnCancel"),
         nullptr, GoBackOnOk::kYes, std::nullopt));
     EXPECT_EQ(options.GetString(u"Name"), u"stored");
-    EXPECT_EQ(ReadStored(u"Name")->data, Sz(u"stored"));
+    EXPECT_EQ(ValueOf(u"Name"), u"stored") << "the page shows the stored value until it goes";
+    options.CommitPage(browser.Get());
+    EXPECT_EQ(ReadStored(u"Name")->data, Sz(u"stored")) << "so leaving the page keeps it";
     EXPECT_TRUE(WaitForLocation(u"start.htm"));
 }
 

@@ -1,0 +1,136 @@
+// The proxies page in the browser, end to end: Lumexo.dll installed in a folder of its own in a
+// fresh profile and registered, lumexo-browser driven by headless scripts, with Protected Mode
+// and without. The menu item shows the page, leaving the page stores its fields, the page's
+// cancel event restores them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "broker/broker_client.h"
+#include "platform/base/text.h"
+#include "platform/registry/registry.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_profile.h"
+
+namespace lumexo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBrowserTimeoutMs = 60000;
+constexpr char kProductKey[] = "Software\\Orvane\\Lumexo Toolbar for Microsoft Internet Explorer";
+constexpr char kLowRegistry[] = "Software\\Microsoft\\Internet Explorer\\LowRegistry\\";
+constexpr char kShowPage[] = "click ToolBand.Nop \"Proxy Servers...\"\n";
+
+enum class Mode { kProtected, kMedium };
+
+class ProxiesPageEndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const fs::path folder = fs::path(profile.path()) / "Program Files" / "Lumexo";
+        fs::create_directories(folder);
+        for (const char* file : {"Lumexo.dll", "LumexoHelper.exe"})
+            fs::copy_file(fs::path(BinDirectory()) / file, folder / file);
+        dll = (folder / "Lumexo.dll").string();
+        ProgramResult registered = RunProgram("lumexo-regsvr", {"/s", dll}, {}, 30000);
+        ASSERT_EQ(registered.exitCode, 0) << registered.errors;
+        const std::u16string policy =
+            std::u16string(kElevationPolicyKey) + std::u16string(kBrokerId);
+        ScopedHKey key;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, policy, 0, KEY_ALL_ACCESS, key.Receive()),
+                  ERROR_SUCCESS);
+        for (auto [name, text] :
+             {std::pair<const char16_t*, std::string>{u"AppPath", folder.string()},
+              {u"AppName", "LumexoHelper.exe"}}) {
+            const auto bytes = RegStringBytes(U16(text));
+            ASSERT_EQ(RegSetValueEx(key.Get(), name, REG_SZ, bytes.data(),
+                                    static_cast<DWORD>(bytes.size())),
+                      ERROR_SUCCESS);
+        }
+        const DWORD silentMedium = 3;
+        ASSERT_EQ(RegSetValueEx(key.Get(), u"Policy", REG_DWORD, &silentMedium, sizeof(DWORD)),
+                  ERROR_SUCCESS);
+    }
+
+    std::string RunBrowser(Mode mode, const std::string& script) {
+        const fs::path path = fs::path(profile.path()) / "script.txt";
+        std::ofstream(path) << script;
+        std::vector<std::string> arguments = {"--headless", "--script", path.string()};
+        if (mode == Mode::kMedium)
+            arguments.push_back("--no-protected-mode");
+        ProgramResult result = RunProgram("lumexo-browser", arguments, {}, kBrowserTimeoutMs);
+        EXPECT_EQ(result.exitCode, 0) << result.output << "\n" << result.errors;
+        return result.output;
+    }
+
+    static std::u16string ProductKeyFor(Mode mode) {
+        return U16(mode == Mode::kProtected ? std::string(kLowRegistry) + kProductKey
+                                            : kProductKey);
+    }
+    static std::string StartPage() {
+        return "file://" + std::string(LUMEXO_E2E_OPTIONS_DATA) + "/start.htm";
+    }
+    std::string PageUrl() const { return AsciiLowerUtf8("res://" + dll + "/proxies.htm"); }
+    static std::string AsciiLowerUtf8(std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+    std::string Screenshot(const char* name) const {
+        const char* dir = std::getenv("LUMEXO_SCREENSHOT_DIR");
+        return ((dir && *dir) ? fs::path(dir) : fs::path(profile.path())) / name;
+    }
+
+    TempProfile profile;
+    std::string dll;
+};
+
+TEST_F(ProxiesPageEndToEndTest, LeavingThePageStoresTheTestOptions) {
+    for (Mode mode : {Mode::kProtected, Mode::kMedium}) {
+        SCOPED_TRACE(mode == Mode::kProtected ? "Protected Mode" : "no Protected Mode");
+        const std::string shot = Screenshot(mode == Mode::kProtected ? "proxies-page-low.png"
+                                                                     : "proxies-page-medium.png");
+        const std::string output =
+            RunBrowser(mode, "navigate \"" + StartPage() + "\"\n" + kShowPage + "dump-page\n" +
+                                 "page-type ProxyTimeOut 30\n" +
+                                 "page-type ProxyTestPage \"http://127.0.0.1/test.htm\"\n" +
+                                 "screenshot \"" + shot + "\"\n" + "navigate \"" + StartPage() +
+                                 "\"\n" + "dump-page\n" + "quit\n");
+        EXPECT_NE(output.find("Location: " + PageUrl()), std::string::npos) << output;
+        for (const char* text : {"Proxies", "Options", "Timeout:", "seconds.", "Test page:"})
+            EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
+        EXPECT_NE(output.find("A page before the proxies page."), std::string::npos) << output;
+        EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, ProductKeyFor(mode), u"ProxyTimeOut"),
+                  u"30");
+        EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, ProductKeyFor(mode), u"ProxyTestPage"),
+                  u"http://127.0.0.1/test.htm");
+        EXPECT_TRUE(fs::exists(shot)) << shot;
+    }
+}
+
+TEST_F(ProxiesPageEndToEndTest, TheCancelEventRestoresTheStoredOptions) {
+    const Mode mode = Mode::kProtected;
+    RunBrowser(mode, "navigate \"" + StartPage() + "\"\n" + kShowPage +
+                         "page-type ProxyTimeOut 30\n" +
+                         "page-type ProxyTestPage \"http://127.0.0.1/kept.htm\"\n" + "navigate \"" +
+                         StartPage() + "\"\nquit\n");
+    const std::string output = RunBrowser(
+        mode, "navigate \"" + StartPage() + "\"\n" + kShowPage + "page-type ProxyTimeOut 99\n" +
+                  "page-type ProxyTestPage \"http://127.0.0.1/edited.htm\"\n" + "navigate \"" +
+                  PageUrl() + "/OnCancel\"\n" + "wait 500\n" + "dump-page\n" + "quit\n");
+    EXPECT_NE(output.find("Location: " + StartPage()), std::string::npos) << "the page went back\n"
+                                                                          << output;
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, ProductKeyFor(mode), u"ProxyTimeOut"), u"30");
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, ProductKeyFor(mode), u"ProxyTestPage"),
+              u"http://127.0.0.1/kept.htm");
+
+    // The stored values come back into the page when it is shown again.
+    const std::string shown = RunBrowser(
+        mode, "navigate \"" + StartPage() + "\"\n" + kShowPage + "wait 300\ndump-page\nquit\n");
+    EXPECT_NE(shown.find("Location: " + PageUrl()), std::string::npos) << shown;
+}
+
+}  // namespace
+}  // namespace lumexo::test
