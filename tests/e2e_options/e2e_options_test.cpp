@@ -110,6 +110,17 @@ TEST_F(ProxiesPageEndToEndTest, LeavingThePageStoresTheTestOptions) {
     }
 }
 
+TEST_F(ProxiesPageEndToEndTest, TheButtonsOfThePageAreEventsThatLeaveItShown) {
+    const std::string output =
+        RunBrowser(Mode::kProtected, "navigate \"" + StartPage() + "\"\n" + kShowPage +
+                                         "page-click TestAll\n" + "page-click DeleteAll\n" +
+                                         "dump-page\n" + "quit\n");
+    const std::string location = "Location: " + PageUrl() + "\n";
+    EXPECT_NE(output.find(location), std::string::npos)
+        << "the event navigations were cancelled and the page stays\n"
+        << output;
+}
+
 TEST_F(ProxiesPageEndToEndTest, TheCancelEventRestoresTheStoredOptions) {
     const Mode mode = Mode::kProtected;
     RunBrowser(mode, "navigate \"" + StartPage() + "\"\n" + kShowPage +
