@@ -1,13 +1,53 @@
 #include "module/make_visible.h"
 
-namespace lumexo {
+#include "platform/base/text.h"
+#include "platform/registry/registry.h"
+#include "platform/system/create_process.h"
+#include "platform/system/process.h"
 
-bool MakeToolbarVisible(const CLSID& /*band*/) {
-    // Creating the browser out of process needs a local server for CLSID_InternetExplorer.
-    // The browser of this platform has no out-of-process automation server, so the step ends
-    // here, as it does where no browser is installed. Bands registered under the Toolbar key
-    // are loaded and shown by every new browser window.
-    return false;
+namespace lumexo {
+namespace {
+
+// How long the browser may take to start, show the band and quit.
+constexpr DWORD kBrowserTimeoutMs = 30000;
+
+// The program registered as the local server of the browser's automation class; empty when the
+// browser is not installed.
+std::u16string BrowserLocalServer() {
+    ScopedHKey key;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT,
+                     u"CLSID\\" + CLSID_InternetExplorer.ToString() + u"\\LocalServer32",
+                     KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+        return {};
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueEx(key.Get(), u"", &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ ||
+        size < sizeof(char16_t))
+        return {};
+    std::u16string program(size / sizeof(char16_t), u'\0');
+    if (RegQueryValueEx(key.Get(), u"", &type, program.data(), &size) != ERROR_SUCCESS)
+        return {};
+    program.resize(program.find(u'\0') == std::u16string::npos ? program.size()
+                                                               : program.find(u'\0'));
+    return program;
+}
+
+}  // namespace
+
+bool MakeToolbarVisible(const CLSID& band) {
+    std::u16string browser = BrowserLocalServer();
+    if (browser.empty())
+        return false;
+    // The browser as an automation server: it opens a window of its own, shows the band by its
+    // CLSID, and quits; its exit code tells whether the band was shown.
+    Process process;
+    if (!StartProgram(Utf16ToUtf8(browser), {"--show-browser-bar", Utf16ToUtf8(band.ToString())},
+                      "", &process))
+        return false;
+    if (WaitForSingleObject(process, kBrowserTimeoutMs) != WAIT_OBJECT_0)
+        return false;  // the handle's reaper collects it when it ends
+    DWORD exitCode = 1;
+    return GetExitCodeProcess(process, &exitCode) && exitCode == 0;
 }
 
 }  // namespace lumexo

@@ -1,8 +1,9 @@
 #pragma once
-// The step of registration that makes a newly registered toolbar visible: a browser started
-// out of process (the class registered as the browser's automation server, with a local
-// server) shows the band by its CLSID and quits. Every failure of this step is ignored by the
-// caller; the answer only tells whether the band was shown.
+// The step of registration that makes a newly registered toolbar visible: the browser, started
+// out of process as the local server registered for its automation class
+// (HKEY_CLASSES_ROOT\CLSID\{0002DF01-...}\LocalServer32), shows the band by its CLSID and
+// quits. Without that registration the browser counts as not installed. Every failure of this
+// step is ignored by the caller; the answer only tells whether the band was shown.
 
 #include "platform/com/com_types.h"
 

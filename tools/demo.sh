@@ -28,6 +28,9 @@ install_dir="$LUMEXO_HOME/Program Files/Lumexo"
 mkdir -p "$install_dir"
 cp "$bin/Lumexo.dll" "$bin/LumexoHelper.exe" "$install_dir/"
 
+# The browser is installed: its program is the local server of the browser's automation class,
+# which the toolbar's registration starts to make the new toolbar visible.
+"$bin/lumexo-reg" add 'HKCR\CLSID\{0002DF01-0000-0000-C000-000000000046}\LocalServer32' /ve /d "$bin/lumexo-browser" /f
 # Register the toolbar, then the broker's elevation policy (medium integrity without asking).
 "$bin/lumexo-regsvr" "$install_dir/Lumexo.dll"
 policy='HKLM\Software\Microsoft\Internet Explorer\Low Rights\ElevationPolicy\{C0B5A7E3-6E21-4D8C-9A43-B58F17D20E6A}'

@@ -2,15 +2,19 @@
 //
 //   lumexo-browser [--no-protected-mode] [URL]
 //   lumexo-browser --headless --script FILE [--no-protected-mode]
+//   lumexo-browser --show-browser-bar CLSID
 //
 // Windows run at low integrity (Protected Mode) unless --no-protected-mode is given. The
 // headless mode runs the same windows under the offscreen platform and executes the script.
+// --show-browser-bar is the browser as the automation server a toolbar's registration starts:
+// offscreen, one window shows the band of that CLSID, and the exit code says whether it did.
 #include <QApplication>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "host/window/browser_app.h"
+#include "host/window/browser_window.h"
 #include "host/window/headless_script.h"
 #include "platform/base/process_environment.h"
 #include "platform/base/text.h"
@@ -22,6 +26,7 @@ int main(int argc, char** argv) {
     bool protectedMode = true;
     std::string script;
     std::string url;
+    std::string showBarClsid;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--headless") {
@@ -30,15 +35,18 @@ int main(int argc, char** argv) {
             protectedMode = false;
         } else if (argument == "--script" && i + 1 < argc) {
             script = argv[++i];
+        } else if (argument == "--show-browser-bar" && i + 1 < argc) {
+            showBarClsid = argv[++i];
+            headless = true;
         } else if (!argument.starts_with("--") && url.empty()) {
             url = argument;
         } else {
             std::cerr << "usage: lumexo-browser [--headless --script FILE] "
-                         "[--no-protected-mode] [URL]\n";
+                         "[--show-browser-bar CLSID] [--no-protected-mode] [URL]\n";
             return 2;
         }
     }
-    if (headless && script.empty()) {
+    if (headless && script.empty() && showBarClsid.empty()) {
         std::cerr << "--headless needs --script FILE\n";
         return 2;
     }
@@ -53,6 +61,15 @@ int main(int argc, char** argv) {
     }
     using lumexo::host::BrowserApp;
     BrowserApp app(headless ? BrowserApp::Mode::kHeadless : BrowserApp::Mode::kInteractive);
+    if (!showBarClsid.empty()) {
+        // As the automation server a registration starts: show the band, then quit.
+        lumexo::host::BrowserWindow* window = app.NewWindow();
+        const lumexo::VARIANT clsid = lumexo::VARIANT::String(lumexo::U16(showBarClsid));
+        const lumexo::VARIANT show = lumexo::VARIANT::Bool(true);
+        lumexo::HRESULT hr = window->Browser().ShowBrowserBar(&clsid, &show, nullptr);
+        window->Browser().Quit();
+        return lumexo::SUCCEEDED(hr) ? 0 : 1;
+    }
     if (headless) {
         app.NewWindow();
         lumexo::host::HeadlessScript runner(app, std::cout, std::cerr);
