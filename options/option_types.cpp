@@ -72,14 +72,15 @@ void RadioOptionC::ReadFromPage(IWebBrowser2* browser) {
     }
 }
 
-// Page scripts are not told: the document model offers no way to raise the button's
-// "onclick" from outside the browser.
+// The button's "onclick" is raised as well, so that page scripts react to the choice.
 void RadioOptionC::WriteToPage(IWebBrowser2* browser) {
     const int index = value().AsInt();
     if (index < 0)
         return;
-    if (HtmlElement* button = FindInput(browser, name(), static_cast<std::size_t>(index)))
+    if (HtmlElement* button = FindInput(browser, name(), static_cast<std::size_t>(index))) {
         button->SetChecked(true);
+        button->FireEvent(u"onclick");
+    }
 }
 
 IntOptionC::IntOptionC(std::u16string name, InFile inFile, const OptionValueC& value)

@@ -341,8 +341,19 @@ void BrowserC::ShowPage(const std::u16string& url, const std::u16string& html, b
     }
     if (ZoneAllows(url, URLACTION_SCRIPT_RUN)) {
         m_script = PageScript::Create(*document, *m_scriptOwner);
-        if (m_script)
+        if (m_script) {
+            // Events raised on elements from outside the page (an option page's radio button)
+            // reach the page's handlers.
+            document->SetElementEventHandler(
+                [this, document](HtmlElement& element, std::u16string_view eventAttribute) {
+                    if (m_closed || m_document.get() != document || !m_script)
+                        return false;
+                    ScriptEventResult result = m_script->FireEvent(element, eventAttribute);
+                    return result != ScriptEventResult::kNoHandler &&
+                           result != ScriptEventResult::kFailed;
+                });
             m_script->RunPageScripts();
+        }
         if (m_closed || m_document.get() != document)
             return;
     }

@@ -11,6 +11,7 @@
 // Called on one thread, the one that created it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -106,6 +107,15 @@ class HtmlDocument {
     // Grows with every change of the content; collections and ranges use it to follow.
     std::uint64_t Version() const { return m_version; }
 
+    // Events raised on an element from outside the page (the element's FireEvent) go to the
+    // handler that a live document's script engine installs; without one they do nothing.
+    // The handler answers whether the element had a handler for the event that ran.
+    using ElementEventHandler =
+        std::function<bool(HtmlElement& element, std::u16string_view eventAttribute)>;
+    void SetElementEventHandler(ElementEventHandler handler) {
+        m_eventHandler = std::move(handler);
+    }
+
   private:
     friend class HtmlNode;
     friend class HtmlElement;
@@ -125,6 +135,7 @@ class HtmlDocument {
     std::u16string m_url;
     ReadyState m_readyState = ReadyState::kUninitialized;
     std::vector<ReadyStateObserverI*> m_observers;
+    ElementEventHandler m_eventHandler;
     std::shared_ptr<HtmlElement> m_root;
     std::weak_ptr<HtmlNode> m_focused;
     std::vector<DocumentHostI*> m_frameHosts;

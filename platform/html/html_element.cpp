@@ -139,4 +139,13 @@ void HtmlElement::Focus() {
         Document()->SetFocusedElement(this);
 }
 
+bool HtmlElement::FireEvent(std::u16string_view eventAttribute) {
+    HtmlDocument* document = Document();
+    if (!document || !document->m_eventHandler)
+        return false;
+    // A copy: the handler may replace itself (a script that navigates).
+    HtmlDocument::ElementEventHandler handler = document->m_eventHandler;
+    return handler(*this, eventAttribute);
+}
+
 }  // namespace lumexo

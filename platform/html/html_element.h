@@ -73,6 +73,9 @@ class HtmlElement final : public HtmlNode {
 
     // Makes this the document's focused element.
     void Focus();
+    // Raises the event of a handler attribute ("onclick") as the page's scripts would see it;
+    // false when nothing ran (no script engine, or no such handler).
+    bool FireEvent(std::u16string_view eventAttribute);
 
     // Form controls.
     //

@@ -107,6 +107,8 @@ TEST_F(OptionsPageTest, RenderingWritesEachKindInItsPageForm) {
     EXPECT_TRUE(Element(u"Flag")->Checked());
     EXPECT_FALSE(Element(u"Mode", 0)->Checked());
     EXPECT_TRUE(Element(u"Mode", 2)->Checked());
+    EXPECT_EQ(FindDiv(browser.Get(), u"Region")->InnerHtml(), u"picked c")
+        << "the checked button's onclick ran, so page scripts react to the choice";
     EXPECT_EQ(ValueOf(u"Count"), u"") << "0 shows as an empty field";
     EXPECT_EQ(ValueOf(u"Ratio"), u"2.3") << "one decimal";
     EXPECT_EQ(ValueOf(u"Name"), u"proxy page");
