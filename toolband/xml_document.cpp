@@ -140,30 +140,7 @@ std::unique_ptr<XmlDocument> LoadLayoutFromRegistry(HKEY root,
 }
 
 std::u16string EscapeXml(std::u16string_view text) {
-    std::u16string escaped;
-    escaped.reserve(text.size());
-    for (char16_t c : text) {
-        switch (c) {
-            case u'&':
-                escaped += u"&amp;";
-                break;
-            case u'<':
-                escaped += u"&lt;";
-                break;
-            case u'>':
-                escaped += u"&gt;";
-                break;
-            case u'"':
-                escaped += u"&quot;";
-                break;
-            case u'\'':
-                escaped += u"&apos;";
-                break;
-            default:
-                escaped.push_back(c);
-        }
-    }
-    return escaped;
+    return EscapeMarkup(text, EscapeApostrophe::Yes);
 }
 
 }  // namespace lumexo

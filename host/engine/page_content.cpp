@@ -70,27 +70,7 @@ std::u16string Decode(const std::string& bytes, const std::string& charset) {
 }  // namespace
 
 std::u16string EscapeHtml(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (char16_t c : text) {
-        switch (c) {
-            case u'&':
-                out += u"&amp;";
-                break;
-            case u'<':
-                out += u"&lt;";
-                break;
-            case u'>':
-                out += u"&gt;";
-                break;
-            case u'"':
-                out += u"&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return EscapeMarkup(text, EscapeApostrophe::No);
 }
 
 std::u16string PageHtmlOf(const LoadResult& result) {

@@ -239,6 +239,36 @@ std::u16string AsciiLower(std::u16string_view text) {
     return out;
 }
 
+std::u16string EscapeMarkup(std::u16string_view text, EscapeApostrophe apostrophe) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text) {
+        switch (c) {
+            case u'&':
+                out += u"&amp;";
+                break;
+            case u'<':
+                out += u"&lt;";
+                break;
+            case u'>':
+                out += u"&gt;";
+                break;
+            case u'"':
+                out += u"&quot;";
+                break;
+            case u'\'':
+                if (apostrophe == EscapeApostrophe::Yes)
+                    out += u"&apos;";
+                else
+                    out += c;
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
 int HexDigitValue(char16_t c) {
     if (c >= u'0' && c <= u'9')
         return c - u'0';

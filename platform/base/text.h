@@ -26,6 +26,10 @@ bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
 // The value of a hexadecimal digit (either case), or -1 for any other character.
 int HexDigitValue(char16_t c);
 
+// Escapes text for markup: & < > and " become entity references, and ' too when asked.
+enum class EscapeApostrophe { No, Yes };
+std::u16string EscapeMarkup(std::u16string_view text, EscapeApostrophe apostrophe);
+
 // ASCII-only lower case, as the product uses for the URLs it builds.
 std::u16string AsciiLower(std::u16string_view text);
 

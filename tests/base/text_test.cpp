@@ -81,6 +81,12 @@ TEST(TextTest, HexDigitValue) {
         EXPECT_EQ(HexDigitValue(c.digit), c.expected) << static_cast<int>(c.digit);
 }
 
+TEST(TextTest, EscapeMarkup) {
+    EXPECT_EQ(EscapeMarkup(u"a<b>&\"c'", EscapeApostrophe::No), u"a&lt;b&gt;&amp;&quot;c'");
+    EXPECT_EQ(EscapeMarkup(u"a<b>&\"c'", EscapeApostrophe::Yes), u"a&lt;b&gt;&amp;&quot;c&apos;");
+    EXPECT_EQ(EscapeMarkup(u"plain \u00e9", EscapeApostrophe::Yes), u"plain \u00e9");
+}
+
 TEST(TextTest, IntegerOfText) {
     struct {
         const char* text;
