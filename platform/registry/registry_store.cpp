@@ -1,7 +1,9 @@
 #include "platform/registry/registry_store.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/base/text.h"
 #include "platform/registry/registry_queries.h"
@@ -13,6 +15,8 @@ namespace {
 // How long one operation waits for another process's write transaction before giving up.
 // Writes are a handful of row updates, so a wait this long means a stuck peer.
 constexpr int kBusyTimeoutMs = 5000;
+// The pause between two tries of a file's set-up that found it busy.
+constexpr std::chrono::milliseconds kSetupRetryPause{10};
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
 
@@ -76,6 +80,60 @@ LSTATUS StatusOfSqlite(int sqliteCode) {
     }
 }
 
+namespace {
+
+// A reason for refusing a file that is no SQLite error of the moment.
+struct SetupProblem {
+    LSTATUS status = ERROR_SUCCESS;
+    int sqliteCode = SQLITE_OK;
+    std::string text;  // empty: none
+};
+
+// Switches the file to write-ahead logging and creates or checks its schema. Answers the
+// SQLite code of a failing step, or SQLITE_OK; `problem` names a file that cannot be used.
+int SetUpFile(SqliteConnection& db, SetupProblem* problem) {
+    // The journal mode answers one row ("wal"); this is also the first read of the file, so
+    // a file that is not a database fails here.
+    {
+        StatementScope wal = db.Use(registry_sql::kJournalModeWal);
+        if (!wal)
+            return db.LastErrorCode();
+        if (int step = wal.Step(); step != SQLITE_ROW)
+            return step;
+        if (wal.ColumnText(0) != "wal") {
+            *problem = {
+                ERROR_CANTOPEN, SQLITE_CANTOPEN,
+                "write-ahead logging is not available (journal mode " + wal.ColumnText(0) + ")"};
+            return SQLITE_CANTOPEN;
+        }
+    }
+    if (int step = db.Exec(registry_sql::kSynchronousNormal); step != SQLITE_OK)
+        return step;
+
+    std::int64_t version = 0;
+    if (int step = db.QueryInt(registry_sql::kReadSchemaVersion, &version); step != SQLITE_OK)
+        return step;
+    if (version > registry_sql::kSchemaVersion) {
+        *problem = {ERROR_BADDB, SQLITE_ERROR,
+                    "it was made by a newer version (schema " + std::to_string(version) + ")"};
+        return SQLITE_ERROR;
+    }
+    if (version < registry_sql::kSchemaVersion) {
+        Transaction transaction(db, Transaction::Kind::Write);
+        if (transaction.begin_result() != SQLITE_OK)
+            return transaction.begin_result();
+        if (int step = db.Exec(registry_sql::kCreateSchema); step != SQLITE_OK)
+            return step;
+        if (int step = db.Exec(registry_sql::kWriteSchemaVersion); step != SQLITE_OK)
+            return step;
+        if (int step = transaction.Commit(); step != SQLITE_OK)
+            return step;
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace
+
 RegistryStore::RegistryStore(std::string path, std::unique_ptr<SqliteConnection> connection)
     : m_path(std::move(path)), m_connection(std::move(connection)) {}
 
@@ -111,46 +169,29 @@ std::unique_ptr<RegistryStore> RegistryStore::Open(const std::string& path,
         return nullptr;
     };
 
-    // The journal mode answers one row ("wal"); this is also the first read of the file, so
-    // a file that is not a database fails here.
-    {
-        StatementScope wal = db.Use(registry_sql::kJournalModeWal);
-        if (!wal)
-            return fail(db.LastErrorCode());
-        if (int step = wal.Step(); step != SQLITE_ROW)
-            return fail(step);
-        if (wal.ColumnText(0) != "wal") {
-            *status = ERROR_CANTOPEN;
-            *diagnostic = Sentence(
-                path, SQLITE_CANTOPEN,
-                "write-ahead logging is not available (journal mode " + wal.ColumnText(0) + ")");
-            return nullptr;
-        }
+    // Several processes may meet a new file at once: switching it to write-ahead logging and
+    // creating the schema can then answer "busy" at once, without waiting, where waiting could
+    // deadlock. The whole set-up is tried again until the busy time allowed has passed.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    SetupProblem problem;
+    int code = SQLITE_OK;
+    for (;;) {
+        problem = SetupProblem{};
+        code = SetUpFile(db, &problem);
+        const int primary = code & 0xFF;
+        if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) ||
+            std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(kSetupRetryPause);
     }
-    if (int step = db.Exec(registry_sql::kSynchronousNormal); step != SQLITE_OK)
-        return fail(step);
-
-    std::int64_t version = 0;
-    if (int step = db.QueryInt(registry_sql::kReadSchemaVersion, &version); step != SQLITE_OK)
-        return fail(step);
-    if (version > registry_sql::kSchemaVersion) {
-        *status = ERROR_BADDB;
-        *diagnostic =
-            Sentence(path, SQLITE_ERROR,
-                     "it was made by a newer version (schema " + std::to_string(version) + ")");
+    if (!problem.text.empty()) {
+        *status = problem.status;
+        *diagnostic = Sentence(path, problem.sqliteCode, problem.text);
         return nullptr;
     }
-    if (version < registry_sql::kSchemaVersion) {
-        Transaction transaction(db, Transaction::Kind::Write);
-        if (transaction.begin_result() != SQLITE_OK)
-            return fail(transaction.begin_result());
-        if (int step = db.Exec(registry_sql::kCreateSchema); step != SQLITE_OK)
-            return fail(step);
-        if (int step = db.Exec(registry_sql::kWriteSchemaVersion); step != SQLITE_OK)
-            return fail(step);
-        if (int step = transaction.Commit(); step != SQLITE_OK)
-            return fail(step);
-    }
+    if (code != SQLITE_OK)
+        return fail(code);
     *status = ERROR_SUCCESS;
     diagnostic->clear();
     return store;

@@ -9,8 +9,8 @@
 
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
-#include "tests/support/child_process.h"
 #include "tests/registry/registry_test_util.h"
+#include "tests/support/child_process.h"
 
 namespace lumexo::test {
 namespace {
@@ -98,6 +98,36 @@ TEST_F(CrossProcessTest, SeveralProcessesWritingAndReadingAtOnceLoseNothing) {
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Load\\Tool1", KEY_READ, tool.Receive()),
               ERROR_SUCCESS);
     EXPECT_EQ(QueryString(tool.Get(), u"Mark"), u"set");
+}
+
+// Many processes meeting a new registry file at the same moment: switching the file to
+// write-ahead logging and creating its schema may answer "busy" without waiting; every process
+// must still get its write in.
+TEST(NewRegistryFileTest, ManyProcessesMeetingANewFileAllWrite) {
+    constexpr int kRounds = 5;
+    constexpr int kProcesses = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        TempProfile profile;
+        std::vector<std::unique_ptr<ChildProcess>> children;
+        for (int p = 0; p < kProcesses; ++p) {
+            children.push_back(std::make_unique<ChildProcess>(
+                BinDirectory() + "/lumexo-reg",
+                std::vector<std::string>{"add", "HKCU\\Software\\Meet" + std::to_string(p), "/v",
+                                         "Mark", "/d", "set", "/f"}));
+            ASSERT_TRUE(children.back()->started());
+        }
+        for (int p = 0; p < kProcesses; ++p) {
+            EXPECT_EQ(children[p]->Wait(kChildTimeoutMs), 0)
+                << "round " << round << ", process " << p << ": " << children[p]->Errors();
+        }
+        for (int p = 0; p < kProcesses; ++p) {
+            ScopedHKey key;
+            EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, U16("Software\\Meet" + std::to_string(p)),
+                                   KEY_READ, key.Receive()),
+                      ERROR_SUCCESS)
+                << "round " << round << ", process " << p;
+        }
+    }
 }
 
 // Arms a watch, lets lumexo-reg change the registry in another process and measures from the
