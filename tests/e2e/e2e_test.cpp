@@ -13,6 +13,7 @@
 #include "platform/registry/registry.h"
 #include "tests/support/child_process.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/installed_toolbar.h"
 #include "tests/support/temp_profile.h"
 
 namespace lumexo::test {
@@ -20,14 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kBrowserTimeoutMs = 60000;
 constexpr char kProductKey[] = "Software\\Orvane\\Lumexo Toolbar for Microsoft Internet Explorer";
 constexpr char kLowRegistry[] = "Software\\Microsoft\\Internet Explorer\\LowRegistry\\";
 
-enum class Mode { kProtected, kMedium };
+using Mode = BrowserMode;
 
 const char* ModeName(Mode mode) {
-    return mode == Mode::kProtected ? "Protected Mode" : "no Protected Mode";
+    return BrowserModeName(mode);
 }
 
 int CountLines(const std::string& text, const std::string& prefix) {
@@ -41,58 +41,7 @@ int CountLines(const std::string& text, const std::string& prefix) {
     return count;
 }
 
-class EndToEndTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        // Installed as setup installs it: the module and the broker in a folder of their own.
-        const fs::path folder = fs::path(profile.path()) / "Program Files" / "Lumexo";
-        fs::create_directories(folder);
-        for (const char* file : {"Lumexo.dll", "LumexoHelper.exe"})
-            fs::copy_file(fs::path(BinDirectory()) / file, folder / file);
-        dll = (folder / "Lumexo.dll").string();
-        ProgramResult registered = RunProgram("lumexo-regsvr", {"/s", dll}, {}, 30000);
-        ASSERT_EQ(registered.exitCode, 0) << registered.errors;
-        // The broker's elevation policy: medium integrity without asking.
-        const std::u16string policy =
-            std::u16string(kElevationPolicyKey) + std::u16string(kBrokerId);
-        ScopedHKey key;
-        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, policy, 0, KEY_ALL_ACCESS, key.Receive()),
-                  ERROR_SUCCESS);
-        for (auto [name, text] :
-             {std::pair<const char16_t*, std::string>{u"AppPath", folder.string()},
-              {u"AppName", "LumexoHelper.exe"}}) {
-            const auto bytes = RegStringBytes(U16(text));
-            ASSERT_EQ(RegSetValueEx(key.Get(), name, REG_SZ, bytes.data(),
-                                    static_cast<DWORD>(bytes.size())),
-                      ERROR_SUCCESS);
-        }
-        const DWORD silentMedium = 3;
-        ASSERT_EQ(RegSetValueEx(key.Get(), u"Policy", REG_DWORD, &silentMedium, sizeof(DWORD)),
-                  ERROR_SUCCESS);
-    }
-
-    // Runs the script; the browser's output, with its exit code checked.
-    std::string RunBrowser(Mode mode, const std::string& script, int expectedExit = 0) {
-        const fs::path path = fs::path(profile.path()) / "script.txt";
-        std::ofstream(path) << script;
-        std::vector<std::string> arguments = {"--headless", "--script", path.string()};
-        if (mode == Mode::kMedium)
-            arguments.push_back("--no-protected-mode");
-        ProgramResult result = RunProgram("lumexo-browser", arguments, {}, kBrowserTimeoutMs);
-        EXPECT_EQ(result.exitCode, expectedExit) << ModeName(mode) << "\n"
-                                                 << result.output << "\n"
-                                                 << result.errors;
-        return result.output;
-    }
-
-    std::string Screenshot(const char* name) {
-        const char* dir = std::getenv("LUMEXO_SCREENSHOT_DIR");
-        return ((dir && *dir) ? fs::path(dir) : fs::path(profile.path())) / name;
-    }
-
-    TempProfile profile;
-    std::string dll;
-};
+using EndToEndTest = InstalledToolbarTest;
 
 const Mode kModes[] = {Mode::kProtected, Mode::kMedium};
 

@@ -12,6 +12,7 @@
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
 #include "tests/support/child_process.h"
+#include "tests/support/installed_toolbar.h"
 #include "tests/support/temp_profile.h"
 
 namespace lumexo::test {
@@ -19,52 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kBrowserTimeoutMs = 60000;
 constexpr char kProductKey[] = "Software\\Orvane\\Lumexo Toolbar for Microsoft Internet Explorer";
 constexpr char kLowRegistry[] = "Software\\Microsoft\\Internet Explorer\\LowRegistry\\";
 constexpr char kShowPage[] = "click ToolBand.Nop \"Proxy Servers...\"\n";
 
-enum class Mode { kProtected, kMedium };
+using Mode = BrowserMode;
 
-class ProxiesPageEndToEndTest : public ::testing::Test {
+class ProxiesPageEndToEndTest : public InstalledToolbarTest {
   protected:
-    void SetUp() override {
-        const fs::path folder = fs::path(profile.path()) / "Program Files" / "Lumexo";
-        fs::create_directories(folder);
-        for (const char* file : {"Lumexo.dll", "LumexoHelper.exe"})
-            fs::copy_file(fs::path(BinDirectory()) / file, folder / file);
-        dll = (folder / "Lumexo.dll").string();
-        ProgramResult registered = RunProgram("lumexo-regsvr", {"/s", dll}, {}, 30000);
-        ASSERT_EQ(registered.exitCode, 0) << registered.errors;
-        const std::u16string policy =
-            std::u16string(kElevationPolicyKey) + std::u16string(kBrokerId);
-        ScopedHKey key;
-        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, policy, 0, KEY_ALL_ACCESS, key.Receive()),
-                  ERROR_SUCCESS);
-        for (auto [name, text] :
-             {std::pair<const char16_t*, std::string>{u"AppPath", folder.string()},
-              {u"AppName", "LumexoHelper.exe"}}) {
-            const auto bytes = RegStringBytes(U16(text));
-            ASSERT_EQ(RegSetValueEx(key.Get(), name, REG_SZ, bytes.data(),
-                                    static_cast<DWORD>(bytes.size())),
-                      ERROR_SUCCESS);
-        }
-        const DWORD silentMedium = 3;
-        ASSERT_EQ(RegSetValueEx(key.Get(), u"Policy", REG_DWORD, &silentMedium, sizeof(DWORD)),
-                  ERROR_SUCCESS);
-    }
-
-    std::string RunBrowser(Mode mode, const std::string& script) {
-        const fs::path path = fs::path(profile.path()) / "script.txt";
-        std::ofstream(path) << script;
-        std::vector<std::string> arguments = {"--headless", "--script", path.string()};
-        if (mode == Mode::kMedium)
-            arguments.push_back("--no-protected-mode");
-        ProgramResult result = RunProgram("lumexo-browser", arguments, {}, kBrowserTimeoutMs);
-        EXPECT_EQ(result.exitCode, 0) << result.output << "\n" << result.errors;
-        return result.output;
-    }
-
     static std::u16string ProductKeyFor(Mode mode) {
         return U16(mode == Mode::kProtected ? std::string(kLowRegistry) + kProductKey
                                             : kProductKey);
@@ -78,13 +41,6 @@ class ProxiesPageEndToEndTest : public ::testing::Test {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return text;
     }
-    std::string Screenshot(const char* name) const {
-        const char* dir = std::getenv("LUMEXO_SCREENSHOT_DIR");
-        return ((dir && *dir) ? fs::path(dir) : fs::path(profile.path())) / name;
-    }
-
-    TempProfile profile;
-    std::string dll;
 };
 
 TEST_F(ProxiesPageEndToEndTest, LeavingThePageStoresTheTestOptions) {
