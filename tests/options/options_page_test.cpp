@@ -14,22 +14,13 @@
 #include "platform/html/html_element.h"
 #include "platform/ui/message_loop.h"
 #include "tests/options/options_test_util.h"
+#include "tests/options/quiet_browser_host.h"
 
 namespace lumexo::test {
 namespace {
 
 using host::BrowserC;
 using host::BrowserServices;
-
-class QuietHost final : public host::BrowserHostI {
-  public:
-    void OnDocumentChanged(BrowserC&) override {}
-    void OnStatusText(std::u16string_view) override {}
-    void OnTitleChanged(std::u16string_view) override {}
-    void OnAlert(std::u16string_view) override {}
-    HRESULT OnShowBrowserBar(const CLSID&, bool) override { return S_OK; }
-    void OnQuit(BrowserC&) override {}
-};
 
 class OptionsPageTest : public ProfileTest {
   protected:
