@@ -1,10 +1,10 @@
 #include "toolband/tool_band_hook.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QWidget>
 
 #include "platform/base/text.h"
+#include "platform/ui/key_message.h"
 #include "platform/ui/window.h"
 #include "toolband/layout_document.h"
 #include "toolband/reflection_window.h"
@@ -62,54 +62,6 @@ bool IsToolbarKey(const MSG& message) {
         default:
             return false;
     }
-}
-
-Qt::Key QtKeyOf(WPARAM key) {
-    switch (key) {
-        case VK_BACK:
-            return Qt::Key_Backspace;
-        case VK_RETURN:
-            return Qt::Key_Return;
-        case VK_END:
-            return Qt::Key_End;
-        case VK_HOME:
-            return Qt::Key_Home;
-        case VK_LEFT:
-            return Qt::Key_Left;
-        case VK_UP:
-            return Qt::Key_Up;
-        case VK_RIGHT:
-            return Qt::Key_Right;
-        case VK_DOWN:
-            return Qt::Key_Down;
-        case VK_DELETE:
-            return Qt::Key_Delete;
-        default:
-            return static_cast<Qt::Key>(key);
-    }
-}
-
-// Delivers a key message to the widget that has the keyboard focus.
-void DispatchToFocus(const MSG& message) {
-    QWidget* target = QApplication::focusWidget();
-    if (!target)
-        return;
-    const bool up = message.message == WM_KEYUP;
-    Qt::KeyboardModifiers modifiers;
-    if (message.modifiers & MODIFIER_CONTROL)
-        modifiers |= Qt::ControlModifier;
-    if (message.modifiers & MODIFIER_SHIFT)
-        modifiers |= Qt::ShiftModifier;
-    if (message.modifiers & MODIFIER_ALT)
-        modifiers |= Qt::AltModifier;
-    if (message.message == WM_CHAR) {
-        QKeyEvent event(QEvent::KeyPress, 0, modifiers, ToQString(message.text));
-        QApplication::sendEvent(target, &event);
-        return;
-    }
-    QKeyEvent event(up ? QEvent::KeyRelease : QEvent::KeyPress, QtKeyOf(message.wParam), modifiers,
-                    ToQString(message.text));
-    QApplication::sendEvent(target, &event);
 }
 
 }  // namespace
@@ -272,7 +224,7 @@ HRESULT ToolBandHookC::TranslateAcceleratorIO(const MSG* message) {
     const bool isKey = message->message == WM_KEYDOWN || message->message == WM_KEYUP;
     if (isKey && !IsToolbarKey(*message))
         return S_FALSE;
-    DispatchToFocus(*message);
+    DispatchKeyMessage(*message, nullptr);
     return S_OK;
 }
 

@@ -24,40 +24,6 @@ namespace {
 
 constexpr const char16_t* kProductTitle = u"Lumexo Browser";
 
-WPARAM VirtualKeyOf(int key) {
-    switch (key) {
-        case Qt::Key_Backspace:
-            return VK_BACK;
-        case Qt::Key_Tab:
-            return VK_TAB;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return VK_RETURN;
-        case Qt::Key_Escape:
-            return VK_ESCAPE;
-        case Qt::Key_End:
-            return VK_END;
-        case Qt::Key_Home:
-            return VK_HOME;
-        case Qt::Key_Left:
-            return VK_LEFT;
-        case Qt::Key_Up:
-            return VK_UP;
-        case Qt::Key_Right:
-            return VK_RIGHT;
-        case Qt::Key_Down:
-            return VK_DOWN;
-        case Qt::Key_Delete:
-            return VK_DELETE;
-        case Qt::Key_F5:
-            return VK_F5;
-        default:
-            return (key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)
-                       ? static_cast<WPARAM>(key)
-                       : static_cast<WPARAM>(key & 0xFFFF);
-    }
-}
-
 // The name a class is registered with (the default value of its CLSID key), else its CLSID.
 QString ClassName(const CLSID& clsid) {
     HKEY key = kNullHKey;
@@ -161,17 +127,7 @@ bool BrowserWindow::IsInRebar(const QWidget* widget) const {
 }
 
 bool BrowserWindow::RouteBandKey(QKeyEvent& event) {
-    MSG message;
-    message.hwnd = HandleFromWidget(QApplication::focusWidget());
-    message.message = event.type() == QEvent::KeyRelease ? WM_KEYUP : WM_KEYDOWN;
-    message.wParam = VirtualKeyOf(event.key());
-    message.text = FromQString(event.text());
-    if (event.modifiers() & Qt::ShiftModifier)
-        message.modifiers |= MODIFIER_SHIFT;
-    if (event.modifiers() & Qt::ControlModifier)
-        message.modifiers |= MODIFIER_CONTROL;
-    if (event.modifiers() & Qt::AltModifier)
-        message.modifiers |= MODIFIER_ALT;
+    const MSG message = KeyMessageFromEvent(event, HandleFromWidget(QApplication::focusWidget()));
     if (m_bands->TranslateAccelerator(message) == S_OK)
         return true;
     // The browser's own keys.

@@ -9,6 +9,7 @@
 
 #include "platform/com/unknown.h"
 #include "platform/ui/hwnd.h"
+#include "platform/ui/key_message.h"
 
 namespace lumexo {
 
@@ -79,37 +80,6 @@ struct IDeskBand : IDockingWindow {
 
   protected:
     ~IDeskBand() = default;
-};
-
-// A keyboard message routed to a band (the original MSG with what bands read of the
-// keyboard's state: the modifier keys held and the text the key types).
-inline constexpr UINT WM_KEYDOWN = 0x0100;
-inline constexpr UINT WM_KEYUP = 0x0101;
-inline constexpr UINT WM_CHAR = 0x0102;
-inline constexpr std::uint32_t MODIFIER_SHIFT = 0x1;
-inline constexpr std::uint32_t MODIFIER_CONTROL = 0x2;
-inline constexpr std::uint32_t MODIFIER_ALT = 0x4;
-// Virtual key codes of the keys bands care about; letters and digits are their upper-case
-// ASCII codes.
-inline constexpr WPARAM VK_BACK = 0x08;
-inline constexpr WPARAM VK_TAB = 0x09;
-inline constexpr WPARAM VK_RETURN = 0x0D;
-inline constexpr WPARAM VK_ESCAPE = 0x1B;
-inline constexpr WPARAM VK_END = 0x23;
-inline constexpr WPARAM VK_HOME = 0x24;
-inline constexpr WPARAM VK_LEFT = 0x25;
-inline constexpr WPARAM VK_UP = 0x26;
-inline constexpr WPARAM VK_RIGHT = 0x27;
-inline constexpr WPARAM VK_DOWN = 0x28;
-inline constexpr WPARAM VK_DELETE = 0x2E;
-inline constexpr WPARAM VK_F5 = 0x74;
-struct MSG {
-    HWND hwnd = nullptr;
-    UINT message = 0;
-    WPARAM wParam = 0;  // the virtual key code for key messages
-    LPARAM lParam = 0;
-    std::uint32_t modifiers = 0;  // MODIFIER_* held with the key
-    std::u16string text;          // what the key types, if anything
 };
 
 struct IInputObject : IUnknown {

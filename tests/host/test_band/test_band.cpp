@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <atomic>
@@ -47,27 +46,6 @@ const char* EventName(DISPID id) {
             return "WindowStateChanged";
         default:
             return nullptr;
-    }
-}
-
-Qt::Key QtKeyOf(WPARAM key) {
-    switch (key) {
-        case VK_BACK:
-            return Qt::Key_Backspace;
-        case VK_RETURN:
-            return Qt::Key_Return;
-        case VK_END:
-            return Qt::Key_End;
-        case VK_HOME:
-            return Qt::Key_Home;
-        case VK_LEFT:
-            return Qt::Key_Left;
-        case VK_RIGHT:
-            return Qt::Key_Right;
-        case VK_DELETE:
-            return Qt::Key_Delete;
-        default:
-            return static_cast<Qt::Key>(key);
     }
 }
 
@@ -178,14 +156,7 @@ class TestBand final
     HRESULT TranslateAcceleratorIO(const MSG* message) override {
         if (!message || !m_edit || message->wParam == VK_F5)
             return S_FALSE;
-        const auto type = message->message == WM_KEYUP ? QEvent::KeyRelease : QEvent::KeyPress;
-        Qt::KeyboardModifiers modifiers;
-        if (message->modifiers & MODIFIER_CONTROL)
-            modifiers |= Qt::ControlModifier;
-        if (message->modifiers & MODIFIER_SHIFT)
-            modifiers |= Qt::ShiftModifier;
-        QKeyEvent event(type, QtKeyOf(message->wParam), modifiers, ToQString(message->text));
-        QApplication::sendEvent(m_edit, &event);
+        DispatchKeyMessage(*message, HandleFromWidget(m_edit));
         return S_OK;
     }
 
