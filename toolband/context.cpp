@@ -52,7 +52,7 @@ ContextC::ContextC(TimerService& timers)
 
 ContextC::~ContextC() {
     m_tickTimer.Stop();
-    m_features.reset();
+    m_features = {};
     if (m_productRoot != HKEY_CURRENT_USER)
         RegCloseKey(m_productRoot);
 }
@@ -102,19 +102,17 @@ void ContextC::OnBeforeLoad() {
     RegisterCommand(std::make_unique<EditAutoFillCmdC>());
 
     EnableProxySelector(true);
-    if (!m_features)
-        m_features = CreateProductFeatures();
-    if (m_features)
-        m_features->SetUpProxyPart(*this);
+    if (ProxyFeaturesI* proxyFeatures = proxies())
+        proxyFeatures->SetUp({m_productRoot, std::u16string(kProductKey), m_selectProxy});
     RefreshCookiePreview();
 }
 
 void ContextC::OnQuit() {
     StopTickTimer();
-    if (m_features) {
+    if (ProxyFeaturesI* proxyFeatures = proxies()) {
         if (m_pageShown)
-            m_features->CommitProxyPage(browser());
-        m_features->StopWatchingProxies();
+            proxyFeatures->CommitPage(browser());
+        proxyFeatures->StopWatching();
     }
     ToolBandContextC::OnQuit();
 }
@@ -123,9 +121,10 @@ bool ContextC::OnBeforeNavigate(const std::u16string* url) {
     if (!url)
         return false;
     ClearCookiePreview();
-    const bool onPage = m_features && m_features->IsOnProxyPage(*url);
-    if (m_pageShown && !onPage && m_features)
-        m_features->CommitProxyPage(browser());
+    ProxyFeaturesI* proxyFeatures = proxies();
+    const bool onPage = proxyFeatures && proxyFeatures->IsOnPage(*url);
+    if (m_pageShown && !onPage && proxyFeatures)
+        proxyFeatures->CommitPage(browser());
     m_pageShown = onPage;
 
     if (!url->starts_with(u"res:")) {
@@ -133,8 +132,8 @@ bool ContextC::OnBeforeNavigate(const std::u16string* url) {
         EnableProxySelector(true);
         return false;
     }
-    if (m_features && m_features->HandleEventUrl(browser(), frameWindow(), *url)) {
-        m_features->TickProxies(browser());
+    if (proxyFeatures && proxyFeatures->HandleEventUrl(browser(), frameWindow(), *url)) {
+        proxyFeatures->Tick(browser());
         return true;
     }
     StopTickTimer();
@@ -153,16 +152,14 @@ void ContextC::OnDocumentComplete() {
 }
 
 void ContextC::OnDownloadComplete() {
-    if (m_features) {
-        if (m_navigationCompleted)
-            m_features->CheckTypedUrlsEdit(frameWindow(), m_productRoot, kProductKey);
-        if (m_pageShown && !m_rendering) {
-            m_rendering = true;
-            const bool tick = m_features->FillProxyPageIfNeeded(browser());
-            m_rendering = false;
-            if (tick)
-                StartTickTimer();
-        }
+    if (m_navigationCompleted && editors())
+        editors()->CheckTypedUrlsEdit(frameWindow(), m_productRoot, kProductKey);
+    if (m_pageShown && !m_rendering && proxies()) {
+        m_rendering = true;
+        const bool tick = proxies()->FillPageIfNeeded(browser());
+        m_rendering = false;
+        if (tick)
+            StartTickTimer();
     }
     RefreshCookiePreview();
 }
@@ -197,15 +194,15 @@ void ContextC::ShowAbout() {
 }
 
 void ContextC::ShowProxyPage() {
-    if (!m_features)
+    if (!proxies())
         return;
-    m_features->ShowProxyPage(browser());
+    proxies()->ShowPage(browser());
     StartTickTimer();
 }
 
 void ContextC::OnProxyChosen(std::u16string_view text) {
-    if (m_features)
-        m_features->OnProxyChosen(text);
+    if (proxies())
+        proxies()->OnProxyChosen(text);
 }
 
 void ContextC::EnableProxySelector(bool focusBrowser) {
@@ -222,8 +219,8 @@ void ContextC::StartTickTimer() {
     if (m_tickTimer.IsActive())
         return;
     m_tickTimer.Start(kTickIntervalMs, [this] {
-        if (m_features)
-            m_features->TickProxies(browser());
+        if (proxies())
+            proxies()->Tick(browser());
     });
 }
 
@@ -237,9 +234,9 @@ void ContextC::ClearCookiePreview() {
 }
 
 void ContextC::RefreshCookiePreview() {
-    if (!m_cookiePreview || !m_features)
+    if (!m_cookiePreview || !cookies())
         return;
-    if (std::optional<std::u16string> text = m_features->CookiePreviewText(browser()))
+    if (std::optional<std::u16string> text = cookies()->PreviewText(browser()))
         m_cookiePreview->SetText(*text);
 }
 

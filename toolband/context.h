@@ -5,7 +5,8 @@
 // product commands before the layout is built; receives the browser's events from the band
 // object and hands them on; and offers the actions behind the Home, Help and About commands
 // and the one-second tick timer of the proxies page. The features behind the other commands
-// are reached through ProductFeaturesI. User-interface thread only.
+// are reached through their own interfaces (ProductFeatures), each of which may be missing.
+// User-interface thread only.
 
 #include <memory>
 #include <optional>
@@ -81,11 +82,13 @@ class ContextC final : public ToolBandContextC {
     // command as registered, or null when the set refused it (a name taken).
     CommandC* RegisterCommand(std::unique_ptr<CommandC> command);
 
-    // The features behind the commands; null while none are part of the build.
-    void SetFeatures(std::unique_ptr<ProductFeaturesI> features) {
-        m_features = std::move(features);
-    }
-    ProductFeaturesI* features() const { return m_features.get(); }
+    // The features behind the commands, given by the module before the band is sited.
+    void SetFeatures(ProductFeatures features) { m_features = std::move(features); }
+    ProxyFeaturesI* proxies() const { return m_features.proxies.get(); }
+    SecurityI* security() const { return m_features.security.get(); }
+    PageDetailsI* pageDetails() const { return m_features.pageDetails.get(); }
+    CookieToolsI* cookies() const { return m_features.cookies.get(); }
+    EditorsI* editors() const { return m_features.editors.get(); }
 
     HKEY productRoot() const { return m_productRoot; }
     std::u16string_view productKey() const { return kProductKey; }
@@ -100,7 +103,7 @@ class ContextC final : public ToolBandContextC {
     void Navigate(std::u16string_view url);
 
     HKEY m_productRoot;
-    std::unique_ptr<ProductFeaturesI> m_features;
+    ProductFeatures m_features;
     CommandC* m_selectProxy = nullptr;
     CommandC* m_cookiePreview = nullptr;
     ComboBrowserCmdC* m_pageDetails = nullptr;

@@ -1,6 +1,7 @@
 // The fifteen product commands. Each is only an entry point: what it sets up at construction,
 // and which action of the context or which feature its hooks reach.
 #include "broker/broker_client.h"
+#include "proxy/trace_log.h"
 #include "toolband/about_cmd.h"
 #include "toolband/change_detail_cmd.h"
 #include "toolband/combo_browser_cmd.h"
@@ -30,6 +31,20 @@ void SetUp(CommandC& command, std::string_view name, std::u16string_view toolTip
 }
 
 }  // namespace
+
+int NextSecurityLevel(int level) {
+    switch (level) {
+    case kSecurityHigh:
+        return kSecurityLow;
+    case kSecurityMedium:
+        return kSecurityHigh;
+    case kSecurityLow:
+    case kSecurityCustom:
+        return kSecurityMedium;
+    default:
+        return -1;
+    }
+}
 
 HomeCmdC::HomeCmdC(ContextC& context) : m_context(context) {
     SetUp(*this, "Lumexo.Home");
@@ -63,33 +78,33 @@ HarvestCmdC::HarvestCmdC(ContextC& context) : m_context(context) {
     SetUp(*this, "Lumexo.Harvest");
 }
 void HarvestCmdC::OnExecute() {
-    if (ProductFeaturesI* features = m_context.features())
-        features->HarvestProxies(m_context.browser(), m_context.frameWindow());
+    if (ProxyFeaturesI* proxies = m_context.proxies())
+        proxies->Harvest(m_context.browser(), m_context.frameWindow());
 }
 
 EditTypedUrlsCmdC::EditTypedUrlsCmdC(ContextC& context) : m_context(context) {
     SetUp(*this, "Lumexo.EditTypedUrls", u"Edit Typed URL's");
 }
 void EditTypedUrlsCmdC::OnExecute() {
-    if (ProductFeaturesI* features = m_context.features())
-        features->EditTypedUrls(m_context.frameWindow(), m_context.productRoot(),
-                                m_context.productKey());
+    if (EditorsI* editors = m_context.editors())
+        editors->EditTypedUrls(m_context.frameWindow(), m_context.productRoot(),
+                               m_context.productKey());
 }
 
 EditVisitedUrlsCmdC::EditVisitedUrlsCmdC(ContextC& context) : m_context(context) {
     SetUp(*this, "Lumexo.EditVisitedUrls", u"Edit Visited URLs");
 }
 void EditVisitedUrlsCmdC::OnExecute() {
-    if (ProductFeaturesI* features = m_context.features())
-        features->EditVisitedUrls(m_context.frameWindow());
+    if (EditorsI* editors = m_context.editors())
+        editors->EditVisitedUrls(m_context.frameWindow());
 }
 
 EditCacheCmdC::EditCacheCmdC(ContextC& context) : m_context(context) {
     SetUp(*this, "Lumexo.EditCache", u"Edit Cache");
 }
 void EditCacheCmdC::OnExecute() {
-    if (ProductFeaturesI* features = m_context.features())
-        features->EditCache(m_context.frameWindow());
+    if (EditorsI* editors = m_context.editors())
+        editors->EditCache(m_context.frameWindow());
 }
 
 EditAutoFillCmdC::EditAutoFillCmdC() {
@@ -100,8 +115,8 @@ void EditAutoFillCmdC::OnExecute() {
     auto* context = dynamic_cast<ContextC*>(this->context());
     if (!context)
         return;
-    if (ProductFeaturesI* features = context->features())
-        features->EditAutoFill(window(), context->productRoot(), context->productKey());
+    if (EditorsI* editors = context->editors())
+        editors->EditAutoFill(window(), context->productRoot(), context->productKey());
 }
 
 ComboBrowserCmdC::ComboBrowserCmdC(ContextC& context)
@@ -110,15 +125,15 @@ ComboBrowserCmdC::ComboBrowserCmdC(ContextC& context)
     SetUp(*this, "Lumexo.ComboBrowser");
 }
 void ComboBrowserCmdC::OnTextEntered(std::u16string_view text) {
-    if (ProductFeaturesI* features = m_context.features())
-        features->OnPageDetailChosen(*this, text);
+    if (PageDetailsI* pageDetails = m_context.pageDetails())
+        pageDetails->OnChosen(*this, text);
 }
 void ComboBrowserCmdC::OnDropDown() {
     RefreshPageDetails();
 }
 void ComboBrowserCmdC::RefreshPageDetails() {
-    if (ProductFeaturesI* features = m_context.features())
-        features->RefreshPageDetails(*this, m_context.browser());
+    if (PageDetailsI* pageDetails = m_context.pageDetails())
+        pageDetails->Refresh(*this, m_context.browser());
 }
 
 ChangeDetailCmdC::ChangeDetailCmdC(ComboBrowserCmdC& pageDetails) : m_pageDetails(pageDetails) {
@@ -128,8 +143,8 @@ void ChangeDetailCmdC::OnExecute() {
     auto* context = dynamic_cast<ContextC*>(m_pageDetails.context());
     if (!context)
         return;
-    if (ProductFeaturesI* features = context->features())
-        features->SwitchDetailMode(m_pageDetails);
+    if (PageDetailsI* pageDetails = context->pageDetails())
+        pageDetails->SwitchViewMode(m_pageDetails);
 }
 
 SelectProxyCmdC::SelectProxyCmdC(ContextC& context) : m_context(context) {
@@ -143,21 +158,28 @@ SecurityLevelCmdC::SecurityLevelCmdC(ContextC& context) : m_context(context) {
     SetUp(*this, "Lumexo.SecurityLevel", u"Change Security Level");
 }
 void SecurityLevelCmdC::OnExecute() {
-    ProductFeaturesI* features = m_context.features();
-    if (features && features->StepSecurityLevel())
-        Refresh();
+    SecurityI* security = m_context.security();
+    if (!security)
+        return;
+    const int next = NextSecurityLevel(security->GetLevel());
+    if (next < 0)
+        return;
+    // A refused write leaves the zone as it was; the refresh reads it back and shows that.
+    if (!security->SetLevel(next))
+        Trace(u"Security level %d was not written\n", next);
+    Refresh();
 }
 void SecurityLevelCmdC::Refresh() {
     ++m_refreshCount;
-    ProductFeaturesI* features = m_context.features();
-    const std::optional<int> level = features ? features->SecurityLevel() : std::nullopt;
-    if (!level || *level < 0 || *level > 3)
+    SecurityI* security = m_context.security();
+    const int level = security ? security->GetLevel() : -1;
+    if (level < kSecurityHigh || level > kSecurityCustom)
         return;
-    SetImage(kFirstSecurityLevelImage + *level, kDefaultMaskColor);
+    SetImage(kFirstSecurityLevelImage + level, kDefaultMaskColor);
     // The product root is the one root this process may always write (the browser's writable
     // key in Protected Mode), so no broker is needed.
     WriteRegistryDword(m_context.productRoot(), m_context.productKey(), kSecurityLevelValue,
-                       static_cast<DWORD>(*level), std::nullopt);
+                       static_cast<DWORD>(level), std::nullopt);
 }
 
 CookiePreviewCmdC::CookiePreviewCmdC(ContextC& context) : m_context(context) {
@@ -168,8 +190,8 @@ EditCookieCmdC::EditCookieCmdC(ContextC& context) : m_context(context) {
     SetUp(*this, "Lumexo.EditCookie", u"Edit Cookie");
 }
 void EditCookieCmdC::OnExecute() {
-    if (ProductFeaturesI* features = m_context.features())
-        features->EditCookie(m_context.browser(), m_context.frameWindow());
+    if (CookieToolsI* cookies = m_context.cookies())
+        cookies->Edit(m_context.browser(), m_context.frameWindow());
     m_context.RefreshCookiePreview();
 }
 

@@ -10,6 +10,10 @@ namespace lumexo {
 class ContextC;
 
 inline constexpr int kFirstSecurityLevelImage = 216;
+
+// The level a click moves to from `level`: high → low, medium → high, low or custom → medium;
+// -1 for a level that cannot be read.
+int NextSecurityLevel(int level);
 inline constexpr std::u16string_view kSecurityLevelValue = u"SecurityLevel";
 
 class SecurityLevelCmdC final : public CommandC {

@@ -36,42 +36,71 @@ namespace {
 using host::test::BrowserFixture;
 using host::test::DataUrl;
 
-// The features behind the commands, as far as the context's own decisions need them: the
-// proxies page is every URL holding "proxies.htm", and its events end in "/OnTest".
-class RecordingFeatures final : public ProductFeaturesI {
-  public:
-    void SetUpProxyPart(ContextC&) override { ++setUps; }
-    void ShowProxyPage(IWebBrowser2*) override { ++pagesShown; }
-    bool IsOnProxyPage(std::u16string_view url) override {
-        return url.find(u"proxies.htm") != std::u16string_view::npos;
-    }
-    void CommitProxyPage(IWebBrowser2*) override { ++commits; }
-    bool HandleEventUrl(IWebBrowser2*, HWND, std::u16string_view url) override {
-        return url.ends_with(u"/OnTest");
-    }
-    void TickProxies(IWebBrowser2*) override { ++ticks; }
-    bool FillProxyPageIfNeeded(IWebBrowser2*) override { return false; }
-    void StopWatchingProxies() override { ++watchStops; }
-    void OnProxyChosen(std::u16string_view text) override { chosen = text; }
-    void HarvestProxies(IWebBrowser2*, HWND) override {}
-    std::optional<int> SecurityLevel() override { return level; }
-    bool StepSecurityLevel() override { return false; }
-    void RefreshPageDetails(CommandC&, IWebBrowser2*) override { ++pageDetailRefreshes; }
-    void OnPageDetailChosen(CommandC&, std::u16string_view) override {}
-    void SwitchDetailMode(CommandC&) override {}
-    std::optional<std::u16string> CookiePreviewText(IWebBrowser2*) override { return cookies; }
-    void EditCookie(IWebBrowser2*, HWND) override {}
-    void EditTypedUrls(HWND, HKEY, std::u16string_view) override {}
-    void CheckTypedUrlsEdit(HWND, HKEY, std::u16string_view) override {}
-    void EditVisitedUrls(HWND) override {}
-    void EditCache(HWND) override {}
-    void EditAutoFill(HWND, HKEY, std::u16string_view) override {}
-
+// What the features behind the commands were asked, as far as the context's own decisions need
+// them: the proxies page is every URL holding "proxies.htm", and its events end in "/OnTest".
+struct FeatureRecord {
     int setUps = 0, pagesShown = 0, commits = 0, ticks = 0, watchStops = 0;
     int pageDetailRefreshes = 0;
     std::u16string chosen;
-    std::optional<int> level;
+    int level = -1;
     std::optional<std::u16string> cookies;
+};
+
+class RecordingProxies final : public ProxyFeaturesI {
+  public:
+    explicit RecordingProxies(FeatureRecord& record) : m_record(record) {}
+    void SetUp(const ProxyFeaturesSetUp&) override { ++m_record.setUps; }
+    void ShowPage(IWebBrowser2*) override { ++m_record.pagesShown; }
+    bool IsOnPage(std::u16string_view url) override {
+        return url.find(u"proxies.htm") != std::u16string_view::npos;
+    }
+    void CommitPage(IWebBrowser2*) override { ++m_record.commits; }
+    bool HandleEventUrl(IWebBrowser2*, HWND, std::u16string_view url) override {
+        return url.ends_with(u"/OnTest");
+    }
+    void Tick(IWebBrowser2*) override { ++m_record.ticks; }
+    bool FillPageIfNeeded(IWebBrowser2*) override { return false; }
+    void StopWatching() override { ++m_record.watchStops; }
+    void OnProxyChosen(std::u16string_view text) override { m_record.chosen = text; }
+    void Harvest(IWebBrowser2*, HWND) override {}
+
+  private:
+    FeatureRecord& m_record;
+};
+
+class RecordingSecurity final : public SecurityI {
+  public:
+    explicit RecordingSecurity(FeatureRecord& record) : m_record(record) {}
+    bool Init() override { return true; }
+    bool SetLevel(int level) override {
+        m_record.level = level;
+        return true;
+    }
+    int GetLevel() override { return m_record.level; }
+
+  private:
+    FeatureRecord& m_record;
+};
+
+class RecordingPageDetails final : public PageDetailsI {
+  public:
+    explicit RecordingPageDetails(FeatureRecord& record) : m_record(record) {}
+    void Refresh(CommandC&, IWebBrowser2*) override { ++m_record.pageDetailRefreshes; }
+    void OnChosen(CommandC&, std::u16string_view) override {}
+    void SwitchViewMode(CommandC&) override {}
+
+  private:
+    FeatureRecord& m_record;
+};
+
+class RecordingCookies final : public CookieToolsI {
+  public:
+    explicit RecordingCookies(FeatureRecord& record) : m_record(record) {}
+    std::optional<std::u16string> PreviewText(IWebBrowser2*) override { return m_record.cookies; }
+    void Edit(IWebBrowser2*, HWND) override {}
+
+  private:
+    FeatureRecord& m_record;
 };
 
 class HookTest : public BrowserFixture {
@@ -103,8 +132,11 @@ class HookTest : public BrowserFixture {
     // A band sited in the test frame, with recording features behind its commands.
     HookC* SitedHook() {
         ComPtr<HookC> hook(new HookC(timers));
-        auto recording = std::make_unique<RecordingFeatures>();
-        features = recording.get();
+        ProductFeatures recording;
+        recording.proxies = std::make_unique<RecordingProxies>(record);
+        recording.security = std::make_unique<RecordingSecurity>(record);
+        recording.pageDetails = std::make_unique<RecordingPageDetails>(record);
+        recording.cookies = std::make_unique<RecordingCookies>(record);
         hook->context().SetFeatures(std::move(recording));
         site = MakeSite(browser.Get());
         EXPECT_EQ(hook->SetSite(static_cast<IOleWindow*>(site.Get())), S_OK);
@@ -127,7 +159,8 @@ class HookTest : public BrowserFixture {
     ComPtr<host::BandSiteC> site;
     ManualTickClock clock;
     ManualTimerService timers{clock};
-    RecordingFeatures* features = nullptr;
+    FeatureRecord record;
+    FeatureRecord* features = &record;
     std::vector<ComPtr<HookC>> hooks;
 };
 

@@ -9,9 +9,9 @@
 #include "host/engine/browser.h"
 #include "host/engine/browser_services.h"
 #include "options/page_helpers.h"
-#include "options/proxy_page_features.h"
 #include "platform/html/html_element.h"
 #include "platform/ui/message_loop.h"
+#include "proxy/proxy_page_features.h"
 #include "tests/options/options_test_util.h"
 #include "tests/options/quiet_browser_host.h"
 #include "toolband/context.h"
@@ -58,13 +58,12 @@ class ProxyPageFeaturesTest : public ProfileTest {
     BrowserServices services;
     QuietHost host;
     ComPtr<BrowserC> browser;
-    ContextC context;
     ProxyPageFeaturesC features;
 };
 
 TEST_F(ProxyPageFeaturesTest, TheContainerHoldsTheTwoTestOptionsLoadedFromTheProductKey) {
     StoreProduct(u"ProxyTimeOut", u"25");
-    features.SetUpProxyPart(context);
+    features.SetUp({HKEY_CURRENT_USER, std::u16string(kProductKey), nullptr});
     ASSERT_NE(features.options(), nullptr);
     EXPECT_EQ(features.options()->registrySubKey(), kProductKey);
     EXPECT_EQ(features.options()->pageName(), u"proxies.htm");
@@ -77,26 +76,26 @@ TEST_F(ProxyPageFeaturesTest, TheContainerHoldsTheTwoTestOptionsLoadedFromThePro
 TEST_F(ProxyPageFeaturesTest, TheShownPageIsFilledOnceItsTimeoutFieldIsEmpty) {
     StoreProduct(u"ProxyTimeOut", u"30");
     StoreProduct(u"ProxyTestPage", u"http://127.0.0.1/test.htm");
-    features.SetUpProxyPart(context);
-    features.ShowProxyPage(browser.Get());
+    features.SetUp({HKEY_CURRENT_USER, std::u16string(kProductKey), nullptr});
+    features.ShowPage(browser.Get());
     ASSERT_TRUE(PumpMessagesUntil([&] { return browser->ReadyState() == READYSTATE_COMPLETE; },
                                   std::chrono::seconds(10)));
-    EXPECT_TRUE(features.IsOnProxyPage(browser->LocationUrl()));
+    EXPECT_TRUE(features.IsOnPage(browser->LocationUrl()));
     EXPECT_EQ(FieldValue(u"ProxyTimeOut"), u"") << "shown without values";
 
-    EXPECT_TRUE(features.FillProxyPageIfNeeded(browser.Get()));
+    EXPECT_TRUE(features.FillPageIfNeeded(browser.Get()));
     EXPECT_EQ(FieldValue(u"ProxyTimeOut"), u"30");
     EXPECT_EQ(FieldValue(u"ProxyTestPage"), u"http://127.0.0.1/test.htm");
     FindTextInput(browser.Get(), u"ProxyTestPage")->SetValue(u"typed");
-    EXPECT_FALSE(features.FillProxyPageIfNeeded(browser.Get())) << "a filled page is left alone";
+    EXPECT_FALSE(features.FillPageIfNeeded(browser.Get())) << "a filled page is left alone";
     EXPECT_EQ(FieldValue(u"ProxyTestPage"), u"typed");
 
-    features.CommitProxyPage(browser.Get());
+    features.CommitPage(browser.Get());
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, kProductKey, u"ProxyTestPage"), u"typed");
 }
 
 TEST_F(ProxyPageFeaturesTest, ThePagesButtonEventsAreConsumedAndOtherPagesAreNot) {
-    features.SetUpProxyPart(context);
+    features.SetUp({HKEY_CURRENT_USER, std::u16string(kProductKey), nullptr});
     const std::u16string page = MakeFileUrl(LUMEXO_RESOURCES_DIR, u"proxies.htm");
     for (const char16_t* event :
          {u"/OnManualAdd", u"/OnTestAll", u"/OnDeleteAll", u"/OnEnableProxy3"})
@@ -109,7 +108,7 @@ TEST_F(ProxyPageFeaturesTest, ThePagesButtonEventsAreConsumedAndOtherPagesAreNot
 TEST_F(ProxyPageFeaturesTest, ASavedOptionsFileOfTheProxiesPageIsTheDocumentFrameOnly) {
     StoreProduct(u"ProxyTimeOut", u"30");
     StoreProduct(u"ProxyTestPage", u"http://127.0.0.1/test.htm");
-    features.SetUpProxyPart(context);
+    features.SetUp({HKEY_CURRENT_USER, std::u16string(kProductKey), nullptr});
     ASSERT_TRUE(features.options()->SaveFile(FolderU16() + u"/proxies.xml"));
     EXPECT_EQ(ReadFileBytes(Folder() / "proxies.xml"),
               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"

@@ -1,0 +1,54 @@
+#pragma once
+// The proxy features as the product context and its commands reach them: the proxies page and
+// the proxy manager behind it, the Select Proxy combo box, harvesting, and the watch on the
+// browser's proxy settings. The module makes one per browser window and hands it to the context,
+// which skips every call while it has none.
+//
+// User-interface thread of the browser window only.
+
+#include <string>
+#include <string_view>
+
+#include "platform/registry/registry.h"
+#include "platform/ui/hwnd.h"
+#include "toolband/browser_forward.h"
+
+namespace lumexo {
+
+class CommandC;
+
+// Where the product keeps its values and the command whose combo box lists the proxies.
+struct ProxyFeaturesSetUp {
+    HKEY productRoot = kNullHKey;
+    std::u16string productKey;
+    CommandC* selectProxy = nullptr;
+};
+
+class ProxyFeaturesI {
+  public:
+    virtual ~ProxyFeaturesI() = default;
+
+    // Creates the proxy manager and the options container of the page, fills the select-proxy
+    // command and starts watching the browser's proxy settings.
+    virtual void SetUp(const ProxyFeaturesSetUp& setUp) = 0;
+    // Shows the proxies page in the browser.
+    virtual void ShowPage(IWebBrowser2* browser) = 0;
+    // Whether `url` is the proxies page or one of its event URLs.
+    virtual bool IsOnPage(std::u16string_view url) = 0;
+    // Saves the edits made in the shown page.
+    virtual void CommitPage(IWebBrowser2* browser) = 0;
+    // Dispatches an event URL of the page; true when the URL was consumed.
+    virtual bool HandleEventUrl(IWebBrowser2* browser, HWND frame, std::u16string_view url) = 0;
+    // One tick of the proxy manager: queued tests started, changed cells redrawn.
+    virtual void Tick(IWebBrowser2* browser) = 0;
+    // Fills the shown page when it still needs it; true when the tick timer should run.
+    virtual bool FillPageIfNeeded(IWebBrowser2* browser) = 0;
+    // The context stops watching the proxy manager.
+    virtual void StopWatching() = 0;
+    // The user chose a line of the Select Proxy combo box.
+    virtual void OnProxyChosen(std::u16string_view text) = 0;
+    // Collects the host-and-port texts of the current page into the proxy list.
+    virtual void Harvest(IWebBrowser2* browser, HWND frame) = 0;
+};
+
+}  // namespace lumexo
