@@ -3,7 +3,7 @@
 #include "module/lumexo_app.h"
 #include "module/make_visible.h"
 #include "module/orvane_com_module.h"
-#include "toolband/product_ids.h"
+#include "toolband/product/product_ids.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "module/module_hook.h"
 #include "module/orvane_com_module.h"
 #include "platform/system/module.h"
-#include "toolband/module_path.h"
-#include "toolband/product_ids.h"
+#include "toolband/engine/module_path.h"
+#include "toolband/product/product_ids.h"
 
 namespace lumexo {
 namespace {

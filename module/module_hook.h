@@ -5,7 +5,7 @@
 
 #include "module/com_module.h"
 #include "module/module_features.h"
-#include "toolband/hook.h"
+#include "toolband/product/hook.h"
 
 namespace lumexo {
 

@@ -1,7 +1,7 @@
 #include "module/orvane_com_module.h"
 
 #include "module/registrar.h"
-#include "toolband/product_ids.h"
+#include "toolband/product/product_ids.h"
 
 namespace lumexo {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "broker/broker_client.h"
+#include "broker/client/broker_client.h"
 #include "platform/registry/registry.h"
 
 namespace lumexo {

@@ -4,7 +4,7 @@
 #include "options/option_registry.h"
 #include "platform/base/format.h"
 #include "platform/base/text.h"
-#include "toolband/xml_document.h"
+#include "platform/xml/xml_utilities.h"
 
 namespace lumexo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "options/option_types.h"
 #include "options/page_helpers.h"
-#include "platform/com/web_browser.h"
+#include "platform/browser/web_browser.h"
 
 namespace lumexo {
 

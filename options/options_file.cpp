@@ -1,13 +1,13 @@
 #include "options/options_file.h"
 
-#include "broker/temp_files.h"
 #include "options/html_buffer.h"
 #include "options/options.h"
 #include "options/options_file_dlg.h"
 #include "platform/system/file_operations.h"
+#include "platform/system/temp_files.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
-#include "toolband/xml_document.h"
+#include "platform/xml/xml_utilities.h"
 
 namespace lumexo {
 namespace {

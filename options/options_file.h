@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "broker/broker_client.h"
+#include "broker/client/broker_client.h"
 
 namespace lumexo {
 

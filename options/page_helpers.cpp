@@ -3,12 +3,12 @@
 #include <chrono>
 
 #include "platform/base/text.h"
+#include "platform/browser/web_browser.h"
 #include "platform/com/variant.h"
-#include "platform/com/web_browser.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
-#include "platform/inet/url_crack.h"
 #include "platform/ui/message_loop.h"
+#include "platform/url/url_crack.h"
 
 namespace lumexo {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/ui/hwnd.h"
-#include "toolband/browser_forward.h"
+#include "toolband/engine/browser_forward.h"
 
 namespace lumexo {
 

@@ -1,10 +1,10 @@
 #include "pagetools/html_parser.h"
 
 #include "pagetools/page_element_walk.h"
+#include "platform/base/trace_log.h"
 #include "platform/html/document_host.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
-#include "proxy/trace_log.h"
 
 namespace lumexo {
 

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "toolband/browser_forward.h"
+#include "toolband/engine/browser_forward.h"
 
 namespace lumexo {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/base/text.h"
-#include "platform/inet/url_combine.h"
+#include "platform/url/url_combine.h"
 
 namespace lumexo {
 

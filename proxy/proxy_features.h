@@ -11,7 +11,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/ui/hwnd.h"
-#include "toolband/browser_forward.h"
+#include "toolband/engine/browser_forward.h"
 
 namespace lumexo {
 

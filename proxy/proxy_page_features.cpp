@@ -3,7 +3,7 @@
 #include "options/page_helpers.h"
 #include "platform/base/text.h"
 #include "platform/html/html_element.h"
-#include "toolband/module_path.h"
+#include "toolband/engine/module_path.h"
 
 namespace lumexo {
 

@@ -18,14 +18,15 @@
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/window.h"
-#include "toolband/command.h"
-#include "toolband/control_collection.h"
-#include "toolband/layout_document.h"
-#include "toolband/layout_loader.h"
-#include "toolband/reflection_window.h"
-#include "toolband/tool_band.h"
-#include "toolband/tool_band_context.h"
-#include "toolband/xml_document.h"
+#include "platform/xml/xml_utilities.h"
+#include "toolband/engine/command.h"
+#include "toolband/engine/control_collection.h"
+#include "toolband/engine/reflection_window.h"
+#include "toolband/engine/tool_band.h"
+#include "toolband/layout/layout_document.h"
+#include "toolband/layout/layout_loader.h"
+#include "toolband/layout/layout_storage.h"
+#include "toolband/layout/tool_band_context.h"
 
 namespace lumexo {
 namespace {

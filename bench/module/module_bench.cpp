@@ -23,13 +23,13 @@
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/window.h"
-#include "toolband/context.h"
-#include "toolband/control_collection.h"
-#include "toolband/module_path.h"
-#include "toolband/product_ids.h"
-#include "toolband/reflection_window.h"
-#include "toolband/tool_band.h"
-#include "toolband/toolbar_driver.h"
+#include "toolband/engine/control_collection.h"
+#include "toolband/engine/module_path.h"
+#include "toolband/engine/reflection_window.h"
+#include "toolband/engine/tool_band.h"
+#include "toolband/product/context.h"
+#include "toolband/product/product_ids.h"
+#include "toolband/product/toolbar_driver.h"
 
 namespace lumexo {
 namespace {

@@ -14,13 +14,13 @@
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/window.h"
-#include "toolband/button_control.h"
-#include "toolband/combo_box_control.h"
-#include "toolband/command.h"
-#include "toolband/edit_control.h"
-#include "toolband/reflection_window.h"
-#include "toolband/separator_control.h"
-#include "toolband/tool_band.h"
+#include "toolband/engine/button_control.h"
+#include "toolband/engine/combo_box_control.h"
+#include "toolband/engine/command.h"
+#include "toolband/engine/edit_control.h"
+#include "toolband/engine/reflection_window.h"
+#include "toolband/engine/separator_control.h"
+#include "toolband/engine/tool_band.h"
 
 namespace lumexo {
 namespace {

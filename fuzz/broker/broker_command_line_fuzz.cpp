@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "broker/broker_command_line.h"
+#include "broker/program/broker_command_line.h"
 #include "platform/base/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

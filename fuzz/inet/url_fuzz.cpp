@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/base/text.h"
-#include "platform/inet/url_combine.h"
-#include "platform/inet/url_crack.h"
+#include "platform/url/url_combine.h"
+#include "platform/url/url_crack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lumexo;

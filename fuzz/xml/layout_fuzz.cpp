@@ -13,8 +13,8 @@
 
 #include "platform/base/text.h"
 #include "platform/xml/xml_document.h"
-#include "toolband/layout_document.h"
-#include "toolband/xml_document.h"
+#include "platform/xml/xml_utilities.h"
+#include "toolband/layout/layout_document.h"
 
 namespace {
 

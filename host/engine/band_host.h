@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/com/band_site.h"
+#include "platform/browser/band_site.h"
+#include "platform/browser/web_browser.h"
 #include "platform/com/com_ptr.h"
-#include "platform/com/web_browser.h"
 #include "platform/system/module.h"
 
 namespace lumexo::host {

@@ -7,10 +7,10 @@
 #include "platform/base/text.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
-#include "platform/inet/url_combine.h"
-#include "platform/inet/url_crack.h"
 #include "platform/script/page_script.h"
 #include "platform/ui/message_loop.h"
+#include "platform/url/url_combine.h"
+#include "platform/url/url_crack.h"
 #include "platform/urlmon/url_history.h"
 
 namespace lumexo::host {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/browser/web_browser.h"
 #include "platform/com/connection_point.h"
-#include "platform/com/web_browser.h"
 
 namespace lumexo {
 class PageScript;

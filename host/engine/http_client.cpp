@@ -6,10 +6,10 @@
 #include "platform/base/text.h"
 #include "platform/inet/cache_functions.h"
 #include "platform/inet/http_functions.h"
-#include "platform/inet/url_combine.h"
-#include "platform/inet/url_crack.h"
 #include "platform/system/last_error.h"
 #include "platform/ui/message_loop.h"
+#include "platform/url/url_combine.h"
+#include "platform/url/url_crack.h"
 
 namespace lumexo::host {
 namespace {

@@ -14,7 +14,7 @@
 #include <mutex>
 
 #include "host/engine/url_loader.h"
-#include "platform/inet/inet_types.h"
+#include "platform/url/inet_types.h"
 
 namespace lumexo::host {
 

@@ -6,10 +6,10 @@
 #include "host/engine/http_client.h"
 #include "host/engine/path_case.h"
 #include "platform/base/text.h"
-#include "platform/inet/url_crack.h"
-#include "platform/inet/url_escape.h"
 #include "platform/system/resource_file.h"
 #include "platform/ui/message_loop.h"
+#include "platform/url/url_crack.h"
+#include "platform/url/url_escape.h"
 
 namespace lumexo::host {
 namespace {

@@ -7,8 +7,8 @@
 #include "platform/html/html_element.h"
 #include "platform/html/html_text_node.h"
 #include "platform/html/html_tree_builder.h"
-#include "platform/inet/url_combine.h"
-#include "platform/inet/url_crack.h"
+#include "platform/url/url_combine.h"
+#include "platform/url/url_crack.h"
 
 namespace lumexo {
 

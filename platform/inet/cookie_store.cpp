@@ -6,7 +6,7 @@
 #include "platform/inet/cookie_parser.h"
 #include "platform/inet/inet_queries.h"
 #include "platform/inet/session_cookies.h"
-#include "platform/inet/url_crack.h"
+#include "platform/url/url_crack.h"
 
 namespace lumexo::inet {
 namespace {

@@ -4,8 +4,8 @@
 #include "platform/inet/http_request.h"
 #include "platform/inet/http_session.h"
 #include "platform/inet/proxy_settings.h"
-#include "platform/inet/url_escape.h"
 #include "platform/system/last_error.h"
+#include "platform/url/url_escape.h"
 
 namespace lumexo {
 namespace {

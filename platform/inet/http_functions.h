@@ -31,7 +31,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/inet/inet_types.h"
+#include "platform/url/inet_types.h"
 
 namespace lumexo {
 

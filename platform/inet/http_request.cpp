@@ -11,9 +11,9 @@
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/http_session.h"
 #include "platform/inet/url_cache.h"
-#include "platform/inet/url_combine.h"
-#include "platform/inet/url_crack.h"
-#include "platform/inet/url_escape.h"
+#include "platform/url/url_combine.h"
+#include "platform/url/url_crack.h"
+#include "platform/url/url_escape.h"
 
 namespace lumexo::inet {
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/inet/inet_types.h"
+#include "platform/url/inet_types.h"
 
 namespace lumexo::inet {
 

@@ -11,7 +11,7 @@
 #include "platform/base/text.h"
 #include "platform/inet/inet_queries.h"
 #include "platform/inet/session_cookies.h"
-#include "platform/inet/url_crack.h"
+#include "platform/url/url_crack.h"
 
 namespace lumexo::inet {
 namespace {

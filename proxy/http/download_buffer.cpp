@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "broker/temp_files.h"
 #include "platform/base/text.h"
+#include "platform/system/temp_files.h"
 
 namespace lumexo {
 

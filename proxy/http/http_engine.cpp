@@ -1,8 +1,9 @@
 #include "proxy/http/http_engine.h"
 
-#include "broker/broker_client.h"
+#include "broker/client/broker_client.h"
 #include "platform/base/text.h"
 #include "platform/base/ticks.h"
+#include "platform/base/trace_log.h"
 #include "platform/inet/cache_functions.h"
 #include "platform/inet/http_functions.h"
 #include "platform/system/last_error.h"
@@ -10,7 +11,6 @@
 #include "proxy/http/internet.h"
 #include "proxy/http/path_escaping.h"
 #include "proxy/http/request_table.h"
-#include "proxy/trace_log.h"
 
 namespace lumexo {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/inet/inet_types.h"
+#include "platform/url/inet_types.h"
 
 namespace lumexo {
 

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "platform/inet/inet_types.h"
+#include "platform/url/inet_types.h"
 
 namespace lumexo {
 

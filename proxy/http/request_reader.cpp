@@ -6,13 +6,13 @@
 
 #include "platform/base/text.h"
 #include "platform/base/ticks.h"
+#include "platform/base/trace_log.h"
 #include "platform/system/last_error.h"
 #include "proxy/http/download_buffer.h"
 #include "proxy/http/engine_internal.h"
 #include "proxy/http/http_engine.h"
 #include "proxy/http/request_table.h"
 #include "proxy/http/wait_state.h"
-#include "proxy/trace_log.h"
 
 namespace lumexo::engine {
 namespace {

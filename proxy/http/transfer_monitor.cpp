@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/base/ticks.h"
+#include "platform/base/trace_log.h"
 #include "proxy/http/http_engine.h"
-#include "proxy/trace_log.h"
 
 namespace lumexo {
 namespace {

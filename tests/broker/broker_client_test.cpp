@@ -1,4 +1,4 @@
-#include "broker/broker_client.h"
+#include "broker/client/broker_client.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "broker/broker_command_line.h"
+#include "broker/program/broker_command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "broker/broker_client.h"
+#include "broker/client/broker_client.h"
 #include "platform/base/process_environment.h"
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"

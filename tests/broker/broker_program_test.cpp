@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "broker/broker_client.h"
+#include "broker/client/broker_client.h"
 #include "platform/base/text.h"
 #include "platform/inet/proxy_settings.h"
 #include "platform/registry/registry.h"

@@ -1,4 +1,4 @@
-#include "broker/temp_files.h"
+#include "platform/system/temp_files.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

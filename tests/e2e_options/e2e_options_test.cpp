@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "broker/broker_client.h"
+#include "broker/client/broker_client.h"
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
 #include "tests/support/child_process.h"

@@ -1,4 +1,4 @@
-#include "platform/inet/url_combine.h"
+#include "platform/url/url_combine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/inet/url_crack.h"
+#include "platform/url/url_crack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "toolband/dlg_band_layout.h"
+#include "toolband/layout/dlg_band_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,9 @@
 #include "platform/ui/window.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/layout/layout_test_util.h"
-#include "toolband/layout_loader.h"
-#include "toolband/toolbar_layout_cmd.h"
+#include "toolband/layout/layout_loader.h"
+#include "toolband/layout/layout_storage.h"
+#include "toolband/layout/toolbar_layout_cmd.h"
 
 namespace lumexo {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/base/text.h"
-#include "toolband/layout_document.h"
+#include "toolband/layout/layout_document.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,13 +1,13 @@
-#include "toolband/layout_document.h"
+#include "toolband/layout/layout_document.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include "platform/base/text.h"
+#include "platform/xml/xml_utilities.h"
 #include "tests/layout/layout_test_util.h"
 #include "tests/support/temp_profile.h"
-#include "toolband/xml_document.h"
 
 extern char** environ;
 

@@ -8,8 +8,8 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/window.h"
-#include "toolband/control_collection.h"
-#include "toolband/reflection_window.h"
+#include "toolband/engine/control_collection.h"
+#include "toolband/engine/reflection_window.h"
 
 namespace lumexo::test {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "tests/support/temp_profile.h"
-#include "toolband/command.h"
-#include "toolband/control.h"
-#include "toolband/tool_band.h"
-#include "toolband/tool_band_context.h"
+#include "toolband/engine/command.h"
+#include "toolband/engine/control.h"
+#include "toolband/engine/tool_band.h"
+#include "toolband/layout/tool_band_context.h"
 
 namespace lumexo::test {
 

@@ -1,4 +1,4 @@
-#include "toolband/layout_loader.h"
+#include "toolband/layout/layout_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "platform/base/text.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/layout/layout_test_util.h"
-#include "toolband/menu_control.h"
+#include "toolband/engine/menu_control.h"
 
 namespace lumexo {
 namespace {

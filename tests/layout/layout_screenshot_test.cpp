@@ -8,7 +8,7 @@
 
 #include "platform/ui/automation.h"
 #include "tests/layout/layout_fixture.h"
-#include "toolband/layout_loader.h"
+#include "toolband/layout/layout_loader.h"
 
 namespace lumexo {
 namespace {

@@ -3,10 +3,11 @@
 
 #include "platform/base/text.h"
 #include "platform/system/temp_path.h"
+#include "platform/xml/xml_utilities.h"
 #include "tests/layout/layout_test_util.h"
 #include "tests/support/temp_profile.h"
-#include "toolband/layout_document.h"
-#include "toolband/xml_document.h"
+#include "toolband/layout/layout_document.h"
+#include "toolband/layout/layout_storage.h"
 
 namespace lumexo {
 namespace {

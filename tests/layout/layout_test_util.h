@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/base/text.h"
-#include "toolband/layout_document.h"
-#include "toolband/xml_document.h"
+#include "platform/xml/xml_utilities.h"
+#include "toolband/layout/layout_document.h"
 
 namespace lumexo::test {
 

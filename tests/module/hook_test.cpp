@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "broker/broker_client.h"
+#include "broker/client/broker_client.h"
 #include "platform/base/process_environment.h"
 #include "platform/base/text.h"
 #include "platform/system/builtin_modules.h"
@@ -20,15 +20,15 @@
 #include "platform/ui/html_dialog.h"
 #include "platform/ui/message_loop.h"
 #include "tests/module/band_fixture.h"
-#include "toolband/command.h"
-#include "toolband/control.h"
-#include "toolband/control_collection.h"
-#include "toolband/hook.h"
-#include "toolband/module_path.h"
-#include "toolband/product_ids.h"
-#include "toolband/reflection_window.h"
-#include "toolband/security_level_cmd.h"
-#include "toolband/web_browser_events.h"
+#include "toolband/engine/command.h"
+#include "toolband/engine/control.h"
+#include "toolband/engine/control_collection.h"
+#include "toolband/engine/module_path.h"
+#include "toolband/engine/reflection_window.h"
+#include "toolband/product/hook.h"
+#include "toolband/product/product_ids.h"
+#include "toolband/product/security_level_cmd.h"
+#include "toolband/product/web_browser_events.h"
 
 namespace lumexo::test {
 namespace {

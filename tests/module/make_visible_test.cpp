@@ -9,7 +9,7 @@
 #include "platform/registry/registry.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_profile.h"
-#include "toolband/product_ids.h"
+#include "toolband/product/product_ids.h"
 
 namespace lumexo::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "broker/broker_client.h"
+#include "broker/client/broker_client.h"
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
 #include "tests/support/temp_profile.h"

@@ -3,8 +3,8 @@
 
 #include "options/html_buffer.h"
 #include "options/option_value.h"
+#include "platform/xml/xml_utilities.h"
 #include "tests/options/options_test_util.h"
-#include "toolband/xml_document.h"
 
 namespace lumexo::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "broker/broker_client.h"
+#include "broker/client/broker_client.h"
 #include "options/option_value.h"
 #include "options/options_file.h"
 #include "platform/base/text.h"

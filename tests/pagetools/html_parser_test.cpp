@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/html/html_element.h"
-#include "proxy/trace_log.h"
 #include "tests/pagetools/fake_browser.h"
 #include "tests/pagetools/url_tree_text.h"
 

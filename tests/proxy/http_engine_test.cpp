@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/system/os_version.h"
 #include "proxy/http/download_tracer.h"
 #include "proxy/http/fetch.h"
@@ -15,7 +16,6 @@
 #include "proxy/http/request_table.h"
 #include "proxy/http/transfer_monitor.h"
 #include "proxy/http/wait_state.h"
-#include "proxy/trace_log.h"
 #include "tests/support/http_test_proxy.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_profile.h"

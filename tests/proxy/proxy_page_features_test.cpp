@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "broker/broker_client.h"
+#include "broker/client/broker_client.h"
 #include "host/engine/browser.h"
 #include "host/engine/browser_services.h"
 #include "options/page_helpers.h"
@@ -14,8 +14,8 @@
 #include "proxy/proxy_page_features.h"
 #include "tests/options/options_test_util.h"
 #include "tests/options/quiet_browser_host.h"
-#include "toolband/context.h"
-#include "toolband/module_path.h"
+#include "toolband/engine/module_path.h"
+#include "toolband/product/context.h"
 
 namespace lumexo::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "broker/broker_client.h"
+#include "broker/client/broker_client.h"
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
 #include "tests/support/child_process.h"

@@ -4,7 +4,7 @@
 
 #include "platform/ui/message_loop.h"
 #include "platform/ui/window.h"
-#include "toolband/reflection_window.h"
+#include "toolband/engine/reflection_window.h"
 
 namespace lumexo::test {
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/com/band_site.h"
+#include "platform/browser/band_site.h"
 #include "platform/ui/rebar.h"
-#include "toolband/tool_band.h"
+#include "toolband/engine/tool_band.h"
 
 namespace lumexo::test {
 

@@ -11,9 +11,9 @@
 #include "platform/ui/automation.h"
 #include "platform/ui/window.h"
 #include "tests/toolband/tool_band_fixture.h"
-#include "toolband/combo_box_base.h"
-#include "toolband/combo_box_control.h"
-#include "toolband/combo_box_edit.h"
+#include "toolband/engine/combo_box_base.h"
+#include "toolband/engine/combo_box_control.h"
+#include "toolband/engine/combo_box_edit.h"
 
 namespace lumexo {
 namespace {

@@ -1,4 +1,4 @@
-#include "toolband/command_set.h"
+#include "toolband/engine/command_set.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "toolband/command.h"
+#include "toolband/engine/command.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "platform/base/text.h"
 
 #include "tests/toolband/test_command.h"
-#include "toolband/nop_cmd.h"
+#include "toolband/engine/nop_cmd.h"
 
 namespace lumexo {
 namespace {

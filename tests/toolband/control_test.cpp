@@ -1,13 +1,13 @@
-#include "toolband/control.h"
+#include "toolband/engine/control.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/toolband/test_command.h"
-#include "toolband/button_control.h"
-#include "toolband/edit_control.h"
-#include "toolband/label_control.h"
-#include "toolband/menu_control.h"
-#include "toolband/separator_control.h"
+#include "toolband/engine/button_control.h"
+#include "toolband/engine/edit_control.h"
+#include "toolband/engine/label_control.h"
+#include "toolband/engine/menu_control.h"
+#include "toolband/engine/separator_control.h"
 
 namespace lumexo {
 namespace {

@@ -9,8 +9,8 @@
 #include "platform/ui/automation.h"
 #include "platform/ui/window.h"
 #include "tests/toolband/tool_band_fixture.h"
-#include "toolband/edit_control.h"
-#include "toolband/read_only_control.h"
+#include "toolband/engine/edit_control.h"
+#include "toolband/engine/read_only_control.h"
 
 namespace lumexo {
 namespace {

@@ -1,4 +1,4 @@
-#include "toolband/plug_in.h"
+#include "toolband/engine/plug_in.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -13,9 +13,9 @@
 #include "platform/base/text.h"
 #include "tests/support/temp_profile.h"
 #include "tests/toolband/band_host.h"
-#include "toolband/command.h"
-#include "toolband/control.h"
-#include "toolband/tool_band_context.h"
+#include "toolband/engine/command.h"
+#include "toolband/engine/control.h"
+#include "toolband/layout/tool_band_context.h"
 
 namespace lumexo {
 namespace {

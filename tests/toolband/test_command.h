@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "toolband/command.h"
-#include "toolband/command_observer.h"
-#include "toolband/control.h"
+#include "toolband/engine/command.h"
+#include "toolband/engine/command_observer.h"
+#include "toolband/engine/control.h"
 
 namespace lumexo::test {
 

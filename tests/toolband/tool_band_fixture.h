@@ -10,8 +10,8 @@
 
 #include "tests/toolband/band_host.h"
 #include "tests/toolband/test_command.h"
-#include "toolband/control.h"
-#include "toolband/tool_band.h"
+#include "toolband/engine/control.h"
+#include "toolband/engine/tool_band.h"
 
 namespace lumexo::test {
 

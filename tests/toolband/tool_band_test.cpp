@@ -1,4 +1,4 @@
-#include "toolband/tool_band.h"
+#include "toolband/engine/tool_band.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/window.h"
 #include "tests/toolband/tool_band_fixture.h"
-#include "toolband/button_control.h"
-#include "toolband/combo_box_control.h"
-#include "toolband/edit_control.h"
-#include "toolband/greyed_bitmap.h"
-#include "toolband/label_control.h"
-#include "toolband/menu_control.h"
-#include "toolband/read_only_control.h"
-#include "toolband/separator_control.h"
+#include "toolband/engine/button_control.h"
+#include "toolband/engine/combo_box_control.h"
+#include "toolband/engine/edit_control.h"
+#include "toolband/engine/greyed_bitmap.h"
+#include "toolband/engine/label_control.h"
+#include "toolband/engine/menu_control.h"
+#include "toolband/engine/read_only_control.h"
+#include "toolband/engine/separator_control.h"
 
 namespace lumexo {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "proxy/http/fetch.h"
-#include "proxy/trace_log.h"
 
 namespace {
 

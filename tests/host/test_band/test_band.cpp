@@ -11,11 +11,11 @@
 #include <fstream>
 
 #include "platform/base/text.h"
-#include "platform/com/band_site.h"
+#include "platform/browser/band_site.h"
+#include "platform/browser/web_browser.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/connection_point.h"
 #include "platform/com/toolbar_automation.h"
-#include "platform/com/web_browser.h"
 #include "platform/ui/window.h"
 
 namespace lumexo {

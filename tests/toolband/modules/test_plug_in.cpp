@@ -11,12 +11,12 @@
 
 #include "platform/base/text.h"
 #include "platform/system/module.h"
-#include "toolband/button_control.h"
-#include "toolband/command.h"
-#include "toolband/command_set.h"
-#include "toolband/control_collection.h"
-#include "toolband/plug_in.h"
-#include "toolband/tool_band.h"
+#include "toolband/engine/button_control.h"
+#include "toolband/engine/command.h"
+#include "toolband/engine/command_set.h"
+#include "toolband/engine/control_collection.h"
+#include "toolband/engine/plug_in.h"
+#include "toolband/engine/tool_band.h"
 
 namespace {
 

@@ -1,0 +1,109 @@
+#include "platform/xml/xml_utilities.h"
+
+#include <cstdio>
+
+#include "platform/base/text.h"
+#include "platform/system/file_operations.h"
+#include "platform/system/temp_files.h"
+
+namespace lumexo {
+namespace {
+
+// Removes a temporary file when the operation that made it ends, on every path.
+class TempFileRemover {
+  public:
+    explicit TempFileRemover(std::u16string path) : m_path(std::move(path)) {}
+    ~TempFileRemover() {
+        // Nothing more to do when it is already gone; a leftover is only a stray temp file.
+        (void)DeleteFile(m_path);
+    }
+    TempFileRemover(const TempFileRemover&) = delete;
+    TempFileRemover& operator=(const TempFileRemover&) = delete;
+
+  private:
+    std::u16string m_path;
+};
+
+}  // namespace
+
+std::unique_ptr<XmlDocument> CreateXmlDocument(AsyncLoad async,
+                                               std::optional<std::u16string_view> namespaces) {
+    std::unique_ptr<XmlDocument> document = XmlDocument::Create();
+    if (!document)
+        return nullptr;
+    document->SetAsync(async == AsyncLoad::Yes);
+    document->SetValidateOnParse(false);
+    document->SetResolveExternals(false);
+    if (!document->SetProperty(u"SelectionLanguage", u"XPath"))
+        return nullptr;
+    if (namespaces && !document->SetProperty(u"SelectionNamespaces", *namespaces))
+        return nullptr;
+    return document;
+}
+
+bool LoadXmlDocument(XmlDocument& document, std::u16string_view url) {
+    return document.Load(url);
+}
+
+XmlNode FindNode(const XmlDocument& document, std::u16string_view xpath) {
+    return document.SelectSingleNode(xpath);
+}
+
+XmlNode FindNode(const XmlNode& node, std::u16string_view xpath) {
+    return node.SelectSingleNode(xpath);
+}
+
+std::vector<XmlNode> FindNodes(const XmlNode& element, std::u16string_view xpath) {
+    if (element.type() != XmlNodeType::Element)
+        return {};
+    std::optional<std::vector<XmlNode>> nodes = element.SelectNodes(xpath);
+    if (!nodes)
+        return {};
+    return std::move(*nodes);
+}
+
+std::u16string ReadNodeName(const XmlNode& node) {
+    return node.Name();
+}
+
+std::u16string ReadNodeText(const XmlNode& node) {
+    return node.Text();
+}
+
+std::u16string ReadAttribute(const XmlNode& node, std::u16string_view name) {
+    return node.GetAttribute(name).value_or(std::u16string());
+}
+
+bool WriteAttribute(const XmlNode& node, std::u16string_view name, std::u16string_view value) {
+    XmlNode element = node;
+    return element.SetAttribute(name, value);
+}
+
+std::optional<std::string> SaveXmlToBytes(const XmlDocument& document) {
+    std::optional<std::u16string> path = MakeTempFileName(u"xml");
+    if (!path)
+        return std::nullopt;
+    TempFileRemover remover(*path);
+    if (!document.Save(*path))
+        return std::nullopt;
+    return ReadWholeFile(*path);
+}
+
+bool LoadXmlFromBytes(XmlDocument& document, std::string_view bytes) {
+    std::optional<TempFile> file = OpenTempFile(u"xml", FileMode::Binary);
+    if (!file)
+        return false;
+    TempFileRemover remover(file->path);
+    if (!bytes.empty() &&
+        std::fwrite(bytes.data(), 1, bytes.size(), file->file.get()) != bytes.size())
+        return false;
+    if (std::fclose(file->file.release()) != 0)
+        return false;
+    return document.Load(u"file://" + file->path);
+}
+
+std::u16string EscapeXml(std::u16string_view text) {
+    return EscapeMarkup(text, EscapeApostrophe::Yes);
+}
+
+}  // namespace lumexo

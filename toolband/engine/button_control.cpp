@@ -1,0 +1,70 @@
+#include "toolband/engine/button_control.h"
+
+#include "platform/ui/popup_menu.h"
+#include "toolband/engine/command.h"
+#include "toolband/engine/tool_band.h"
+
+namespace lumexo {
+
+ButtonControlC::ButtonControlC(CommandI* command, std::u16string_view caption)
+    : ButtonControlC(ControlKind::Button, command, caption) {}
+
+ButtonControlC::ButtonControlC(ControlKind kind, CommandI* command, std::u16string_view caption)
+    : ControlC(kind, command, caption) {}
+
+bool ButtonControlC::AttachToMenu(ToolBandC* toolBand, PopupMenu* menu, int position, int id) {
+    ControlC::AttachToMenu(toolBand, menu, position, id);
+    // The layout caption wins when the item is created; later text notifications show
+    // GetCaption(), where the command's text wins.
+    const std::u16string text = !ownCaption().empty()
+                                    ? ownCaption()
+                                    : (GetCommand() ? GetCommand()->GetText() : std::u16string());
+    const bool enabled = !GetCommand() || GetCommand()->IsEnabled();
+    menu->InsertItem(position, id, text,
+                     enabled ? PopupMenu::ItemState::Enabled : PopupMenu::ItemState::Greyed);
+    return true;
+}
+
+void ButtonControlC::Update(bool stateOnly) {
+    if (!m_toolBand || InMenu() || m_id == 0)
+        return;
+    m_toolBand->UpdateButton(*this, stateOnly);
+}
+
+void ButtonControlC::OnEnabledChanged() {
+    if (InMenu()) {
+        m_menu->EnableItem(m_id, GetCommand()->IsEnabled());
+        return;
+    }
+    Update(true);
+}
+
+void ButtonControlC::OnImageChanged() {
+    if (!InMenu())
+        Update(false);
+}
+
+void ButtonControlC::OnToolTipChanged() {
+    if (m_toolBand && m_id != 0)
+        m_toolBand->SetToolTipText(m_id, GetToolTip());
+}
+
+void ButtonControlC::OnTextChanged() {
+    if (InMenu()) {
+        m_menu->SetItemText(m_id, GetCaption());
+        return;
+    }
+    Update(false);
+}
+
+void ButtonControlC::OnCheckedChanged() {
+    if (!(GetFlags() & kToggleButton) || !m_toolBand || m_id == 0)
+        return;
+    if (InMenu()) {
+        m_menu->CheckItem(m_id, GetCommand()->IsChecked());
+        return;
+    }
+    m_toolBand->CheckButton(m_id, GetCommand()->IsChecked() && GetCommand()->IsEnabled());
+}
+
+}  // namespace lumexo

@@ -1,0 +1,47 @@
+#include "toolband/layout/layout_storage.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/xml/xml_utilities.h"
+#include "toolband/layout/layout_document.h"
+
+namespace lumexo {
+
+bool SaveLayoutToRegistry(const XmlDocument& document,
+                          HKEY root,
+                          std::u16string_view subKey,
+                          std::u16string_view valueName) {
+    std::optional<std::string> bytes = SaveXmlToBytes(document);
+    if (!bytes)
+        return false;
+    ScopedHKey key;
+    if (RegCreateKeyEx(root, subKey, REG_OPTION_NON_VOLATILE, KEY_WRITE, key.Receive()) !=
+        ERROR_SUCCESS)
+        return false;
+    return RegSetValueEx(key.Get(), valueName, REG_BINARY, bytes->data(),
+                         static_cast<DWORD>(bytes->size())) == ERROR_SUCCESS;
+}
+
+std::unique_ptr<XmlDocument> LoadLayoutFromRegistry(HKEY root,
+                                                    std::u16string_view subKey,
+                                                    std::u16string_view valueName) {
+    ScopedHKey key;
+    if (RegOpenKeyEx(root, subKey, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+        return nullptr;
+    DWORD size = 0;
+    if (RegQueryValueEx(key.Get(), valueName, nullptr, nullptr, &size) != ERROR_SUCCESS)
+        return nullptr;
+    // One more byte for the terminating zero the original kept after the bytes; it is not
+    // part of the document.
+    std::string bytes(static_cast<size_t>(size) + 1, '\0');
+    if (RegQueryValueEx(key.Get(), valueName, nullptr, bytes.data(), &size) != ERROR_SUCCESS)
+        return nullptr;
+    bytes.resize(size);
+    std::unique_ptr<XmlDocument> document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
+    if (!document || !LoadXmlFromBytes(*document, bytes))
+        return nullptr;
+    return document;
+}
+
+}  // namespace lumexo
