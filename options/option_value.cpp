@@ -236,11 +236,14 @@ OptionValueC::OptionValueC(const OptionValueC& other)
 }
 
 OptionValueC& OptionValueC::operator=(const OptionValueC& other) {
-    if (other.m_inner)
-        ++other.m_inner->m_refCount;
+    // Read before Release: `other` may be this very handle.
+    const ValueKind kind = other.m_kind;
+    InnerBaseC* inner = other.m_inner;
+    if (inner)
+        ++inner->m_refCount;
     Release();
-    m_kind = other.m_kind;
-    m_inner = other.m_inner;
+    m_kind = kind;
+    m_inner = inner;
     return *this;
 }
 

@@ -1,5 +1,7 @@
 #include "options/options_file.h"
 
+#include <cstdio>
+#include "platform/system/temp_files.h"
 #include "options/html_buffer.h"
 #include "options/options.h"
 #include "options/options_file_dlg.h"
@@ -32,13 +34,21 @@ std::u16string WithXmlExtension(std::u16string path) {
 bool SaveXmlToFile(const XmlDocument& document, std::u16string_view path, BrokerId brokerId) {
     if (!brokerId || !IsProtectedMode())
         return document.Save(path);
-    const auto temp = MakeTempFileName(u"xml");
+    const std::optional<std::string> bytes = document.Serialize();
+    if (!bytes)
+        return false;
+    // The bytes go through the descriptor of the file's exclusive create: reopening it by name
+    // would write wherever another process of the same level had pointed that name meanwhile.
+    std::optional<TempFile> temp = OpenTempFile(u"xml", FileMode::Binary);
     if (!temp)
         return false;
-    if (document.Save(*temp) && MoveFileBrokered(*temp, path, brokerId))
+    const bool written =
+        std::fwrite(bytes->data(), 1, bytes->size(), temp->file.get()) == bytes->size();
+    const bool closed = std::fclose(temp->file.release()) == 0;
+    if (written && closed && MoveFileBrokered(temp->path, path, brokerId))
         return true;
     // A temporary file that cannot be removed stays in the user's own temporary folder.
-    [[maybe_unused]] const bool removed = !FileExists(*temp) || DeleteFile(*temp);
+    [[maybe_unused]] const bool removed = DeleteFile(temp->path);
     return false;
 }
 

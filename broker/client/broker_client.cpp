@@ -41,6 +41,10 @@ bool HasQuote(std::initializer_list<std::u16string_view> arguments) {
     return false;
 }
 
+bool SurvivesAnsi(std::u16string_view text) {
+    return AnsiToUtf16(Utf16ToAnsi(text)) == text;
+}
+
 int CallFormatted(std::u16string_view brokerId, const std::u16string& request, size_t bufferSize) {
     if (request.size() + 1 > bufferSize)
         return -1;
@@ -214,8 +218,13 @@ bool DeleteRegistryValue(HKEY root,
 }
 
 bool MoveFileBrokered(std::u16string_view source, std::u16string_view target, BrokerId brokerId) {
-    if (InProtectedModeWith(brokerId))
+    if (InProtectedModeWith(brokerId)) {
+        // The broker reads its command line in the ANSI code page, where characters outside
+        // it become "?": the broker would move another file, or replace one of another name.
+        if (!SurvivesAnsi(source) || !SurvivesAnsi(target))
+            return false;
         return CallBroker2(*brokerId, u"-move", source, target) == 0;
+    }
     return MoveFile(source, target);
 }
 

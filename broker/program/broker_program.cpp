@@ -15,9 +15,7 @@ bool CopyCommand(const std::u16string& source, const std::u16string& target) {
 }
 
 bool MoveCommand(const std::u16string& source, const std::u16string& target) {
-    if (FileExists(target) && !DeleteFile(target))
-        return false;
-    return MoveFile(source, target);
+    return MoveFileReplacing(source, target);
 }
 
 bool RegSaveIntCommand(const std::u16string& subKey,

@@ -76,6 +76,15 @@ std::string Utf16ToLatin1(std::u16string_view text) {
     return bytes;
 }
 
+// Requests and their redirects speak http and https only: a redirect to any other scheme
+// (gopher, dict, file ...) would let a server make the library talk to local services or read
+// local files.
+bool IsWebScheme(std::u16string_view url) {
+    std::optional<CrackedUrl> cracked = CrackUrl(url);
+    return cracked &&
+           (cracked->scheme == INTERNET_SCHEME_HTTP || cracked->scheme == INTERNET_SCHEME_HTTPS);
+}
+
 std::u16string ExtensionForCache(std::u16string_view url, std::string_view contentType) {
     if (std::optional<CrackedUrl> cracked = CrackUrl(url)) {
         std::u16string_view path = cracked->path;
@@ -410,6 +419,10 @@ bool Request::Attach(CURLM* multi) {
     }
 
     std::lock_guard lock(m_mutex);
+    if (cracked && !IsWebScheme(url)) {
+        Fail(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+        return false;
+    }
     CURL* easy = curl_easy_init();
     if (!cracked || !easy) {
         if (easy)
@@ -422,6 +435,10 @@ bool Request::Attach(CURLM* multi) {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // Redirects are followed here, one transfer per hop; curl itself never speaks anything
+    // but http and https, whatever it is handed.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Request::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Request::OnBody);
@@ -613,6 +630,8 @@ std::size_t Request::OnHeader(char* data, std::size_t size, std::size_t count, v
             reason == std::string_view::npos ? "" : std::string(line.substr(reason + 1));
     } else if (line.empty()) {
         request->EndOfHeaderBlock();
+        if (request->m_error != 0)
+            return 0;  // a refused redirect: the transfer ends here, its body unread
     } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
         request->m_responseHeaders.emplace_back(std::string(TrimSpaces(line.substr(0, colon))),
                                                 std::string(TrimSpaces(line.substr(colon + 1))));
@@ -645,10 +664,16 @@ void Request::EndOfHeaderBlock() {
                 continue;
             std::u16string target;
             DWORD capacity = 0xFFFF;
-            if (InternetCombineUrl(m_url, Latin1ToUtf16(value), target, &capacity, ICU_NO_ENCODE))
-                m_redirectTo = std::move(target);
-            if (!m_redirectTo.empty())
+            if (!InternetCombineUrl(m_url, Latin1ToUtf16(value), target, &capacity,
+                                    ICU_NO_ENCODE) ||
+                target.empty())
+                continue;
+            if (!IsWebScheme(target)) {
+                Fail(ERROR_HTTP_REDIRECT_FAILED);
                 return;
+            }
+            m_redirectTo = std::move(target);
+            return;
         }
     }
     m_rawHeaders = m_rawBlock + "\r\n";

@@ -60,6 +60,10 @@ class Registry {
 
     // Opens the database when it is not open (again after a failure). Under `m_mutex`.
     LSTATUS EnsureStore() {
+        // A store lost inside a transaction is not replaced: the writes after it would escape
+        // the transaction.
+        if (m_inTransaction && (!m_store || m_store->broken()))
+            return ERROR_CANTWRITE;
         if (m_store && m_store->broken())
             m_store.reset();
         if (m_store)
@@ -123,6 +127,7 @@ class Registry {
     std::string m_storePath;
     HandleTable m_handles;
     std::unique_ptr<ChangeWatcher> m_watcher;
+    bool m_inTransaction = false;
 };
 
 Registry& TheRegistry() {
@@ -401,8 +406,9 @@ void RegistryReset() {
         registry.m_watcher.reset();
     }
     registry.m_handles.Clear();
-    registry.m_store.reset();
+    registry.m_store.reset();  // rolls back an open transaction
     registry.m_storePath.clear();
+    registry.m_inTransaction = false;
 }
 
 std::vector<std::uint8_t> RegStringBytes(std::u16string_view text) {
@@ -431,6 +437,53 @@ std::vector<std::uint8_t> RegMultiStringBytes(const std::vector<std::u16string>&
 std::vector<std::uint8_t> RegDwordBytes(DWORD value) {
     return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+}
+
+LSTATUS CheckKeyPath(std::u16string_view subKey) {
+    std::vector<std::u16string_view> names;
+    if (LSTATUS status = registry_internal::SplitKeyPath(subKey, &names); status != ERROR_SUCCESS)
+        return status;
+    return static_cast<std::int64_t>(names.size()) > registry_internal::kMaxKeyDepth
+               ? ERROR_INVALID_PARAMETER
+               : ERROR_SUCCESS;
+}
+
+RegistryTransaction::RegistryTransaction() {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.m_mutex);
+    if (registry.m_inTransaction) {
+        m_status = ERROR_INVALID_PARAMETER;
+        return;
+    }
+    m_status = registry.EnsureStore();
+    if (m_status == ERROR_SUCCESS)
+        m_status = registry.m_store->BeginBatch();
+    m_open = m_status == ERROR_SUCCESS;
+    registry.m_inTransaction = m_open;
+    m_status = registry.Conclude(m_status);
+}
+
+RegistryTransaction::~RegistryTransaction() {
+    if (!m_open)
+        return;
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.m_mutex);
+    if (registry.m_store)
+        registry.m_store->RollbackBatch();
+    registry.m_inTransaction = false;
+}
+
+LSTATUS RegistryTransaction::Commit() {
+    if (!m_open)
+        return m_status == ERROR_SUCCESS ? ERROR_INVALID_PARAMETER : m_status;
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.m_mutex);
+    LSTATUS status = registry.m_store ? registry.m_store->CommitBatch() : ERROR_CANTWRITE;
+    if (status != ERROR_SUCCESS && registry.m_store)
+        registry.m_store->RollbackBatch();
+    m_open = false;
+    registry.m_inTransaction = false;
+    return registry.Conclude(status);
 }
 
 }  // namespace lumexo

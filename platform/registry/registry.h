@@ -143,6 +143,33 @@ std::string RegistryDiagnostic();
 // of the current LUMEXO_HOME. For tests and tools that switch profiles within one process.
 void RegistryReset();
 
+// The longest value name, in UTF-16 code units.
+inline constexpr std::size_t kMaxRegValueNameLength = 16383;
+
+// ERROR_SUCCESS when `subKey` is a path the registry accepts below a root: names of 1 to 255
+// code units, at most 512 levels deep; ERROR_INVALID_PARAMETER otherwise.
+LSTATUS CheckKeyPath(std::u16string_view subKey);
+
+// Makes the registry writes of this process, from construction to Commit, one transaction:
+// other processes see all of them or none, and destroying it uncommitted undoes them. Other
+// processes' writes wait (and may answer busy) meanwhile, so keep it short. One at a time per
+// process; calls of other threads made meanwhile join it.
+class RegistryTransaction {
+  public:
+    RegistryTransaction();
+    ~RegistryTransaction();
+    RegistryTransaction(const RegistryTransaction&) = delete;
+    RegistryTransaction& operator=(const RegistryTransaction&) = delete;
+
+    // ERROR_SUCCESS when the transaction began.
+    LSTATUS status() const { return m_status; }
+    [[nodiscard]] LSTATUS Commit();
+
+  private:
+    LSTATUS m_status;
+    bool m_open = false;
+};
+
 // The key that a process of low integrity may write, as a path below HKEY_CURRENT_USER.
 inline constexpr std::u16string_view kLowRegistryPath =
     u"Software\\Microsoft\\Internet Explorer\\LowRegistry";

@@ -56,10 +56,21 @@ inline constexpr const char kBeginRead[] = "BEGIN DEFERRED";
 inline constexpr const char kBeginWrite[] = "BEGIN IMMEDIATE";
 inline constexpr const char kCommit[] = "COMMIT";
 inline constexpr const char kRollback[] = "ROLLBACK";
+// An operation inside a transaction that is already open (an import's) is a savepoint of it.
+inline constexpr const char kSavepoint[] = "SAVEPOINT operation";
+inline constexpr const char kRelease[] = "RELEASE operation";
+inline constexpr const char kRollbackToSavepoint[] = "ROLLBACK TO operation";
 
 inline constexpr const char kKeyExists[] = "SELECT 1 FROM keys WHERE id = ?1";
 
 inline constexpr const char kParentOf[] = "SELECT parent FROM keys WHERE id = ?1";
+
+// How many levels ?1 lies below its root (0 for a root).
+inline constexpr const char kDepthOf[] =
+    "WITH RECURSIVE up(id, depth) AS (VALUES(?1, 0) UNION ALL "
+    "  SELECT keys.parent, up.depth + 1 FROM keys JOIN up ON keys.id = up.id "
+    "  WHERE keys.parent IS NOT NULL) "
+    "SELECT max(depth) FROM up";
 
 inline constexpr const char kFindChild[] =
     "SELECT id, name FROM keys WHERE parent = ?1 AND folded = ?2";

@@ -249,6 +249,27 @@ LSTATUS RegistryStore::KeyPresent(KeyId key) {
     return rc == SQLITE_DONE ? ERROR_KEY_DELETED : Fail(rc);
 }
 
+LSTATUS RegistryStore::BeginBatch() {
+    if (m_batch)
+        return ERROR_INVALID_PARAMETER;
+    auto batch = std::make_unique<Transaction>(*m_connection, Transaction::Kind::Write);
+    if (batch->begin_result() != SQLITE_OK)
+        return Fail(batch->begin_result());
+    m_batch = std::move(batch);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegistryStore::CommitBatch() {
+    if (!m_batch)
+        return ERROR_INVALID_PARAMETER;
+    std::unique_ptr<Transaction> batch = std::move(m_batch);
+    return Finish(*batch);
+}
+
+void RegistryStore::RollbackBatch() {
+    m_batch.reset();
+}
+
 LSTATUS RegistryStore::CheckKey(KeyId key) {
     return KeyPresent(key);
 }
@@ -296,6 +317,18 @@ LSTATUS RegistryStore::Resolve(KeyId from,
     *id = current;
     if (parent)
         *parent = above;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegistryStore::DepthOf(KeyId key, std::int64_t* depth) {
+    StatementScope statement = m_connection->Use(registry_sql::kDepthOf);
+    if (!statement)
+        return FailStatement();
+    statement.BindInt(1, key);
+    int rc = statement.Step();
+    if (rc != SQLITE_ROW)
+        return Fail(rc);
+    *depth = statement.ColumnInt(0);
     return ERROR_SUCCESS;
 }
 
@@ -363,8 +396,16 @@ LSTATUS RegistryStore::CreatePath(KeyId from,
         return Fail(transaction.begin_result());
     if (status = KeyPresent(from); status != ERROR_SUCCESS)
         return status;
+    std::int64_t depth = 0;
+    if (status = DepthOf(from, &depth); status != ERROR_SUCCESS)
+        return status;
+    if (depth + static_cast<std::int64_t>(segments.size()) > kMaxKeyDepth)
+        return ERROR_INVALID_PARAMETER;
     names.clear();
     KeyId current = from;
+    // Only the first key created changes an existing key's subkeys; the keys below it are new,
+    // so one bump covers the whole chain and a deep path costs one walk up, not one per level.
+    bool bumped = false;
     for (std::u16string_view segment : segments) {
         KeyId next = 0;
         std::u16string stored;
@@ -380,8 +421,11 @@ LSTATUS RegistryStore::CreatePath(KeyId from,
                 return Fail(rc);
             next = sqlite3_last_insert_rowid(m_connection->handle());
             stored = std::u16string(segment);
-            if (status = BumpNames(current); status != ERROR_SUCCESS)
-                return status;
+            if (!bumped) {
+                if (status = BumpNames(current); status != ERROR_SUCCESS)
+                    return status;
+                bumped = true;
+            }
             *created = true;
         } else if (status != ERROR_SUCCESS) {
             return status;

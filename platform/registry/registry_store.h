@@ -37,6 +37,9 @@ struct ValueRecord {
 
 enum class MayCreate { No, Yes };
 
+// The deepest a key may lie below its root, as on the original platform.
+inline constexpr std::int64_t kMaxKeyDepth = 512;
+
 class RegistryStore {
   public:
     // Opens or creates the database at `path`, switches it to WAL mode and makes the schema.
@@ -56,8 +59,9 @@ class RegistryStore {
                      std::vector<std::u16string>* storedNames);
 
     // Like OpenPath, creating missing keys when `mayCreate` is Yes; when a key is missing and
-    // creating is not allowed the answer is ERROR_ACCESS_DENIED. `created` tells whether the
-    // final key is new.
+    // creating is not allowed the answer is ERROR_ACCESS_DENIED, and a key that would lie more
+    // than kMaxKeyDepth levels below its root ERROR_INVALID_PARAMETER (nothing is created).
+    // `created` tells whether the final key is new.
     LSTATUS CreatePath(KeyId from,
                        const std::vector<std::u16string_view>& segments,
                        MayCreate mayCreate,
@@ -86,6 +90,12 @@ class RegistryStore {
 
     LSTATUS EnumKey(KeyId key, DWORD index, std::u16string* name);
     LSTATUS EnumValue(KeyId key, DWORD index, ValueRecord* value);
+
+    // One write transaction around the operations that follow, until CommitBatch or
+    // RollbackBatch: each operation becomes a savepoint of it.
+    LSTATUS BeginBatch();
+    LSTATUS CommitBatch();
+    void RollbackBatch();
 
     // ERROR_SUCCESS, ERROR_KEY_DELETED, or a database error.
     LSTATUS CheckKey(KeyId key);
@@ -116,6 +126,8 @@ class RegistryStore {
                     KeyId* id,
                     KeyId* parent,
                     std::vector<std::u16string>* storedNames);
+    // How many levels `key` lies below its root.
+    LSTATUS DepthOf(KeyId key, std::int64_t* depth);
     LSTATUS Run(const char* sql, KeyId key);
     // Bumps the change counters of a key and its ancestors; ERROR_KEY_DELETED when the key
     // does not exist.
@@ -128,6 +140,7 @@ class RegistryStore {
     std::unique_ptr<SqliteConnection> m_connection;
     std::string m_diagnostic;
     bool m_broken = false;
+    std::unique_ptr<Transaction> m_batch;
 };
 
 // Reads the change counters of `key` over any connection (the watcher has its own). SQLITE_OK

@@ -117,9 +117,13 @@ std::string SqliteConnection::LastError() const {
 }
 
 Transaction::Transaction(SqliteConnection& connection, Kind kind)
-    : m_connection(connection), m_open(false) {
-    StatementScope begin =
-        connection.Use(kind == Kind::Write ? registry_sql::kBeginWrite : registry_sql::kBeginRead);
+    : m_connection(connection),
+      m_open(false),
+      m_nested(sqlite3_get_autocommit(connection.handle()) == 0) {
+    const char* sql =
+        m_nested ? registry_sql::kSavepoint
+                 : (kind == Kind::Write ? registry_sql::kBeginWrite : registry_sql::kBeginRead);
+    StatementScope begin = connection.Use(sql);
     if (!begin) {
         m_beginResult = connection.LastErrorCode();
         return;
@@ -132,9 +136,17 @@ Transaction::Transaction(SqliteConnection& connection, Kind kind)
 Transaction::~Transaction() {
     if (!m_open)
         return;
+    // Nothing more can be done when even the rollback fails.
+    if (m_nested) {
+        if (StatementScope back = m_connection.Use(registry_sql::kRollbackToSavepoint))
+            (void)back.Step();
+        if (StatementScope release = m_connection.Use(registry_sql::kRelease))
+            (void)release.Step();
+        return;
+    }
     StatementScope rollback = m_connection.Use(registry_sql::kRollback);
     if (rollback)
-        (void)rollback.Step();  // nothing more to do when even the rollback fails
+        (void)rollback.Step();
     else
         (void)m_connection.Exec(registry_sql::kRollback);
 }
@@ -142,7 +154,8 @@ Transaction::~Transaction() {
 int Transaction::Commit() {
     if (!m_open)
         return m_beginResult == SQLITE_OK ? SQLITE_MISUSE : m_beginResult;
-    StatementScope commit = m_connection.Use(registry_sql::kCommit);
+    StatementScope commit =
+        m_connection.Use(m_nested ? registry_sql::kRelease : registry_sql::kCommit);
     if (!commit)
         return m_connection.LastErrorCode();
     int rc = commit.Step();

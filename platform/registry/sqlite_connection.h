@@ -74,7 +74,9 @@ class SqliteConnection {
     std::unordered_map<const char*, sqlite3_stmt*> m_statements;
 };
 
-// Opens a transaction on construction; rolls it back on destruction unless committed.
+// Opens a transaction on construction; rolls it back on destruction unless committed. Inside
+// a transaction that is already open it is a savepoint of that one: committing releases the
+// savepoint, and the outer transaction decides.
 class Transaction {
   public:
     enum class Kind { Read, Write };
@@ -91,6 +93,7 @@ class Transaction {
     SqliteConnection& m_connection;
     int m_beginResult;
     bool m_open;
+    bool m_nested;  // a savepoint of a transaction opened before
 };
 
 }  // namespace lumexo::registry_internal

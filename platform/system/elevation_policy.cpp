@@ -1,5 +1,7 @@
 #include "platform/system/elevation_policy.h"
 
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "platform/base/text.h"
@@ -32,10 +34,16 @@ std::optional<DWORD> ReadDword(HKEY key, std::u16string_view name) {
     return value;
 }
 
-bool PolicyStartsAtMedium(HKEY policies,
-                          const std::u16string& subKey,
-                          std::u16string_view folder,
-                          std::u16string_view name) {
+// The absolute path with links, "." and ".." resolved; nothing when it does not exist.
+std::optional<std::string> ResolvedPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return std::string(resolved.get());
+}
+
+bool PolicyStartsAtMedium(HKEY policies, const std::u16string& subKey, const std::string& program) {
     ScopedHKey policy;
     if (RegOpenKeyEx(policies, subKey, KEY_QUERY_VALUE, policy.Receive()) != ERROR_SUCCESS)
         return false;
@@ -44,10 +52,12 @@ bool PolicyStartsAtMedium(HKEY policies,
     std::optional<DWORD> level = ReadDword(policy.Get(), u"Policy");
     if (!appPath || !appName || level != kElevationPolicySilentMedium)
         return false;
-    std::u16string_view listedFolder = *appPath;
-    while (listedFolder.size() > 1 && listedFolder.back() == u'/')
-        listedFolder.remove_suffix(1);
-    return EqualsIgnoreCase(listedFolder, folder) && EqualsIgnoreCase(*appName, name);
+    // File names are case-sensitive here: the listed program and the started one must be the
+    // same file by their resolved paths, spelled exactly alike.
+    if (appName->empty() || appName->find(u'/') != std::u16string::npos)
+        return false;
+    std::optional<std::string> listed = ResolvedPath(Utf16ToUtf8(*appPath + u"/" + *appName));
+    return listed && *listed == program;
 }
 
 }  // namespace
@@ -56,12 +66,9 @@ IntegrityLevel ChildIntegrityLevel(const std::string& programPath) {
     IntegrityLevel callerLevel = CurrentIntegrityLevel();
     if (callerLevel != IntegrityLevel::Low)
         return callerLevel;
-    std::u16string program = Utf8ToUtf16(programPath);
-    size_t slash = program.find_last_of(u'/');
-    if (slash == std::u16string::npos)
+    std::optional<std::string> program = ResolvedPath(programPath);
+    if (!program)
         return callerLevel;
-    std::u16string_view folder = std::u16string_view(program).substr(0, slash == 0 ? 1 : slash);
-    std::u16string_view name = std::u16string_view(program).substr(slash + 1);
 
     ScopedHKey policies;
     if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kElevationPolicyPath, KEY_ENUMERATE_SUB_KEYS,
@@ -69,7 +76,7 @@ IntegrityLevel ChildIntegrityLevel(const std::string& programPath) {
         return callerLevel;
     std::u16string subKey;
     for (DWORD index = 0; RegEnumKeyEx(policies.Get(), index, &subKey) == ERROR_SUCCESS; ++index) {
-        if (PolicyStartsAtMedium(policies.Get(), subKey, folder, name))
+        if (PolicyStartsAtMedium(policies.Get(), subKey, *program))
             return IntegrityLevel::Medium;
     }
     return callerLevel;

@@ -5,10 +5,11 @@
 // exception that the browser's elevation policy grants: a low-integrity starter gets a
 // medium-integrity child when a subkey of
 //   HKEY_LOCAL_MACHINE\Software\Microsoft\Internet Explorer\Low Rights\ElevationPolicy
-// lists the program with AppPath = its folder and AppName = its file name (both REG_SZ,
-// compared without case, a trailing "/" of AppPath ignored) and Policy = 3 (REG_DWORD: start
-// at medium integrity without asking). Every other policy keeps the child low. A medium
-// starter's children stay medium.
+// lists the program with AppPath = its folder and AppName = its file name (both REG_SZ) and
+// Policy = 3 (REG_DWORD: start at medium integrity without asking). Listed and started program
+// must be the same file by their resolved paths, spelled exactly alike: file names are
+// case-sensitive here, so another spelling is another program. Every other policy keeps the child
+// low. A medium starter's children stay medium.
 
 #include <string>
 #include <string_view>

@@ -144,6 +144,53 @@ bool MoveFile(std::u16string_view source, std::u16string_view target) {
     return true;
 }
 
+bool MoveFileReplacing(std::u16string_view source, std::u16string_view target) {
+    const std::string sourcePath = Utf16ToUtf8(source);
+    WritableEntry from;
+    WritableEntry to;
+    if (!OpenForWriting(sourcePath, &from) || !OpenForWriting(Utf16ToUtf8(target), &to))
+        return false;
+    struct stat sourceStat;
+    if (::fstatat(from.folder.Get(), from.name.c_str(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail(EntryError(errno));
+    struct stat targetStat;
+    const bool targetExists =
+        ::fstatat(to.folder.Get(), to.name.c_str(), &targetStat, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!targetExists && errno != ENOENT)
+        return Fail(ErrorFromErrno(errno));
+    if (targetExists && targetStat.st_dev == sourceStat.st_dev &&
+        targetStat.st_ino == sourceStat.st_ino)
+        return true;  // one file under two spellings: moving it onto itself changes nothing
+    if (S_ISDIR(sourceStat.st_mode) && !targetExists)
+        return MoveFile(source, target);
+    if (!S_ISREG(sourceStat.st_mode) || sourceStat.st_nlink > 1)
+        return Fail(ERROR_ACCESS_DENIED);
+    if (targetExists && !S_ISREG(targetStat.st_mode))
+        return Fail(ERROR_ACCESS_DENIED);
+
+    if (::renameat(from.folder.Get(), from.name.c_str(), to.folder.Get(), to.name.c_str()) != 0) {
+        int error = errno;
+        if (error != EXDEV)
+            return Fail(EntryError(error));
+        // Another file system: the bytes are copied over the target, then the source removed.
+        if (!CopyToEntry(sourcePath, to, IfTargetExists::Overwrite))
+            return false;
+        if (::unlinkat(from.folder.Get(), from.name.c_str(), 0) != 0)
+            return Fail(ErrorFromErrno(errno));
+        return true;
+    }
+    // The source was checked before the rename; a link swapped in between has been moved now.
+    // It is not left in place.
+    struct stat moved;
+    if (::fstatat(to.folder.Get(), to.name.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail(ErrorFromErrno(errno));
+    if (!S_ISREG(moved.st_mode) || moved.st_nlink > 1) {
+        ::unlinkat(to.folder.Get(), to.name.c_str(), 0);
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    return true;
+}
+
 bool CopyFile(std::u16string_view source,
               std::u16string_view target,
               IfTargetExists ifTargetExists) {

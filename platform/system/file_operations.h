@@ -17,6 +17,14 @@ enum class IfTargetExists { Overwrite, Fail };
 // file moved to another file system is copied and the source deleted.
 [[nodiscard]] bool MoveFile(std::u16string_view source, std::u16string_view target);
 
+// Moves a file onto `target`, replacing a file there in one step, as a mover that deletes the
+// target first would (the broker's move). Nothing is lost: a source and target that name the
+// same file (any spelling) is success and leaves the file. Neither name may be a symbolic
+// link, nor the source a file with other names (ERROR_ACCESS_DENIED): a link planted in a
+// folder of a lower integrity level must not be carried into place. A folder as target gives
+// ERROR_ACCESS_DENIED; a folder as source moves only to a free name (as MoveFile).
+[[nodiscard]] bool MoveFileReplacing(std::u16string_view source, std::u16string_view target);
+
 // Copies a regular file's bytes and permission bits. With IfTargetExists::Fail an existing
 // target gives ERROR_FILE_EXISTS; otherwise the target's content is replaced. Copying a file
 // onto itself fails with ERROR_SHARING_VIOLATION and leaves it unchanged. A copy that fails

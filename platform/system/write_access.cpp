@@ -1,6 +1,7 @@
 #include "platform/system/write_access.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
@@ -71,6 +72,29 @@ DWORD OpenWritableEntry(const std::string& path, WritableEntry* entry) {
     entry->folder = std::move(folder);
     entry->name = std::move(parts->name);
     entry->level = level;
+    return ERROR_SUCCESS;
+}
+
+DWORD OpenFileForWriting(const std::string& path, unsigned mode, ScopedFd* file) {
+    WritableEntry entry;
+    if (DWORD error = OpenWritableEntry(path, &entry); error != ERROR_SUCCESS)
+        return error;
+    const bool low = entry.level == IntegrityLevel::Low;
+    // Not truncated at open: a file found to be a second name of another is not touched.
+    ScopedFd fd(::openat(entry.folder.Get(), entry.name.c_str(),
+                         O_WRONLY | O_CREAT | O_CLOEXEC | (low ? O_NOFOLLOW : 0), mode));
+    if (!fd) {
+        int error = errno;
+        return error == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(error);
+    }
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0)
+        return ErrorFromErrno(errno);
+    if (low && (!S_ISREG(st.st_mode) || st.st_nlink > 1))
+        return ERROR_ACCESS_DENIED;
+    if (S_ISREG(st.st_mode) && ::ftruncate(fd.Get(), 0) != 0)
+        return ErrorFromErrno(errno);
+    *file = std::move(fd);
     return ERROR_SUCCESS;
 }
 

@@ -31,6 +31,13 @@ struct WritableEntry {
 // Opens the folder of `path` (UTF-8) and checks that the caller may write the entry.
 // ERROR_SUCCESS, ERROR_ACCESS_DENIED (outside the low folders, or a path naming "/", "." or
 // ".."), or ERROR_PATH_NOT_FOUND when the folder does not exist.
-DWORD OpenWritableEntry(const std::string& path, WritableEntry* entry);
+[[nodiscard]] DWORD OpenWritableEntry(const std::string& path, WritableEntry* entry);
+
+// Opens the file at `path` (UTF-8) for writing, created when missing and emptied otherwise,
+// after OpenWritableEntry's check. A low-integrity caller never writes through a symbolic link
+// nor into a file that has other names (a hard link planted in its folders may lead to any
+// file of the user): both give ERROR_ACCESS_DENIED, and the file is left untouched. Other
+// errors as OpenWritableEntry, or the system's.
+[[nodiscard]] DWORD OpenFileForWriting(const std::string& path, unsigned mode, ScopedFd* file);
 
 }  // namespace lumexo

@@ -11,6 +11,9 @@
 #include <cstring>
 
 #include "platform/base/text.h"
+#include "platform/system/last_error.h"
+#include "platform/system/scoped_fd.h"
+#include "platform/system/write_access.h"
 #include "platform/xml/document_source.h"
 #include "platform/xml/libxml_session.h"
 
@@ -353,22 +356,27 @@ bool XmlDocument::Save(std::u16string_view path) const {
     std::optional<std::string> bytes = Serialize();
     if (!bytes || path.empty())
         return false;
-    const std::string native = U8(path);
-    int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    ScopedFd file;
+    if (DWORD error = OpenFileForWriting(U8(path), 0666, &file); error != ERROR_SUCCESS) {
+        SetLastError(error);
         return false;
+    }
     size_t done = 0;
     while (done < bytes->size()) {
-        ssize_t wrote = ::write(fd, bytes->data() + done, bytes->size() - done);
+        ssize_t wrote = ::write(file.Get(), bytes->data() + done, bytes->size() - done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {
-            ::close(fd);
+            SetLastError(ERROR_WRITE_FAULT);
             return false;
         }
         done += static_cast<size_t>(wrote);
     }
-    return ::close(fd) == 0;
+    if (::close(file.Release()) != 0) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    return true;
 }
 
 XmlNode XmlDocument::DocumentElement() const {

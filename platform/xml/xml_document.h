@@ -84,8 +84,10 @@ class XmlDocument {
     // The document's bytes as Save writes them; nothing for an empty document or when the
     // declared encoding cannot be written.
     std::optional<std::string> Serialize() const;
-    // Writes Serialize() to the file at `path` (created or replaced).
-    bool Save(std::u16string_view path) const;
+    // Writes Serialize() to the file at `path` (created or replaced) under the integrity rule
+    // of the file helpers: a low-integrity caller writes only inside its own folders and never
+    // through a link (false with GetLastError() ERROR_ACCESS_DENIED).
+    [[nodiscard]] bool Save(std::u16string_view path) const;
 
     XmlNode DocumentElement() const;
     // The document node itself (XPath from the document root).

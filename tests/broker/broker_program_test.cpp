@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "broker/client/broker_client.h"
+#include "platform/base/process_environment.h"
 #include "platform/base/text.h"
 #include "platform/inet/proxy_settings.h"
 #include "platform/registry/registry.h"
@@ -176,6 +177,73 @@ TEST_F(BrokerProgramTest, CommandLineIsReadInTheAnsiCodePage) {
               0);
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, u"Software\\Orvane\\Test", u"Name"),
               u"caf\u00e9 ?");
+}
+
+// "-move" loses nothing and follows no link: a link planted as source or target is refused
+// and left as it is, and a move of a file onto itself (under any spelling) keeps the file.
+TEST_F(BrokerProgramTest, MoveRefusesLinksAndKeepsAFileMovedOntoItself) {
+    ASSERT_EQ(::mkdir(ProfilePath("dir").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(ProfilePath("dir/sub").c_str(), 0700), 0);
+    const std::string victim = ProfilePath("victim");
+    struct {
+        const char* label;
+        const char* source;
+        const char* target;
+        const char* link;  // made a symbolic link to the victim before the move
+        const char* hard;  // made a second name of the victim before the move
+        int exitCode;
+        const char* keeps;  // this file holds "mine" after the move
+    } kCases[] = {
+        {"the source is a symbolic link", "dir/s", "dir/t", "dir/s", nullptr, -1, "dir/t"},
+        {"the target is a symbolic link", "dir/s", "dir/t", "dir/t", nullptr, -1, "dir/s"},
+        {"the source has another name", "dir/s", "dir/t", nullptr, "dir/s", -1, "dir/t"},
+        {"the same name", "dir/x", "dir/x", nullptr, nullptr, 0, "dir/x"},
+        {"a dot in the path", "dir/x", "dir/./x", nullptr, nullptr, 0, "dir/x"},
+        {"a dot-dot in the path", "dir/x", "dir/sub/../x", nullptr, nullptr, 0, "dir/x"},
+        {"the same file under two names", "dir/x", "dir/sub/../../dir/x", nullptr, nullptr, 0,
+         "dir/x"},
+    };
+    for (const auto& c : kCases) {
+        for (const char* name : {"dir/s", "dir/t", "dir/x"}) {
+            ::unlink(ProfilePath(name).c_str());
+            WriteText(ProfilePath(name), "mine");
+        }
+        WriteText(victim, "victim");
+        if (c.link) {
+            ::unlink(ProfilePath(c.link).c_str());
+            ASSERT_EQ(::symlink(victim.c_str(), ProfilePath(c.link).c_str()), 0) << c.label;
+        }
+        if (c.hard) {
+            ::unlink(ProfilePath(c.hard).c_str());
+            ASSERT_EQ(::link(victim.c_str(), ProfilePath(c.hard).c_str()), 0) << c.label;
+        }
+        EXPECT_EQ(Call("-move " + Quoted(c.source) + " " + Quoted(c.target)), c.exitCode)
+            << c.label;
+        EXPECT_EQ(ReadText(ProfilePath(c.keeps)), "mine") << c.label;
+        EXPECT_EQ(ReadText(victim), "victim") << c.label;
+        struct stat st;
+        if (c.link) {
+            EXPECT_EQ(::lstat(ProfilePath(c.link).c_str(), &st), 0) << c.label;
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.label << ": the link is left as it was";
+        }
+    }
+}
+
+// A name the ANSI conversion would change ("Ж" becomes "?") never reaches the broker's "-move":
+// it would replace a file of another name.
+TEST_F(BrokerProgramTest, MoveOfANameTheCodePageCannotCarryIsRefused) {
+    ASSERT_TRUE(MakeDirectories(ProfilePath("Temp/Low"), 0700));
+    WriteText(ProfilePath("Temp/Low/tmp.xml"), "new");
+    WriteText(ProfilePath("opts?.xml"), "unrelated");
+    BecomeLowIntegrity();
+    EXPECT_FALSE(MoveFileBrokered(U16(ProfilePath("Temp/Low/tmp.xml")),
+                                  U16(ProfilePath("opts")) + u"\u0416.xml", kBrokerId));
+    EXPECT_EQ(ReadText(ProfilePath("opts?.xml")), "unrelated");
+    EXPECT_EQ(ReadText(ProfilePath("Temp/Low/tmp.xml")), "new");
+    // A name inside the code page still moves.
+    EXPECT_TRUE(MoveFileBrokered(U16(ProfilePath("Temp/Low/tmp.xml")),
+                                 U16(ProfilePath("caf\xc3\xa9.xml")), kBrokerId));
+    EXPECT_EQ(ReadText(ProfilePath("caf\xc3\xa9.xml")), "new");
 }
 
 }  // namespace

@@ -52,8 +52,18 @@ TEST(OptionValueTest, CopiesShareTheInnerValueAndTheLastOneFreesIt) {
     EXPECT_EQ(text.ShareCount(), 1);
     EXPECT_EQ(first.ShareCount(), 2);
     EXPECT_EQ(alias.AsInt(), 9);
-    alias = alias;
+    OptionValueC& self = alias;  // through a reference, as a container's swap would do
+    alias = self;
+    EXPECT_TRUE(alias.SharesWith(first)) << "self-assignment keeps the handle";
+    EXPECT_EQ(alias.AsInt(), 9);
     EXPECT_EQ(first.ShareCount(), 2) << "self-assignment keeps the count";
+    {
+        OptionValueC last(std::u16string(u"only"));
+        OptionValueC& same = last;
+        last = same;
+        EXPECT_EQ(last.ShareCount(), 1) << "the only handle still owns its value";
+        EXPECT_EQ(last.AsString(), u"only");
+    }
 
     OptionValueC fresh(9);
     EXPECT_FALSE(fresh.SharesWith(first)) << "a constructed handle has an inner value of its own";

@@ -3,13 +3,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
-#include "tests/support/child_process.h"
 #include "tests/registry/registry_test_util.h"
+#include "tests/support/child_process.h"
 
 namespace lumexo::test {
 namespace {
@@ -388,6 +389,123 @@ TEST_F(RegToolTest, ADamagedDatabaseIsReportedInWords) {
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(result.errors, "ERROR: The registry database " + path +
                                  " cannot be used: file is not a database.\n");
+}
+
+// A tree at the registry's depth limit exports and imports back: the walk keeps no call stack
+// per level.
+TEST_F(RegToolTest, ATreeAtTheDepthLimitExportsAndImportsBack) {
+    std::u16string path = u"Software\\Deep";
+    for (int level = 2; level < 512; ++level)
+        path += u"\\d";
+    {
+        ScopedHKey key(Create(path));
+        ASSERT_EQ(SetString(key.Get(), u"Bottom", u"reached"), ERROR_SUCCESS);
+    }
+    const std::string before = Snapshot(HKEY_CURRENT_USER, u"Software\\Deep");
+    const std::string file = ProfileFile("deep.reg");
+    ProgramResult exported = RunReg({"export", "HKCU\\Software\\Deep", file});
+    ASSERT_EQ(exported.exitCode, 0) << exported.errors;
+    ProgramResult queried = RunReg({"query", "HKCU\\Software\\Deep", "/s", "/v", "Bottom"});
+    EXPECT_EQ(queried.exitCode, 0) << queried.errors;
+    EXPECT_NE(queried.output.find("1 match(es) found"), std::string::npos) << queried.output;
+    ASSERT_EQ(RegDeleteTree(HKEY_CURRENT_USER, u"Software\\Deep"), ERROR_SUCCESS);
+    ProgramResult imported = RunReg({"import", file});
+    ASSERT_EQ(imported.exitCode, 0) << imported.errors;
+    EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, u"Software\\Deep"), before);
+}
+
+// An import that fails while it is applied (a name too long, a key the caller may not write)
+// leaves the registry as it found it: a deletion earlier in the file is not kept.
+TEST_F(RegToolTest, AnImportThatFailsPartWayChangesNothing) {
+    const std::string writable =
+        "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\"
+        "LowRegistry";
+    const std::string tooLong(256, 'n');
+    const struct {
+        const char* label;
+        std::string body;
+        std::map<std::string, std::string> environment;
+    } kCases[] = {
+        {"a key name too long",
+         "[-HKEY_CURRENT_USER\\Software\\Keep]\n"
+         "[HKEY_CURRENT_USER\\Software\\New]\n\"A\"=\"1\"\n"
+         "[HKEY_CURRENT_USER\\Software\\" +
+             tooLong + "]\n",
+         {}},
+        {"a value name too long",
+         "[HKEY_CURRENT_USER\\Software\\Keep]\n\"Value\"=-\n"
+         "[HKEY_CURRENT_USER\\Software\\Keep\\Child]\n\"" +
+             std::string(16384, 'v') + "\"=\"x\"\n",
+         {}},
+        {"a key the low integrity level may not write",
+         "[-" + writable +
+             "\\Keep]\n"
+             "[HKEY_CURRENT_USER\\Software\\Outside]\n\"A\"=\"1\"\n",
+         {{"LUMEXO_INTEGRITY", "low"}}},
+    };
+    for (const auto& c : kCases) {
+        for (std::u16string path : {std::u16string(u"Software\\Keep\\Child"),
+                                    U16(writable.substr(18)) + u"\\Keep\\Child"}) {
+            ScopedHKey key(Create(path));
+            ASSERT_EQ(SetString(key.Get(), u"Value", u"kept"), ERROR_SUCCESS);
+            ScopedHKey parent(Create(path.substr(0, path.rfind(u'\\'))));
+            ASSERT_EQ(SetString(parent.Get(), u"Value", u"kept"), ERROR_SUCCESS);
+        }
+        const std::string before = Snapshot(HKEY_CURRENT_USER, u"Software");
+        const std::string file = ProfileFile("partial.reg");
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            << "Windows Registry Editor Version 5.00\n\n"
+            << c.body;
+        ProgramResult result = RunReg({"import", file}, c.environment);
+        EXPECT_EQ(result.exitCode, 1) << c.label;
+        EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, u"Software"), before) << c.label;
+    }
+}
+
+// Names holding a line break or another control character export in a form the import reads
+// back exactly; files of the older form still read as before.
+TEST_F(RegToolTest, NamesWithLineBreaksSurviveExportAndImport) {
+    {
+        ScopedHKey key(Create(u"Software\\Odd\\Line\nBreak"));
+        ASSERT_EQ(SetString(key.Get(), u"Value\r\nName", u"x"), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(key.Get(), u"Tab\tand \\ \"quote\"", u"y"), ERROR_SUCCESS);
+        ScopedHKey plain(Create(u"Software\\Odd\\Plain [1]"));
+        ASSERT_EQ(SetString(plain.Get(), u"", u"default"), ERROR_SUCCESS);
+    }
+    const std::string before = Snapshot(HKEY_CURRENT_USER, u"Software\\Odd");
+    const std::string file = ProfileFile("odd.reg");
+    ProgramResult exported = RunReg({"export", "HKCU\\Software\\Odd", file});
+    ASSERT_EQ(exported.exitCode, 0) << exported.errors;
+    ASSERT_EQ(RegDeleteTree(HKEY_CURRENT_USER, u"Software\\Odd"), ERROR_SUCCESS);
+    ProgramResult imported = RunReg({"import", file});
+    ASSERT_EQ(imported.exitCode, 0) << imported.errors;
+    EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, u"Software\\Odd"), before);
+
+    // An old file with a backslash before "n" in a name keeps reading it as two characters.
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "Windows Registry Editor Version 5.00\n"
+           "[HKEY_CURRENT_USER\\Software\\Old]\n\"C:\\new\"=\"kept\"\n";
+    ASSERT_EQ(RunReg({"import", file}).exitCode, 0);
+    ScopedHKey old;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Old", KEY_READ, old.Receive()),
+              ERROR_SUCCESS);
+    EXPECT_EQ(QueryString(old.Get(), u"C:\\new"), u"kept");
+}
+
+// At low integrity the export file goes only where the file helpers let a low process write.
+TEST_F(RegToolTest, ALowIntegrityExportWritesOnlyInsideTheLowFolders) {
+    MakeSample();
+    const std::map<std::string, std::string> low = {{"LUMEXO_INTEGRITY", "low"}};
+    ASSERT_TRUE(std::filesystem::create_directories(m_profile.path() + "/Temp/Low"));
+    const std::string outside = ProfileFile("outside.reg");
+    ProgramResult refused = RunReg({"export", "HKCU\\Software\\Sample", outside}, low);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.errors.find("Access is denied"), std::string::npos) << refused.errors;
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    const std::string inside = ProfileFile("Temp/Low/inside.reg");
+    ProgramResult written = RunReg({"export", "HKCU\\Software\\Sample", inside}, low);
+    EXPECT_EQ(written.exitCode, 0) << written.errors;
+    EXPECT_TRUE(std::filesystem::exists(inside));
 }
 
 }  // namespace

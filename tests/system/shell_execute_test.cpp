@@ -229,8 +229,11 @@ TEST_F(ShellExecuteTest, ElevationPolicyRaisesOnlyAListedProgramWithPolicy3) {
         const char* expected;
     } kCases[] = {
         {"policy 3", folder, name, 3, IntegrityLevel::Low, "medium"},
-        {"other case, trailing slash", FoldCase(folder) + u"/", FoldCase(name), 3,
-         IntegrityLevel::Low, "medium"},
+        {"trailing slash", folder + u"/", name, 3, IntegrityLevel::Low, "medium"},
+        {"a dot in the listed folder", folder + u"/.", name, 3, IntegrityLevel::Low, "medium"},
+        // File names are case-sensitive here: another spelling names another program.
+        {"other case of the folder", FoldCase(folder), name, 3, IntegrityLevel::Low, "low"},
+        {"other case of the name", folder, FoldCase(name), 3, IntegrityLevel::Low, "low"},
         {"policy 2 (prompt)", folder, name, 2, IntegrityLevel::Low, "low"},
         {"policy 0", folder, name, 0, IntegrityLevel::Low, "low"},
         {"other folder", u"/opt/elsewhere", name, 3, IntegrityLevel::Low, "low"},

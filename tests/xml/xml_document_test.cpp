@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/base/process_environment.h"
 #include "platform/base/text.h"
+#include "platform/system/last_error.h"
 #include "tests/support/temp_profile.h"
 #include "tests/xml/xml_test_util.h"
 
@@ -435,6 +437,55 @@ TEST_F(XmlDocumentTest, EntityExpansionIsBounded) {
     // The parser may refuse the document; if it takes it, reading the text must stay bounded.
     if (document->LoadXml(text)) {
         EXPECT_LE(document->DocumentElement().Text().size(), 64u * 1024 * 1024);
+    }
+}
+
+// At low integrity a save writes only inside the low folders and never through a link planted
+// there; at medium it writes where the user may. Every refusal leaves the victim untouched.
+TEST_F(XmlDocumentTest, SaveHonoursTheIntegrityLevel) {
+    const std::string low = m_profile.path() + "/Temp/Low";
+    ASSERT_TRUE(MakeDirectories(low, 0700));
+    const std::string victim = m_profile.path() + "/victim.txt";
+    const std::string kept = "the user's own file";
+    ASSERT_EQ(::symlink(victim.c_str(), (low + "/link.xml").c_str()), 0);
+    ASSERT_EQ(::symlink(m_profile.path().c_str(), (low + "/up").c_str()), 0);
+    const std::string other = m_profile.path() + "/other.txt";
+
+    struct {
+        const char* label;
+        IntegrityLevel level;
+        std::string path;
+        bool saves;
+    } kCases[] = {
+        {"low, inside its folder", IntegrityLevel::Low, low + "/ok.xml", true},
+        {"low, the profile root", IntegrityLevel::Low, m_profile.path() + "/out.xml", false},
+        {"low, onto the victim", IntegrityLevel::Low, victim, false},
+        {"low, through a planted symbolic link", IntegrityLevel::Low, low + "/link.xml", false},
+        {"low, through a linked folder", IntegrityLevel::Low, low + "/up/victim.txt", false},
+        {"low, through a planted hard link", IntegrityLevel::Low, low + "/hard.xml", false},
+        {"medium, the profile root", IntegrityLevel::Medium, m_profile.path() + "/out.xml", true},
+    };
+    auto document = XmlDocument::Create();
+    ASSERT_TRUE(document->LoadXml(u"<r>saved</r>"));
+    for (const auto& c : kCases) {
+        test::WriteBytes(victim, kept);
+        test::WriteBytes(other, kept);
+        ::unlink((low + "/hard.xml").c_str());
+        ASSERT_EQ(::link(other.c_str(), (low + "/hard.xml").c_str()), 0) << c.label;
+        if (c.level == IntegrityLevel::Low)
+            ::setenv(kEnvIntegrity, "low", 1);
+        SetLastError(0);
+        const bool saved = document->Save(U16(c.path));
+        const DWORD error = GetLastError();
+        ::unsetenv(kEnvIntegrity);
+        EXPECT_EQ(saved, c.saves) << c.label;
+        if (!c.saves) {
+            EXPECT_EQ(error, ERROR_ACCESS_DENIED) << c.label;
+        } else {
+            EXPECT_NE(test::ReadBytes(c.path).find("saved"), std::string::npos) << c.label;
+        }
+        EXPECT_EQ(test::ReadBytes(victim), kept) << c.label;
+        EXPECT_EQ(test::ReadBytes(other), kept) << c.label;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/registry/tool/commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/tool/reg_file.h"
 #include "platform/registry/tool/value_text.h"
+#include "platform/system/scoped_fd.h"
+#include "platform/system/write_access.h"
 
 namespace lumexo::reg_tool {
 
@@ -105,6 +108,43 @@ std::string ShownName(std::u16string_view name) {
     return name.empty() ? "(Default)" : Utf16ToUtf8(name);
 }
 
+// Visits the key and its subtree, each key before its subkeys and subkeys in name order,
+// with an explicit stack: a tree may be as deep as the registry allows. `visit` gets each
+// open key and its name relative to the start ("" for the start itself). A subkey deleted
+// meanwhile by another process is skipped.
+template <typename Visit>
+LSTATUS WalkTree(HKEY start, Visit&& visit) {
+    struct Pending {
+        ScopedHKey owned;  // empty for the start key, which the caller owns
+        HKEY key;
+        std::u16string relative;
+    };
+    std::vector<Pending> stack;
+    stack.push_back({ScopedHKey(), start, u""});
+    while (!stack.empty()) {
+        Pending current = std::move(stack.back());
+        stack.pop_back();
+        if (LSTATUS status = visit(current.key, current.relative); status != ERROR_SUCCESS)
+            return status;
+        std::vector<std::u16string> subkeys;
+        if (LSTATUS status = ReadSubkeys(current.key, &subkeys); status != ERROR_SUCCESS)
+            return status;
+        // Pushed last to first, so the first subkey is visited next.
+        for (auto it = subkeys.rbegin(); it != subkeys.rend(); ++it) {
+            ScopedHKey child;
+            LSTATUS status = RegOpenKeyEx(current.key, *it, KEY_READ, child.Receive());
+            if (status == ERROR_FILE_NOT_FOUND)
+                continue;
+            if (status != ERROR_SUCCESS)
+                return status;
+            HKEY handle = child.Get();
+            stack.push_back({std::move(child), handle,
+                             current.relative.empty() ? *it : current.relative + u"\\" + *it});
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
 void PrintValue(std::ostream& out, const Value& value) {
     out << "    " << ShownName(value.name) << "    " << TypeName(value.type) << "    "
         << Utf16ToUtf8(FormatValueData(value.type, value.data)) << "\n";
@@ -178,17 +218,21 @@ class Query {
     }
 
     // /s: every key of the subtree (this one first), with its values or only the asked one.
-    LSTATUS Walk(HKEY key, const std::u16string& name) {
-        std::vector<Value> values;
-        if (LSTATUS status = ReadValues(key, &values); status != ERROR_SUCCESS)
-            return status;
-        if (m_command.value == ValueChoice::None) {
-            m_out << "\n" << Utf16ToUtf8(name) << "\n";
-            for (const Value& value : values)
-                PrintValue(m_out, value);
-            m_matches += 1 + static_cast<int>(values.size());
-        } else {
-            std::u16string wanted = ValueNameOf(m_command);
+    LSTATUS Walk(HKEY start, const std::u16string& startName) {
+        const bool allValues = m_command.value == ValueChoice::None;
+        const std::u16string wanted = allValues ? u"" : ValueNameOf(m_command);
+        return WalkTree(start, [&](HKEY key, const std::u16string& relative) {
+            const std::u16string name = relative.empty() ? startName : startName + u"\\" + relative;
+            std::vector<Value> values;
+            if (LSTATUS status = ReadValues(key, &values); status != ERROR_SUCCESS)
+                return status;
+            if (allValues) {
+                m_out << "\n" << Utf16ToUtf8(name) << "\n";
+                for (const Value& value : values)
+                    PrintValue(m_out, value);
+                m_matches += 1 + static_cast<int>(values.size());
+                return ERROR_SUCCESS;
+            }
             for (const Value& value : values) {
                 if (EqualsIgnoreCase(value.name, wanted)) {
                     m_out << "\n" << Utf16ToUtf8(name) << "\n";
@@ -196,21 +240,8 @@ class Query {
                     ++m_matches;
                 }
             }
-        }
-        std::vector<std::u16string> subkeys;
-        if (LSTATUS status = ReadSubkeys(key, &subkeys); status != ERROR_SUCCESS)
-            return status;
-        for (const std::u16string& subkey : subkeys) {
-            ScopedHKey child;
-            LSTATUS status = RegOpenKeyEx(key, subkey, KEY_READ, child.Receive());
-            if (status == ERROR_FILE_NOT_FOUND)
-                continue;  // deleted meanwhile by another process
-            if (status != ERROR_SUCCESS)
-                return status;
-            if (status = Walk(child.Get(), name + u"\\" + subkey); status != ERROR_SUCCESS)
-                return status;
-        }
-        return ERROR_SUCCESS;
+            return ERROR_SUCCESS;
+        });
     }
 
     const Command& m_command;
@@ -285,31 +316,21 @@ int RunDelete(const Command& command, std::ostream& out, std::ostream& err) {
 }
 
 // Collects the key and its subtree, parents before children.
-LSTATUS Collect(HKEY key, const KeyName& name, RegFile* file) {
-    RegFileKey entry;
-    entry.key = name;
-    std::vector<Value> values;
-    if (LSTATUS status = ReadValues(key, &values); status != ERROR_SUCCESS)
-        return status;
-    for (Value& value : values)
-        entry.values.push_back({std::move(value.name), false, value.type, std::move(value.data)});
-    file->keys.push_back(std::move(entry));
-    std::vector<std::u16string> subkeys;
-    if (LSTATUS status = ReadSubkeys(key, &subkeys); status != ERROR_SUCCESS)
-        return status;
-    for (const std::u16string& subkey : subkeys) {
-        ScopedHKey child;
-        LSTATUS status = RegOpenKeyEx(key, subkey, KEY_READ, child.Receive());
-        if (status == ERROR_FILE_NOT_FOUND)
-            continue;
-        if (status != ERROR_SUCCESS)
+LSTATUS Collect(HKEY start, const KeyName& name, RegFile* file) {
+    return WalkTree(start, [&](HKEY key, const std::u16string& relative) {
+        RegFileKey entry;
+        entry.key = name;
+        if (!relative.empty())
+            entry.key.subKey += entry.key.subKey.empty() ? relative : u"\\" + relative;
+        std::vector<Value> values;
+        if (LSTATUS status = ReadValues(key, &values); status != ERROR_SUCCESS)
             return status;
-        KeyName childName = name;
-        childName.subKey += childName.subKey.empty() ? subkey : u"\\" + subkey;
-        if (status = Collect(child.Get(), childName, file); status != ERROR_SUCCESS)
-            return status;
-    }
-    return ERROR_SUCCESS;
+        for (Value& value : values)
+            entry.values.push_back(
+                {std::move(value.name), false, value.type, std::move(value.data)});
+        file->keys.push_back(std::move(entry));
+        return ERROR_SUCCESS;
+    });
 }
 
 int RunExport(const Command& command, std::ostream& out, std::ostream& err) {
@@ -331,14 +352,46 @@ int RunExport(const Command& command, std::ostream& out, std::ostream& err) {
     if (status = Collect(key.Get(), name, &file); status != ERROR_SUCCESS)
         return Report(err, {Describe(status)});
     std::string bytes = WriteRegFile(file);
-    std::ofstream stream(command.file, std::ios::binary | std::ios::trunc);
-    if (!stream || !stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
-        !stream.flush()) {
+    // Written under the file helpers' integrity rule: a low-integrity caller writes only
+    // inside its own folders and never through a link.
+    ScopedFd output;
+    if (DWORD error = OpenFileForWriting(command.file, 0666, &output); error != ERROR_SUCCESS) {
+        if (error == ERROR_ACCESS_DENIED)
+            return Report(err, {"ERROR: Cannot write " + command.file + ": Access is denied."});
+        return Report(err, {"ERROR: Cannot write " + command.file + " (error " +
+                            std::to_string(error) + ")."});
+    }
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t wrote = ::write(output.Get(), bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return Report(
+                err, {"ERROR: Cannot write " + command.file + ": " + std::strerror(errno) + "."});
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (::close(output.Release()) != 0)
         return Report(err,
                       {"ERROR: Cannot write " + command.file + ": " + std::strerror(errno) + "."});
-    }
     out << kSuccess << "\n";
     return 0;
+}
+
+int ReportImportFailure(std::ostream& err, const RegFileKey& entry, LSTATUS status) {
+    std::string described = Describe(status);
+    return Report(err, {"ERROR: Importing [" + Utf16ToUtf8(FullKeyName(entry.key)) +
+                        "] failed: " + described.substr(described.find(' ') + 1)});
+}
+
+// The limits a line must meet, checked for the whole file before anything is written.
+LSTATUS CheckEntry(const RegFileKey& entry) {
+    if (LSTATUS status = CheckKeyPath(entry.key.subKey); status != ERROR_SUCCESS)
+        return status;
+    for (const RegFileValue& value : entry.values) {
+        if (value.name.size() > kMaxRegValueNameLength)
+            return ERROR_INVALID_PARAMETER;
+    }
+    return ERROR_SUCCESS;
 }
 
 LSTATUS Apply(const RegFileKey& entry) {
@@ -378,12 +431,20 @@ int RunImport(const Command& command, std::ostream& out, std::ostream& err) {
     if (!ParseRegFile(bytes, &file, &reason))
         return Report(err, {"ERROR: " + command.file + ", " + reason + "."});
     for (const RegFileKey& entry : file.keys) {
-        if (LSTATUS status = Apply(entry); status != ERROR_SUCCESS) {
-            std::string described = Describe(status);
-            return Report(err, {"ERROR: Importing [" + Utf16ToUtf8(FullKeyName(entry.key)) +
-                                "] failed: " + described.substr(described.find(' ') + 1)});
-        }
+        if (LSTATUS status = CheckEntry(entry); status != ERROR_SUCCESS)
+            return ReportImportFailure(err, entry, status);
     }
+    // All or nothing: a failure part way (a key the caller may not write, a full disk) undoes
+    // what the earlier lines did, a deleted tree included.
+    RegistryTransaction transaction;
+    if (LSTATUS status = transaction.status(); status != ERROR_SUCCESS)
+        return Report(err, {Describe(status)});
+    for (const RegFileKey& entry : file.keys) {
+        if (LSTATUS status = Apply(entry); status != ERROR_SUCCESS)
+            return ReportImportFailure(err, entry, status);
+    }
+    if (LSTATUS status = transaction.Commit(); status != ERROR_SUCCESS)
+        return Report(err, {Describe(status)});
     out << kSuccess << "\n";
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/registry/tool/reg_file.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
@@ -84,13 +85,53 @@ bool ParseHexBytes(std::u16string_view text, std::vector<std::uint8_t>* data) {
         std::u16string_view pair = Trim(text.substr(0, comma));
         if (pair.size() != 2 || HexDigitValue(pair[0]) < 0 || HexDigitValue(pair[1]) < 0)
             return false;
-        data->push_back(static_cast<std::uint8_t>(HexDigitValue(pair[0]) * 16 + HexDigitValue(pair[1])));
+        data->push_back(
+            static_cast<std::uint8_t>(HexDigitValue(pair[0]) * 16 + HexDigitValue(pair[1])));
         if (comma == std::u16string_view::npos)
             return true;
         text.remove_prefix(comma + 1);
         if (Trim(text).empty())
             return true;  // a trailing comma
     }
+}
+
+// A name that holds a line break or another control character cannot stand in a line as it
+// is; it is written as "hex:" and the bytes of its UTF-16LE form, a spelling that older files
+// never held (it was an error).
+constexpr std::u16string_view kHexName = u"hex:";
+
+bool NeedsHexName(std::u16string_view name) {
+    for (char16_t c : name) {
+        if (c < 0x20)
+            return true;
+    }
+    return false;
+}
+
+std::u16string HexName(std::u16string_view name) {
+    static const char16_t kDigits[] = u"0123456789abcdef";
+    std::u16string out(kHexName);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        for (int shift : {0, 8}) {
+            const unsigned byte = (name[i] >> shift) & 0xFF;
+            if (i != 0 || shift != 0)
+                out += u',';
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0xF];
+        }
+    }
+    return out;
+}
+
+// The name spelled by the hex bytes after "hex:"; nothing when they do not spell one.
+std::optional<std::u16string> ReadHexName(std::u16string_view hex) {
+    std::vector<std::uint8_t> bytes;
+    if (!ParseHexBytes(hex, &bytes) || bytes.size() % 2 != 0)
+        return std::nullopt;
+    std::u16string name;
+    for (std::size_t i = 0; i < bytes.size(); i += 2)
+        name += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    return name;
 }
 
 bool ParseData(std::u16string_view text, RegFileValue* value, std::string* reason) {
@@ -165,7 +206,17 @@ bool ParseData(std::u16string_view text, RegFileValue* value, std::string* reaso
 
 bool ParseValueLine(std::u16string_view line, RegFileValue* value, std::string* reason) {
     std::size_t used = 0;
-    if (line[0] == u'@') {
+    if (line.starts_with(u"@") && line.substr(1).starts_with(kHexName)) {
+        const std::size_t equals = line.find(u'=');
+        std::optional<std::u16string> name =
+            ReadHexName(line.substr(1 + kHexName.size(), equals - 1 - kHexName.size()));
+        if (equals == std::u16string_view::npos || !name) {
+            *reason = "a hex value name must be pairs of hexadecimal digits before \"=\"";
+            return false;
+        }
+        value->name = std::move(*name);
+        used = equals;
+    } else if (line[0] == u'@') {
         value->name.clear();
         used = 1;
     } else {
@@ -233,6 +284,8 @@ void AppendValue(std::u16string* out, const RegFileValue& value) {
     std::size_t lineStart = out->size();
     if (value.name.empty())
         *out += u'@';
+    else if (NeedsHexName(value.name))
+        *out += u"@" + HexName(value.name);
     else
         AppendQuoted(out, value.name);
     *out += u'=';
@@ -313,6 +366,16 @@ bool ParseRegFile(std::string_view bytes, RegFile* file, std::string* error) {
                 key.remove = true;
                 name.remove_prefix(1);
             }
+            std::optional<std::u16string> hexName;
+            if (name.starts_with(kHexName)) {
+                hexName = ReadHexName(name.substr(kHexName.size()));
+                if (!hexName) {
+                    *error = LineError(line.number,
+                                       "a hex key name must be pairs of hexadecimal digits");
+                    return false;
+                }
+                name = *hexName;
+            }
             std::optional<KeyName> parsed = ParseKeyName(name);
             if (!parsed) {
                 *error = LineError(line.number, "unknown root key in \"" + Utf16ToUtf8(name) +
@@ -352,7 +415,8 @@ std::string WriteRegFile(const RegFile& file) {
     text += u"\r\n\r\n";
     for (const RegFileKey& key : file.keys) {
         text += key.remove ? u"[-" : u"[";
-        text += FullKeyName(key.key);
+        const std::u16string name = FullKeyName(key.key);
+        text += NeedsHexName(name) ? HexName(name) : name;
         text += u"]\r\n";
         for (const RegFileValue& value : key.values)
             AppendValue(&text, value);

@@ -12,6 +12,10 @@
 //   "Gone"=-                                    deletes the value
 //   [-HKEY_CURRENT_USER\Software\Old]           deletes the key with its subtree
 //
+//   [hex:48,00,4b,00,...]                        a key whose full name holds a control
+//   @hex:4c,00,0a,00,...="x"                     character (a line feed ...), and such a
+//                                                value name: the UTF-16LE bytes of the name
+//
 // Lines starting with ";" are comments. Long hex data continue on the next line after a
 // trailing "\". Files are written as UTF-16LE with a byte-order mark and CRLF line ends; read
 // as UTF-16LE with that mark, or UTF-8 (with or without its mark).
