@@ -245,8 +245,8 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
         return;
     painter->save();
     painter->setClipRect(clip, Qt::IntersectClip);
-    const QRect origin = RectOf(bg.origin_box);
-    const QPoint start(origin.x() + bg.position_x, origin.y() + bg.position_y);
+    // The engine gives the image's place in page coordinates already.
+    const QPoint start(bg.position_x, bg.position_y);
     const QSize size(bg.image_size.width > 0 ? bg.image_size.width : picture.width(),
                      bg.image_size.height > 0 ? bg.image_size.height : picture.height());
     const QPixmap scaled = size == picture.size() ? picture : picture.scaled(size);

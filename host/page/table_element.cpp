@@ -35,6 +35,13 @@ int TableElement::ContentCap() const {
 bool TableElement::LayOutCell(const litehtml::element::ptr& changed) {
     if (m_laidOutWidth < 0 || !m_grid || m_grid->cols_count() < 2)
         return false;
+    // A table whose container shrinks to its content (a cell, a float) passes its widths on.
+    for (litehtml::element::ptr up = parent(); up; up = up->parent()) {
+        if (up->get_float() != litehtml::float_none ||
+            (up->get_display() != litehtml::display_block &&
+             up->get_display() != litehtml::display_list_item))
+            return false;
+    }
     // 1. Where the cell sits; cells spanning rows or columns move their neighbours.
     int row = -1;
     int col = -1;
@@ -62,7 +69,9 @@ bool TableElement::LayOutCell(const litehtml::element::ptr& changed) {
         return false;  // fixed widths are measured against the table's own width
     minWidth = changed->render(0, 0, 1);
     maxWidth = changed->render(0, 0, ContentCap());
-    // 3. The column keeps its widths when the cell neither sets nor gave up its extremes.
+    // 3. The column keeps its width when the cell neither sets nor gave up its extremes, or
+    // when it takes a share of a table of a given width that covers the narrowest content
+    // before and after.
     int otherMin = 0;
     int otherMax = 0;
     for (int r = 0; r < m_grid->rows_count(); ++r) {
@@ -74,9 +83,17 @@ bool TableElement::LayOutCell(const litehtml::element::ptr& changed) {
             otherMax = std::max(otherMax, other->max_width);
         }
     }
-    if (std::max(otherMin, minWidth) != column.min_width ||
-        std::max(otherMax, maxWidth) != column.max_width)
+    const int newMin = std::max(otherMin, minWidth);
+    const bool sameExtremes =
+        newMin == column.min_width && std::max(otherMax, maxWidth) == column.max_width;
+    const bool sameShare = !m_css_width.is_predefined() &&
+                           column.css_width.units() == litehtml::css_units_percentage &&
+                           !column.css_width.is_predefined() && newMin <= column.width &&
+                           column.min_width <= column.width;
+    if (!sameExtremes && !sameShare)
         return false;
+    column.min_width = newMin;
+    column.max_width = std::max(otherMax, maxWidth);
     cell.min_width = minWidth;
     cell.max_width = maxWidth;
     // 4. The row's cells at their widths; the row keeps its height or the table moves.
