@@ -194,6 +194,7 @@ litehtml::element::ptr LayoutTree::BuildElement(HtmlElement& model, bool inTable
     litehtml::element::ptr element;
     if (m_controls.IsControl(model)) {
         const QSize natural = m_controls.PrepareControl(model);
+        m_patchedControls = true;
         std::weak_ptr<HtmlNode> weak = model.shared_from_this();
         element = std::make_shared<ControlElement>(
             m_document, natural, [this, weak](const litehtml::position& box) {
@@ -268,6 +269,7 @@ LayoutTree::Patch LayoutTree::Apply(HtmlDocument& model,
                                     const std::vector<std::shared_ptr<HtmlNode>>& changed,
                                     bool wholeDocument) {
     m_patched.reset();
+    m_patchedControls = false;
     if (wholeDocument || !m_document || !m_body) {
         Build(model);
         return Patch::kRebuilt;
@@ -335,13 +337,16 @@ LayoutTree::Patch LayoutTree::Apply(HtmlDocument& model,
             child->apply_stylesheet(m_authorCss);
             child->parse_styles();
         }
-        // A table's grid is made from its rows and cells when it is initialised.
+        // A table's grid is made from its rows and cells when it is initialised: rows or
+        // cells that changed make their table's grid again, anything else only itself.
         litehtml::element::ptr init = shown;
-        for (litehtml::element::ptr up = shown; up; up = up->parent()) {
-            if (dynamic_cast<TableElement*>(up.get()))
-                init = up;
-            if (!up->parent() || up->get_display() == litehtml::display_table_cell)
-                break;
+        if (IsTablePart(target->TagName())) {
+            for (litehtml::element::ptr up = shown; up; up = up->parent()) {
+                if (dynamic_cast<TableElement*>(up.get())) {
+                    init = up;
+                    break;
+                }
+            }
         }
         init->init();
         m_patched = outermost.size() == 1 ? shown : nullptr;

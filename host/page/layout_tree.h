@@ -63,6 +63,8 @@ class LayoutTree {
                 bool wholeDocument);
     // The engine element that was built again by the last kSubtree patch.
     const litehtml::element::ptr& PatchedElement() const { return m_patched; }
+    // Whether the last patch made widgets (which then need their places).
+    bool PatchMadeControls() const { return m_patchedControls; }
 
     // Lays out again only the table cell around the patched element when the change cannot
     // move anything outside its row: the columns keep their widths and the row its height.
@@ -92,6 +94,7 @@ class LayoutTree {
     std::unordered_map<const litehtml::element*, std::weak_ptr<HtmlNode>> m_models;
     std::unordered_map<const HtmlNode*, std::size_t> m_signatures;
     litehtml::element::ptr m_patched;
+    bool m_patchedControls = false;
 };
 
 }  // namespace lumexo::host

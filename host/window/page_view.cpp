@@ -162,7 +162,9 @@ void PageView::RebuildIfChanged() {
             return;
         case LayoutTree::Patch::kSubtree:
             if (m_shown->Tree().LayOutCell()) {
-                PlaceControls();
+                // Nothing outside the cell's row moved; only new widgets need their places.
+                if (m_shown->Tree().PatchMadeControls())
+                    PlaceControls();
                 viewport()->update();
             } else {
                 LayOutAll();
