@@ -1,5 +1,7 @@
 // The browser: from a new window's browser to the first DocumentComplete of a local page,
-// and a 1 MB page loaded and shown in a window; each beside the parse of the same page alone.
+// and a 1 MB page with about 9,000 links loaded and shown in a window, each beside the parse
+// of the same page alone; a speed cell of a 500-row proxy table redrawn, beside a layout of
+// the whole page.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include "host/window/page_view.h"
 #include "platform/base/text.h"
 #include "platform/html/html_document.h"
+#include "platform/html/html_element.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
 #include "tests/support/temp_profile.h"
@@ -54,7 +57,7 @@ std::string LargePage() {
     int section = 0;
     while (html.size() < 1024 * 1024) {
         html += "<h2>Section " + std::to_string(++section) + "</h2><p>";
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 9; ++i)
             html += "Sentence " + std::to_string(i) + " of a paragraph with <a href=\"p" +
                     std::to_string(i) + ".htm\">a link</a> and <b>bold</b> words. ";
         html += "</p><ul><li>One point</li><li>Another point</li></ul><table border=1>";
@@ -66,13 +69,43 @@ std::string LargePage() {
     return html + "</body></html>";
 }
 
+// The proxies page's table as the proxy list writes it, with 500 measured entries.
+std::string ProxyTablePage() {
+    std::string html =
+        "<html><head><style>P.proxy { font-family: Arial; font-size: 9pt; margin-top: 2 }"
+        "</style></head><body><div id=ProxyList><table border=0 cellpadding=0 cellspacing=0 "
+        "style=\"border-collapse: collapse\" width=100%><tr><td width=6%>&nbsp;</td><td><a "
+        "href=proxies.htm/OnSortByAddress>Address:</a></td><td width=22% align=right><a "
+        "href=proxies.htm/OnSortBySpeed>Speed:</a>&nbsp;&nbsp;&nbsp;</td><td width=5%>&nbsp;"
+        "</td><td width=5%>&nbsp;</td></tr>";
+    for (int row = 1; row <= 500; ++row) {
+        const std::string id = std::to_string(row);
+        html += "<tr><td width=8%><DIV id=Enabled" + id +
+                ">&nbsp;<INPUT type=checkbox id=" + "EnableProxy" + id +
+                "></DIV></td><td nowrap><p class=proxy>10.0." + std::to_string(row / 250) + "." +
+                std::to_string(row % 250) +
+                ":8080</p></td><td width=22% align=right nowrap style=\"padding-left: 10; "
+                "padding-right: 10\"><DIV id=Speed" +
+                id + "><p class=proxy>" + std::to_string(row % 90 + 10) +
+                ".5</p></DIV></td><td width=5% align=center><a "
+                "href=proxies.htm/OnTest" +
+                id +
+                ">T</a></td><td width=5% align=center><a "
+                "href=proxies.htm/OnDelete" +
+                id + ">D</a></td></tr>";
+    }
+    return html + "</table></div></body></html>";
+}
+
 struct Pages {
     test::TempProfile profile;
     std::string small = profile.path() + "/small.htm";
     std::string large = profile.path() + "/large.htm";
+    std::string proxies = profile.path() + "/proxies.htm";
     Pages() {
         std::ofstream(small) << SmallPage();
         std::ofstream(large) << LargePage();
+        std::ofstream(proxies) << ProxyTablePage();
     }
 };
 
@@ -142,6 +175,7 @@ void BM_LargePageLoadedAndShown(benchmark::State& state) {
             state.SkipWithError("no DocumentComplete");
         window->View().RebuildIfChanged();
         PumpPendingMessages();
+        window->View().viewport()->repaint();
         if (window->View().BuildCount() == builds)
             state.SkipWithError("the page was not shown");
     }
@@ -159,6 +193,49 @@ void BM_ParseLargePage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ParseLargePage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A window showing the 500-row proxy table.
+struct ProxyTableWindow {
+    BrowserApp app{BrowserApp::Mode::kHeadless};
+    BrowserWindow* window = app.NewWindow(U16("file://" + TestPages().proxies));
+    ProxyTableWindow() {
+        ComPtr<BrowserC> browser(&window->Browser());
+        PumpMessagesUntil(
+            [&] { return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE; },
+            std::chrono::seconds(30));
+        window->View().RebuildIfChanged();
+        PumpPendingMessages();
+    }
+    ~ProxyTableWindow() {
+        window->CloseWindow();
+        PumpPendingMessages();
+    }
+};
+
+void BM_SpeedCellRedrawOn500Rows(benchmark::State& state) {
+    ProxyTableWindow shown;
+    HtmlDocument* document = shown.window->Browser().GetDocument();
+    const int layouts = shown.window->View().FullLayoutCount();
+    int turn = 0;
+    for (auto _ : state) {
+        HtmlElement* cell =
+            document->GetElementById(u"Speed" + U16(std::to_string(turn % 500 + 1)));
+        cell->SetInnerHtml(turn % 2 ? u"<p class=proxy>12.5</p>" : u"<p class=proxy>98.5</p>");
+        shown.window->View().RebuildIfChanged();
+        ++turn;
+    }
+    if (shown.window->View().FullLayoutCount() != layouts)
+        state.SkipWithError("a cell redraw laid out the whole page");
+}
+BENCHMARK(BM_SpeedCellRedrawOn500Rows)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the whole page laid out again.
+void BM_FullLayoutOf500Rows(benchmark::State& state) {
+    ProxyTableWindow shown;
+    for (auto _ : state)
+        shown.window->View().LayOutAll();
+}
+BENCHMARK(BM_FullLayoutOf500Rows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lumexo::host

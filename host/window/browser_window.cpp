@@ -77,6 +77,7 @@ BrowserWindow::BrowserWindow(BrowserApp& app) : m_app(app) {
     m_rebar = new RebarWidget(central);
     layout->addWidget(m_rebar);
     m_view = new PageView(central);
+    m_view->SetStatusSink([this](std::u16string_view text) { OnStatusText(text); });
     layout->addWidget(m_view, 1);
     setCentralWidget(central);
     statusBar()->showMessage(QStringLiteral("Done"));

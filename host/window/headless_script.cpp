@@ -11,6 +11,7 @@
 #include "host/window/browser_app.h"
 #include "host/window/browser_window.h"
 #include "host/window/page_view.h"
+#include "host/window/rebar_widget.h"
 #include "platform/base/text.h"
 #include "platform/com/toolbar_automation.h"
 #include "platform/html/html_document.h"
@@ -237,6 +238,26 @@ std::string HeadlessScript::Execute(const std::vector<std::string>& words) {
             return failure;
         if (!window->View().TypeIntoElement(U16(argument(1)), U16(argument(2))))
             return "the page has no field " + argument(1);
+        PumpPendingMessages();
+        return "";
+    }
+    if (command == "chevron" && (arguments == 1 || arguments == 2)) {
+        if (auto failure = needWindow(); !failure.empty())
+            return failure;
+        const std::size_t band = static_cast<std::size_t>(IntegerOfText(argument(1)));
+        if (band == 0 || band > window->Rebar().Bands().size())
+            return "no band " + argument(1);
+        int chosen = 0;
+        for (const auto& item : window->Rebar().ChevronItems(band - 1)) {
+            m_out << "chevron: " << U8(item.text) << (item.enabled ? "" : " (greyed)") << "\n";
+            if (arguments == 2 && U8(item.text) == argument(2))
+                chosen = item.id;
+        }
+        if (arguments == 2 && chosen == 0)
+            return "the chevron's menu has no item " + argument(2);
+        automation::QueuePopupMenuChoice(chosen);
+        if (!window->Rebar().PushChevron(band - 1))
+            return "band " + argument(1) + " shows no chevron";
         PumpPendingMessages();
         return "";
     }

@@ -15,6 +15,8 @@
 //   page-click ID            click a page element
 //   page-type ID TEXT        type into a page field
 //   dump-toolbar             one line per toolbar control (and menu items below their menu)
+//   chevron N [TEXT]         push the chevron of the N-th band of the rebar (from 1): prints
+//                            the menu's items, then picks the one with that text
 //   dump-page                the location URL and the page's visible text
 //   dump-registry KEY        the key and its subtree as "lumexo-reg query /s" prints it
 //   new-window, switch-window N (from 1), close-window, screenshot FILE, quit

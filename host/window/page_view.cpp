@@ -5,66 +5,105 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QToolTip>
 
 #include "host/engine/browser.h"
 #include "host/engine/page_actions.h"
-#include "host/window/page_renderer.h"
+#include "host/window/page_shown.h"
+#include "platform/base/text.h"
+#include "platform/html/element_kind.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
 #include "platform/ui/window.h"
 
 namespace lumexo::host {
+namespace {
 
-class PageView::Owner final : public PageRendererOwnerI {
-  public:
-    explicit Owner(PageView& view) : m_view(view) {}
-    // The user's own edit is in the document already and shown by the widget that made it.
-    void OnUserEdit() override { m_view.m_shownVersions = m_view.CurrentVersions(); }
-    // The widget that reported the action is still on the stack: the rebuild waits a turn.
-    void OnUserAction() override { m_view.QueueRebuild(); }
+// More changed nodes than this before the view looks are taken as a new page.
+constexpr std::size_t kMostTrackedChanges = 256;
+constexpr int kScrollStep = 20;
 
-  private:
-    PageView& m_view;
-};
+// The link or clickable element at or above `element`.
+HtmlElement* ClickableAt(HtmlElement* element) {
+    for (HtmlElement* up = element; up; up = up->Parent()) {
+        if ((up->Kind() == ElementKind::kAnchor && up->Href()) || up->HasAttribute(u"onclick"))
+            return up;
+    }
+    return nullptr;
+}
 
-PageView::PageView(QWidget* parent) : QScrollArea(parent), m_owner(std::make_unique<Owner>(*this)) {
-    setWidgetResizable(true);
+HtmlElement* LinkAt(HtmlElement* element) {
+    for (HtmlElement* up = element; up; up = up->Parent()) {
+        if (up->Kind() == ElementKind::kAnchor && up->Href())
+            return up;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+PageView::PageView(QWidget* parent)
+    : QAbstractScrollArea(parent), m_changes(std::make_shared<Changes>()) {
+    SetWindowClassName(this, u"Internet Explorer_Server");
     setFrameShape(QFrame::StyledPanel);
-    setBackgroundRole(QPalette::Base);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(kScrollStep);
+    horizontalScrollBar()->setSingleStep(kScrollStep);
     // Before the thread waits, the page shows what the document holds now.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] {
-                if (m_browser && CurrentVersions() != m_shownVersions)
+                if (HasChanges())
                     QueueRebuild();
             });
-    Rebuild();
 }
 
-PageView::~PageView() = default;
+PageView::~PageView() {
+    Attach(nullptr);
+}
+
+void PageView::SetStatusSink(std::function<void(std::u16string_view)> sink) {
+    m_statusSink = std::move(sink);
+}
 
 void PageView::Bind(BrowserC* browser) {
     m_browser = ComPtr<BrowserC>(browser);
     Rebuild();
 }
 
-PageView::Versions PageView::CurrentVersions() const {
-    Versions versions;
-    std::vector<BrowserC*> pending;
-    if (m_browser)
-        pending.push_back(m_browser.Get());
-    while (!pending.empty()) {
-        BrowserC* browser = pending.back();
-        pending.pop_back();
-        const HtmlDocument* document = browser->GetDocument();
-        versions.emplace_back(document, document ? document->Version() : 0);
-        for (const auto& frame : browser->Frames())
-            pending.push_back(frame.Get());
-    }
-    return versions;
+void PageView::Attach(HtmlDocument* document) {
+    // A document that was replaced is gone with its listener; only a living one is told.
+    if (m_document && m_browser && m_browser->GetDocument() == m_document)
+        m_document->SetChangeListener(nullptr);
+    m_document = document;
+    m_changes = std::make_shared<Changes>();
+    if (!document)
+        return;
+    std::weak_ptr<Changes> changes = m_changes;
+    document->SetChangeListener([changes](const HtmlNode* node) {
+        auto log = changes.lock();
+        if (!log || log->whole)
+            return;
+        if (!node || log->nodes.size() >= kMostTrackedChanges) {
+            log->whole = true;
+            log->nodes.clear();
+            return;
+        }
+        log->nodes.push_back(std::const_pointer_cast<HtmlNode>(node->shared_from_this()));
+    });
+}
+
+bool PageView::HasChanges() const {
+    if (!m_browser)
+        return m_document != nullptr;
+    return m_browser->GetDocument() != m_document || m_changes->whole || !m_changes->nodes.empty();
 }
 
 void PageView::QueueRebuild() {
@@ -77,30 +116,222 @@ void PageView::QueueRebuild() {
     });
 }
 
-void PageView::RebuildIfChanged() {
-    if (CurrentVersions() != m_shownVersions)
-        Rebuild();
+void PageView::Rebuild() {
+    HtmlDocument* document = m_browser ? m_browser->GetDocument() : nullptr;
+    Attach(document);
+    m_shown.reset();
+    if (m_frameset)
+        delete m_frameset.data();
+    m_hoveredLink = nullptr;
+    ++m_buildCount;
+    if (!document || !document->Body()) {
+        UpdateScrollBars();
+        viewport()->update();
+        return;
+    }
+    if (document->Body()->Kind() == ElementKind::kFrameSet) {
+        ShowFrameset();
+        return;
+    }
+    m_shown = std::make_unique<PageShown>(*this, *m_browser.Get(), *document);
+    m_shown->Tree().Build(*document);
+    LayOutAll();
 }
 
-void PageView::Rebuild() {
-    const int scroll = verticalScrollBar()->value();
-    auto* page = new QWidget();
-    page->setBackgroundRole(QPalette::Base);
-    page->setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(10, 8, 10, 8);
-    layout->setSpacing(4);
-    // The old widgets go after the new ones exist: the old renderer keeps the image loads
-    // and links alive until then.
-    auto renderer = std::make_unique<PageRenderer>(*m_owner, m_imageCache);
-    const bool fills = m_browser && renderer->Render(*m_browser.Get(), layout);
-    if (!fills)
-        layout->addStretch(1);
-    setWidget(page);  // deletes the previous page widget
-    m_renderer = std::move(renderer);
-    m_shownVersions = CurrentVersions();
-    ++m_buildCount;
-    verticalScrollBar()->setValue(scroll);
+void PageView::RebuildIfChanged() {
+    if (!HasChanges())
+        return;
+    if (!m_browser || m_browser->GetDocument() != m_document || !m_shown) {
+        Rebuild();
+        return;
+    }
+    std::vector<std::shared_ptr<HtmlNode>> nodes;
+    for (const auto& weak : m_changes->nodes) {
+        if (auto node = weak.lock())
+            nodes.push_back(std::move(node));
+    }
+    const bool whole = m_changes->whole;
+    m_changes->nodes.clear();
+    m_changes->whole = false;
+    switch (m_shown->Tree().Apply(*m_document, nodes, whole)) {
+        case LayoutTree::Patch::kNone:
+            return;
+        case LayoutTree::Patch::kRebuilt:
+            ++m_buildCount;
+            LayOutAll();
+            return;
+        case LayoutTree::Patch::kSubtree:
+            if (m_shown->Tree().LayOutCell()) {
+                // Nothing outside the cell's row moved; only new widgets need their places.
+                if (m_shown->Tree().PatchMadeControls())
+                    PlaceControls();
+                viewport()->update();
+            } else {
+                LayOutAll();
+            }
+            return;
+    }
+}
+
+void PageView::LayOutAll() {
+    if (!m_shown || !m_shown->Layout())
+        return;
+    m_layoutWidth = viewport()->width();
+    m_shown->Layout()->render(std::max(1, m_layoutWidth));
+    ++m_fullLayoutCount;
+    UpdateScrollBars();
+    PlaceControls();
+    viewport()->update();
+}
+
+void PageView::ShowFrameset() {
+    // A frame page: its frames share the area as the frameset's rows or columns divide it.
+    HtmlElement* frameset = m_document->Body();
+    auto* splitter =
+        new QSplitter(frameset->HasAttribute(u"cols") ? Qt::Horizontal : Qt::Vertical, viewport());
+    splitter->setChildrenCollapsible(false);
+    for (const auto& host : m_document->FrameHosts()) {
+        auto* frame = new PageView(splitter);
+        frame->Bind(dynamic_cast<BrowserC*>(host));
+    }
+    splitter->setGeometry(viewport()->rect());
+    splitter->show();
+    m_frameset = splitter;
+    UpdateScrollBars();
+}
+
+std::vector<PageView*> PageView::FrameViews() const {
+    if (m_frameset) {
+        std::vector<PageView*> views;
+        for (QObject* child : m_frameset->children()) {
+            if (auto* view = dynamic_cast<PageView*>(child))
+                views.push_back(view);
+        }
+        return views;
+    }
+    return m_shown ? m_shown->FrameViews() : std::vector<PageView*>();
+}
+
+void PageView::UpdateScrollBars() {
+    litehtml::document* layout = m_shown ? m_shown->Layout() : nullptr;
+    const int width = layout ? layout->width() : 0;
+    const int height = layout ? layout->height() : 0;
+    horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+void PageView::PlaceControls() {
+    if (m_shown && m_shown->HasControls())
+        m_shown->PlaceControls(
+            QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+}
+
+void PageView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QColor canvas = m_shown ? m_shown->CanvasColor() : palette().color(QPalette::Base);
+    painter.fillRect(event->rect(), canvas);
+    litehtml::document* layout = m_shown ? m_shown->Layout() : nullptr;
+    if (!layout)
+        return;
+    const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRect area = event->rect().translated(scroll);
+    painter.translate(-scroll);
+    const litehtml::position clip(area.x(), area.y(), area.width(), area.height());
+    m_shown->Container().SetPainter(&painter);
+    layout->draw(PageContainer::Handle(&painter), 0, 0, &clip);
+    m_shown->Container().SetPainter(nullptr);
+}
+
+void PageView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (m_frameset)
+        m_frameset->setGeometry(viewport()->rect());
+    if (m_shown && viewport()->width() != m_layoutWidth)
+        LayOutAll();
+    else
+        UpdateScrollBars();
+}
+
+void PageView::scrollContentsBy(int dx, int dy) {
+    // Scrolling moves what is painted and the widgets on it; nothing is laid out again.
+    viewport()->scroll(dx, dy);
+}
+
+bool PageView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseMove:
+            OnMouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                OnClick(static_cast<QMouseEvent*>(event)->position().toPoint());
+            break;
+        case QEvent::Leave:
+            if (m_hoveredLink && m_statusSink)
+                m_statusSink(u"");
+            m_hoveredLink = nullptr;
+            break;
+        default:
+            break;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+HtmlElement* PageView::ElementAt(QPoint point) const {
+    litehtml::document* layout = m_shown ? m_shown->Layout() : nullptr;
+    if (!layout || !layout->root())
+        return nullptr;
+    const QPoint page =
+        point + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    litehtml::element::ptr hit =
+        layout->root()->get_element_by_point(page.x(), page.y(), point.x(), point.y());
+    return hit ? m_shown->Tree().ModelElement(hit.get()) : nullptr;
+}
+
+void PageView::OnMouseMove(QPoint point) {
+    litehtml::document* layout = m_shown ? m_shown->Layout() : nullptr;
+    if (!layout)
+        return;
+    const QPoint page =
+        point + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    litehtml::position::vector redraw;
+    if (layout->on_mouse_over(page.x(), page.y(), point.x(), point.y(), redraw))
+        viewport()->update();
+    HtmlElement* link = LinkAt(ElementAt(point));
+    if (link == m_hoveredLink)
+        return;
+    m_hoveredLink = link;
+    viewport()->setToolTip(link ? ToQString(link->GetAttribute(u"title").value_or(u""))
+                                : QString());
+    if (!link) {
+        if (m_statusSink)
+            m_statusSink(u"");
+        return;
+    }
+    // The page's own handler may set the status text; without one it shows the address.
+    ComPtr<BrowserC> keep(m_browser);
+    if (!link->FireEvent(u"onmouseover") && m_statusSink)
+        m_statusSink(link->Href().value_or(u""));
+}
+
+void PageView::OnClick(QPoint point) {
+    HtmlElement* target = ClickableAt(ElementAt(point));
+    if (!target || !m_browser)
+        return;
+    ComPtr<BrowserC> keep(m_browser);
+    host::ClickElement(*m_browser.Get(), *target);
+    QueueRebuild();
+}
+
+QString PageView::ShownText() const {
+    litehtml::document* layout = m_shown ? m_shown->Layout() : nullptr;
+    if (!layout || !layout->root())
+        return {};
+    litehtml::tstring text;
+    layout->root()->get_text(text);
+    return QString::fromStdString(text);
 }
 
 bool PageView::ClickElement(std::u16string_view id) {
@@ -110,7 +341,15 @@ bool PageView::ClickElement(std::u16string_view id) {
     PageElement found = FindPageElement(*m_browser.Get(), id);
     if (!found)
         return false;
-    if (QWidget* widget = m_renderer->WidgetFor(found.element)) {
+    PageView* owner = this;
+    QWidget* widget = m_shown ? m_shown->WidgetFor(found.element) : nullptr;
+    for (PageView* frame : FrameViews()) {
+        if (!widget && frame->m_shown)
+            widget = frame->m_shown->WidgetFor(found.element);
+        if (widget && !owner)
+            owner = frame;
+    }
+    if (widget) {
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             button->click();
             return true;
@@ -130,7 +369,11 @@ bool PageView::TypeIntoElement(std::u16string_view id, std::u16string_view text)
     PageElement found = FindPageElement(*m_browser.Get(), id);
     if (!found)
         return false;
-    QWidget* widget = m_renderer->WidgetFor(found.element);
+    QWidget* widget = m_shown ? m_shown->WidgetFor(found.element) : nullptr;
+    for (PageView* frame : FrameViews()) {
+        if (!widget && frame->m_shown)
+            widget = frame->m_shown->WidgetFor(found.element);
+    }
     if (!qobject_cast<QLineEdit*>(widget) && !qobject_cast<QPlainTextEdit*>(widget))
         return false;
     widget->setFocus(Qt::OtherFocusReason);

@@ -1,12 +1,16 @@
 #pragma once
-// The page area of a browser window: shows the page of its browser (and of the frames) as
-// widgets (page_renderer.h) and keeps them bound to the document model. Whatever changes the
-// document (a script, the toolbar, the page loading) shows before the user-interface thread
-// next waits; what the user types goes into the document at once. User-interface thread only.
+// The page area of a browser window, a window of class "Internet Explorer_Server": the page
+// of its browser laid out and painted by the HTML and CSS layout engine (host/page), form
+// controls as real widgets placed on the boxes the engine lays out for them, frames as child
+// views. The document model is the one source of truth: the view follows its changes and,
+// before the user-interface thread next waits, builds again only the changed subtree and lays
+// out only what it can move (a table cell alone when its row and columns keep their sizes).
+// What the user types goes into the document at once. User-interface thread only.
 
-#include <QPixmap>
-#include <QScrollArea>
+#include <QAbstractScrollArea>
+#include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -16,26 +20,34 @@
 
 namespace lumexo {
 class HtmlDocument;
-}
+class HtmlElement;
+class HtmlNode;
+}  // namespace lumexo
 
 namespace lumexo::host {
 
 class BrowserC;
-class PageRenderer;
+class PageShown;
 
-class PageView final : public QScrollArea {
+class PageView final : public QAbstractScrollArea {
   public:
     explicit PageView(QWidget* parent);
     ~PageView() override;
 
-    // Shows the pages of `browser` (a window's browser; null shows nothing).
+    // Shows the pages of `browser` (a window's browser or a frame's; null shows nothing).
     void Bind(BrowserC* browser);
-    // Builds the widgets again from the document now.
+    // Builds the page again from the document now and lays it out.
     void Rebuild();
-    // Rebuilds when any shown document changed since the last build.
+    // Takes in what changed in the document since it was last shown.
     void RebuildIfChanged();
     // The same on the next turn of the message loop.
     void QueueRebuild();
+    // Lays the whole page out again (what a change that may move anything costs).
+    void LayOutAll();
+
+    // Where the status text of the page goes (a link's address under the pointer, or what
+    // its onmouseover handler set).
+    void SetStatusSink(std::function<void(std::u16string_view)> sink);
 
     // As a person would: clicks the element's widget (or the element itself when it has no
     // widget of its own, such as a link), or types `text` into its widget key by key. False
@@ -43,21 +55,46 @@ class PageView final : public QScrollArea {
     bool ClickElement(std::u16string_view id);
     bool TypeIntoElement(std::u16string_view id, std::u16string_view text);
 
-    // How many times the widgets were built, for tests.
+    // The text of the page as laid out (frames not included), for tests and dumps.
+    QString ShownText() const;
+    // For tests and benchmarks: how often the page was built from the top, and laid out whole.
     int BuildCount() const { return m_buildCount; }
+    int FullLayoutCount() const { return m_fullLayoutCount; }
+    // The child views of the page's frames.
+    std::vector<PageView*> FrameViews() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
   private:
-    class Owner;
-    using Versions = std::vector<std::pair<const HtmlDocument*, std::uint64_t>>;
-    Versions CurrentVersions() const;
+    friend class PageShown;
+    struct Changes {
+        std::vector<std::weak_ptr<HtmlNode>> nodes;
+        bool whole = false;
+    };
+    void Attach(HtmlDocument* document);
+    bool HasChanges() const;
+    void ShowFrameset();
+    void UpdateScrollBars();
+    void PlaceControls();
+    void OnMouseMove(QPoint point);
+    void OnClick(QPoint point);
+    HtmlElement* ElementAt(QPoint point) const;
 
     ComPtr<BrowserC> m_browser;
-    std::unique_ptr<Owner> m_owner;
-    std::unique_ptr<PageRenderer> m_renderer;
-    std::map<QString, QPixmap> m_imageCache;
-    Versions m_shownVersions;
+    HtmlDocument* m_document = nullptr;
+    std::shared_ptr<Changes> m_changes;
+    std::unique_ptr<PageShown> m_shown;
+    QPointer<QWidget> m_frameset;
+    std::function<void(std::u16string_view)> m_statusSink;
+    const HtmlElement* m_hoveredLink = nullptr;
+    int m_layoutWidth = -1;
     bool m_rebuildQueued = false;
     int m_buildCount = 0;
+    int m_fullLayoutCount = 0;
 };
 
 }  // namespace lumexo::host

@@ -1,6 +1,10 @@
 #include "host/window/rebar_widget.h"
 
+#include <QToolButton>
 #include <algorithm>
+
+#include "platform/ui/popup_menu.h"
+#include "platform/ui/tool_bar_ctrl.h"
 
 #include "platform/ui/window.h"
 #include "platform/ui/window_message.h"
@@ -52,6 +56,10 @@ void RebarWidget::AddBand(HWND child, const DESKBANDINFO& info) {
 }
 
 void RebarWidget::RemoveBand(HWND child) {
+    for (Band& band : m_bands) {
+        if (band.child == child && band.chevron)
+            delete band.chevron.data();
+    }
     std::erase_if(m_bands, [&](const Band& band) { return band.child == child; });
     Relayout();
 }
@@ -100,9 +108,32 @@ void RebarWidget::Relayout() {
             const bool last = k + 1 == members.size();
             const int width = last ? std::max(band.minWidth, this->width() - x)
                                    : std::max(band.minWidth, band.idealWidth);
+            Band& placed = m_bands[members[k]];
+            const bool chevron = (band.style & RBBS_USECHEVRON) && band.idealWidth > width;
+            placed.shownWidth = chevron ? std::max(0, width - kChevronWidth) : width;
             if (QWidget* widget = WidgetFromHandle(band.child)) {
-                widget->setGeometry(x, y, width, band.height);
+                widget->setGeometry(x, y, placed.shownWidth, band.height);
                 widget->show();
+            }
+            if (chevron) {
+                if (!placed.chevron) {
+                    auto* button = new QToolButton(this);
+                    button->setObjectName(QStringLiteral("chevron"));
+                    button->setText(QStringLiteral("\u00bb"));
+                    button->setAutoRaise(true);
+                    const HWND child = band.child;
+                    connect(button, &QToolButton::clicked, this, [this, child] {
+                        for (std::size_t i = 0; i < m_bands.size(); ++i) {
+                            if (m_bands[i].child == child)
+                                PushChevron(i);
+                        }
+                    });
+                    placed.chevron = button;
+                }
+                placed.chevron->setGeometry(x + placed.shownWidth, y, kChevronWidth, band.height);
+                placed.chevron->show();
+            } else if (placed.chevron) {
+                placed.chevron->hide();
             }
             x += width;
         }
@@ -112,9 +143,63 @@ void RebarWidget::Relayout() {
         if (rows[i] < 0) {
             if (QWidget* widget = WidgetFromHandle(m_bands[i].child))
                 widget->hide();
+            if (m_bands[i].chevron)
+                m_bands[i].chevron->hide();
         }
     }
     setFixedHeight(rowCount > 0 ? y : 0);
+}
+
+std::vector<RebarWidget::ChevronItem> RebarWidget::ChevronItems(std::size_t index) const {
+    std::vector<ChevronItem> items;
+    if (index >= m_bands.size() || !m_bands[index].chevron || !m_bands[index].chevron->isVisible())
+        return items;
+    const Band& band = m_bands[index];
+    auto* toolBar = dynamic_cast<ToolBarCtrl*>(WidgetFromHandle(band.child));
+    if (!toolBar)
+        return items;
+    for (int i = 0; i < toolBar->ButtonCount(); ++i) {
+        QRect rect;
+        if (!toolBar->GetItemRect(i, &rect) || rect.right() < band.shownWidth)
+            continue;
+        const int id = toolBar->ButtonAt(rect.center());
+        if (id == 0)
+            continue;  // a separator
+        // A slot that holds a control window (a combo box, an edit box) is no button.
+        bool holdsWindow = false;
+        for (QWidget* child : toolBar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            holdsWindow = holdsWindow || (child->isVisible() && child->geometry().intersects(rect));
+        if (holdsWindow)
+            continue;
+        std::u16string text = toolBar->ButtonText(id);
+        if (text.empty())
+            text = toolBar->RegisteredToolTip(id);
+        if (text.empty())
+            continue;
+        items.push_back({id, text, toolBar->IsButtonEnabled(id)});
+    }
+    return items;
+}
+
+bool RebarWidget::PushChevron(std::size_t index) {
+    const std::vector<ChevronItem> items = ChevronItems(index);
+    if (index >= m_bands.size() || !m_bands[index].chevron || !m_bands[index].chevron->isVisible())
+        return false;
+    PopupMenu menu;
+    for (const ChevronItem& item : items)
+        menu.InsertItem(
+            -1, item.id, item.text,
+            item.enabled ? PopupMenu::ItemState::Enabled : PopupMenu::ItemState::Greyed);
+    QWidget* chevron = m_bands[index].chevron;
+    const int chosen = menu.Track(chevron->mapToGlobal(QPoint(0, chevron->height())), Window());
+    if (chosen == 0)
+        return true;
+    // The same message a click on the button sends to the toolbar's parent.
+    QWidget* toolBar = WidgetFromHandle(m_bands[index].child);
+    if (toolBar)
+        SendMessage(HandleFromWidget(toolBar->parentWidget()), WM_COMMAND, MakeWParam(chosen, 0),
+                    reinterpret_cast<LPARAM>(HandleFromWidget(toolBar)));
+    return true;
 }
 
 void RebarWidget::resizeEvent(QResizeEvent* event) {

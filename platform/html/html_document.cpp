@@ -57,7 +57,7 @@ bool HtmlDocument::Load(std::u16string_view html) {
     m_root = std::move(root);
     m_focused.reset();
     m_selectionStart = m_selectionEnd = 0;
-    ContentChanged();
+    ContentChanged(nullptr);
     SetReadyState(ReadyState::kInteractive);
     SetReadyState(ReadyState::kComplete);
     return m_root != nullptr;

@@ -107,6 +107,12 @@ class HtmlDocument {
     // Grows with every change of the content; collections and ranges use it to follow.
     std::uint64_t Version() const { return m_version; }
 
+    // Told after each change of the content: the node whose attributes, text or children
+    // changed, or null when the whole content was replaced. One listener (the view showing
+    // the document); an empty function removes it.
+    using ChangeListener = std::function<void(const HtmlNode* changed)>;
+    void SetChangeListener(ChangeListener listener) { m_changeListener = std::move(listener); }
+
     // Events raised on an element from outside the page (the element's FireEvent) go to the
     // handler that a live document's script engine installs; without one they do nothing.
     // The handler answers whether the element had a handler for the event that ran.
@@ -124,7 +130,11 @@ class HtmlDocument {
 
     HtmlDocument(DocumentMode mode, std::u16string_view url);
     void SetReadyState(ReadyState state);
-    void ContentChanged() { ++m_version; }
+    void ContentChanged(const HtmlNode* changed) {
+        ++m_version;
+        if (m_changeListener)
+            m_changeListener(changed);
+    }
     void SetFocusedElement(HtmlElement* element);
     const std::vector<HtmlElement*>& AllElements() const;
     // Fills the text and every node's place in it, once per version.
@@ -136,6 +146,7 @@ class HtmlDocument {
     ReadyState m_readyState = ReadyState::kUninitialized;
     std::vector<ReadyStateObserverI*> m_observers;
     ElementEventHandler m_eventHandler;
+    ChangeListener m_changeListener;
     std::shared_ptr<HtmlElement> m_root;
     std::weak_ptr<HtmlNode> m_focused;
     std::vector<DocumentHostI*> m_frameHosts;

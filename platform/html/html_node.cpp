@@ -81,7 +81,7 @@ std::size_t HtmlNode::Depth() const {
 
 void HtmlNode::NotifyChanged() const {
     if (m_document)
-        m_document->ContentChanged();
+        m_document->ContentChanged(this);
 }
 
 void HtmlNode::SetDocumentOfSubtree(HtmlDocument* document) {

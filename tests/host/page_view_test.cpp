@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
-#include <QTextBrowser>
 
 #include "host/window/page_view.h"
 #include "platform/html/html_element.h"
@@ -33,25 +31,14 @@ class PageViewTest : public BrowserFixture {
     }
     template <typename T>
     T* Find(const char* name) {
-        return view->widget()->findChild<T*>(QString::fromLatin1(name));
+        return view->findChild<T*>(QString::fromLatin1(name));
     }
-    bool ShowsText(const QString& text) {
-        for (QLabel* label : view->widget()->findChildren<QLabel*>()) {
-            if (label->text().contains(text))
-                return true;
-        }
-        // A page of text alone is one rich-text view.
-        for (QTextBrowser* page : view->widget()->findChildren<QTextBrowser*>()) {
-            if (page->toPlainText().contains(text) || page->toHtml().contains(text))
-                return true;
-        }
-        return false;
-    }
+    bool ShowsText(const QString& text) { return view->ShownText().contains(text); }
 
     std::unique_ptr<PageView> view;
 };
 
-TEST_F(PageViewTest, ShowsThePageWithItsControlsAndTextAsRichText) {
+TEST_F(PageViewTest, ShowsThePageWithItsControlsAndText) {
     ASSERT_TRUE(NavigateAndWait(DataUrl("form.htm")));
     Settle();
     auto* name = Find<QLineEdit>("name");
@@ -59,7 +46,7 @@ TEST_F(PageViewTest, ShowsThePageWithItsControlsAndTextAsRichText) {
     EXPECT_EQ(name->text(), QStringLiteral("Ada"));
     EXPECT_TRUE(ShowsText(QStringLiteral("Order form")));
     EXPECT_TRUE(ShowsText(QStringLiteral("help page")));
-    EXPECT_TRUE(ShowsText(QStringLiteral("Second point with <b>bold</b> text")));
+    EXPECT_TRUE(ShowsText(QStringLiteral("Second point with bold text")));
 }
 
 TEST_F(PageViewTest, WhatTheUserTypesIsWhatTheDocumentHolds) {
@@ -87,7 +74,7 @@ TEST_F(PageViewTest, ChangesMadeByCodeShowAtOnce) {
     // The page's own script, run by a click on its button.
     ASSERT_TRUE(view->ClickElement(u"write"));
     Settle();
-    EXPECT_TRUE(ShowsText(QStringLiteral("<b>Written by the page</b>")));
+    EXPECT_TRUE(ShowsText(QStringLiteral("Written by the page")));
     EXPECT_EQ(Find<QLineEdit>("field")->text(), QStringLiteral("set by script"));
 }
 
