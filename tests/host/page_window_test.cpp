@@ -9,7 +9,7 @@
 #include "host/window/page_view.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/window.h"
-#include "toolband/context.h"
+#include "toolband/product/context.h"
 
 namespace lumexo::host::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <QApplication>
 
 #include "host/window/rebar_widget.h"
-#include "platform/com/band_site.h"
+#include "platform/browser/band_site.h"
 #include "platform/ui/automation.h"
 #include "platform/ui/tool_bar_ctrl.h"
 #include "platform/ui/window.h"
