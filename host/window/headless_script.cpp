@@ -95,7 +95,7 @@ std::vector<std::string> SplitScriptLine(const std::string& line) {
 }
 
 HeadlessScript::HeadlessScript(BrowserApp& app, std::ostream& out, std::ostream& err)
-    : m_app(app), m_out(out), m_err(err) {}
+    : m_app(app), m_out(out), m_err(err), m_dialogs(app, out) {}
 
 int HeadlessScript::RunFile(const std::string& path) {
     std::ifstream file(path);
@@ -141,6 +141,8 @@ std::string HeadlessScript::WaitForPage() {
 }
 
 std::string HeadlessScript::Execute(const std::vector<std::string>& words) {
+    if (std::optional<std::string> handled = m_dialogs.Execute(words))
+        return *handled;
     const std::string& command = words[0];
     const std::size_t arguments = words.size() - 1;
     auto argument = [&](std::size_t i) { return i < words.size() ? words[i] : std::string(); };

@@ -20,12 +20,15 @@
 //   dump-page                the location URL and the page's visible text
 //   dump-registry KEY        the key and its subtree as "lumexo-reg query /s" prints it
 //   new-window, switch-window N (from 1), close-window, screenshot FILE, quit
+//   and the combo box, dialog and list view commands of dialog_script.h
 //
 // The toolbar commands act through the bands' IToolbarAutomation. User-interface thread only.
 
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "host/window/dialog_script.h"
 
 namespace lumexo::host {
 
@@ -53,6 +56,7 @@ class HeadlessScript {
     std::ostream& m_out;
     std::ostream& m_err;
     std::vector<std::pair<int, std::string>> m_fills;  // for the next dialog
+    DialogScript m_dialogs;
     bool m_quit = false;
 };
 

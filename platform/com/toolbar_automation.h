@@ -30,6 +30,9 @@ struct IToolbarAutomation : IUnknown {
     virtual HRESULT Choose(std::string_view command, std::u16string_view item) = 0;
     // Types `text` into the edit or editable combo box bound to `command` and presses Enter.
     virtual HRESULT Type(std::string_view command, std::u16string_view text) = 0;
+    // Drops down the list of the combo box bound to `command` (its command may refill it) and
+    // answers its lines, each ended by "\n". The list stays open until the driver closes it.
+    virtual HRESULT DropDownLines(std::string_view command, std::u16string* lines) = 0;
 
   protected:
     ~IToolbarAutomation() = default;

@@ -85,9 +85,11 @@ class RecordingSecurity final : public SecurityI {
 class RecordingPageDetails final : public PageDetailsI {
   public:
     explicit RecordingPageDetails(FeatureRecord& record) : m_record(record) {}
+    void SetUp(HKEY, std::u16string_view) override {}
     void Refresh(CommandC&, IWebBrowser2*) override { ++m_record.pageDetailRefreshes; }
-    void OnChosen(CommandC&, std::u16string_view) override {}
-    void SwitchViewMode(CommandC&) override {}
+    void DropDown(CommandC&, IWebBrowser2*) override {}
+    void OnChosen(CommandC&, IWebBrowser2*, std::u16string_view) override {}
+    void SwitchViewMode(CommandC&, IWebBrowser2*) override {}
 
   private:
     FeatureRecord& m_record;
@@ -401,7 +403,7 @@ TEST_F(HookTest, DocumentsRefreshPageDetailsAndTheCookiePreview) {
     features->cookies.reset();
     const std::u16string next = DataUrl("page.htm");
     hook->context().OnBeforeNavigate(&next);
-    EXPECT_EQ(hook->context().cookiePreviewCommand()->GetText(), u"");
+    EXPECT_EQ(hook->context().cookiePreviewCommand()->GetText(), u"Cookie:");
 }
 
 TEST_F(HookTest, AnActiveTabRefreshesTheSecurityLevelButton) {

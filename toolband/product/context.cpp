@@ -230,7 +230,7 @@ void ContextC::StopTickTimer() {
 
 void ContextC::ClearCookiePreview() {
     if (m_cookiePreview)
-        m_cookiePreview->SetText(u"");
+        m_cookiePreview->SetText(u"Cookie:");
 }
 
 void ContextC::RefreshCookiePreview() {

@@ -119,17 +119,18 @@ void EditAutoFillCmdC::OnExecute() {
         editors->EditAutoFill(window(), context->productRoot(), context->productKey());
 }
 
-ComboBrowserCmdC::ComboBrowserCmdC(ContextC& context)
-    : m_context(context),
-      m_viewMode(ReadRegistryDword(context.productRoot(), context.productKey(), kDetailValue)) {
+ComboBrowserCmdC::ComboBrowserCmdC(ContextC& context) : m_context(context) {
     SetUp(*this, "Lumexo.ComboBrowser");
+    if (PageDetailsI* pageDetails = m_context.pageDetails())
+        pageDetails->SetUp(context.productRoot(), context.productKey());
 }
 void ComboBrowserCmdC::OnTextEntered(std::u16string_view text) {
     if (PageDetailsI* pageDetails = m_context.pageDetails())
-        pageDetails->OnChosen(*this, text);
+        pageDetails->OnChosen(*this, m_context.browser(), text);
 }
 void ComboBrowserCmdC::OnDropDown() {
-    RefreshPageDetails();
+    if (PageDetailsI* pageDetails = m_context.pageDetails())
+        pageDetails->DropDown(*this, m_context.browser());
 }
 void ComboBrowserCmdC::RefreshPageDetails() {
     if (PageDetailsI* pageDetails = m_context.pageDetails())
@@ -144,7 +145,7 @@ void ChangeDetailCmdC::OnExecute() {
     if (!context)
         return;
     if (PageDetailsI* pageDetails = context->pageDetails())
-        pageDetails->SwitchViewMode(m_pageDetails);
+        pageDetails->SwitchViewMode(m_pageDetails, context->browser());
 }
 
 SelectProxyCmdC::SelectProxyCmdC(ContextC& context) : m_context(context) {

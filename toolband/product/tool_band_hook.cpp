@@ -280,4 +280,10 @@ HRESULT ToolBandHookC::Type(std::string_view command, std::u16string_view text) 
     return m_toolBand && TypeText(*m_toolBand, command, text) ? S_OK : E_INVALIDARG;
 }
 
+HRESULT ToolBandHookC::DropDownLines(std::string_view command, std::u16string* lines) {
+    if (!lines)
+        return E_POINTER;
+    return m_toolBand && DropDownList(*m_toolBand, command, lines) ? S_OK : E_INVALIDARG;
+}
+
 }  // namespace lumexo

@@ -60,6 +60,7 @@ class ToolBandHookC
     HRESULT Click(std::string_view command, std::u16string_view itemPath) override;
     HRESULT Choose(std::string_view command, std::u16string_view item) override;
     HRESULT Type(std::string_view command, std::u16string_view text) override;
+    HRESULT DropDownLines(std::string_view command, std::u16string* lines) override;
 
     ToolBandC* toolBand() const;
     HWND frameWindow() const { return m_frameWindow; }

@@ -167,6 +167,18 @@ bool ChooseItem(ToolBandC& toolBand, std::string_view command, std::u16string_vi
     return true;
 }
 
+bool DropDownList(ToolBandC& toolBand, std::string_view command, std::u16string* lines) {
+    ControlC* control = FindBound(*toolBand.GetControls(), command, false);
+    auto* combo = control ? dynamic_cast<ComboBoxBaseC*>(control->GetWindow()) : nullptr;
+    if (!combo || !combo->isEnabled())
+        return false;
+    combo->showPopup();
+    lines->clear();
+    for (int i = 0; i < combo->count(); ++i)
+        *lines += FromQString(combo->itemText(i)) + u"\n";
+    return true;
+}
+
 bool TypeText(ToolBandC& toolBand, std::string_view command, std::u16string_view text) {
     ControlC* control = FindBound(*toolBand.GetControls(), command, false);
     if (!control || !control->GetWindow())

@@ -28,4 +28,9 @@ bool ChooseItem(ToolBandC& toolBand, std::string_view command, std::u16string_vi
 // Types `text` into the edit or editable combo box bound to `command` and presses Enter.
 bool TypeText(ToolBandC& toolBand, std::string_view command, std::u16string_view text);
 
+// Drops the list of the combo box bound to `command` down, as a click on its arrow would, and
+// puts its lines into `lines`, each ended by "\n". The list stays open. False when there is
+// no such combo box or it is disabled.
+bool DropDownList(ToolBandC& toolBand, std::string_view command, std::u16string* lines);
+
 }  // namespace lumexo

@@ -202,6 +202,7 @@ class TestBand final
     }
     HRESULT Click(std::string_view, std::u16string_view) override { return E_INVALIDARG; }
     HRESULT Choose(std::string_view, std::u16string_view) override { return E_INVALIDARG; }
+    HRESULT DropDownLines(std::string_view, std::u16string*) override { return E_INVALIDARG; }
     HRESULT Type(std::string_view command, std::u16string_view text) override {
         if (command != "TestBand.Edit" || !m_edit)
             return E_INVALIDARG;
