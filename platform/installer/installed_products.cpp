@@ -1,0 +1,136 @@
+#include "platform/installer/installed_products.h"
+
+#include <cstring>
+
+#include "platform/base/guid.h"
+#include "platform/base/text.h"
+
+namespace lumexo::installer {
+namespace {
+
+constexpr char16_t kUninstallCommand[] = u"lumexo-msiexec /x ";
+
+std::u16string StringValue(HKEY key, const char16_t* name) {
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueEx(key, name, &type, nullptr, &size) != ERROR_SUCCESS)
+        return {};
+    std::vector<std::uint8_t> data(size);
+    if (RegQueryValueEx(key, name, &type, data.data(), &size) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_MULTI_SZ) || size < 2)
+        return {};
+    std::u16string text(size / 2, u'\0');
+    std::memcpy(text.data(), data.data(), text.size() * 2);
+    while (!text.empty() && text.back() == u'\0')
+        text.pop_back();
+    return text;
+}
+
+std::vector<std::string> MultiStringValue(HKEY key, const char16_t* name) {
+    std::vector<std::string> items;
+    std::u16string all = StringValue(key, name);
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find(u'\0', start);
+        if (end == std::u16string::npos)
+            end = all.size();
+        items.push_back(U8(all.substr(start, end - start)));
+        start = end + 1;
+    }
+    return items;
+}
+
+std::optional<InstalledProduct> ReadProduct(HKEY root, const std::u16string& code) {
+    ScopedHKey key;
+    if (RegOpenKeyEx(root, ProductKeyPath(U8(code)), KEY_READ, key.Receive()) != ERROR_SUCCESS)
+        return std::nullopt;
+    InstalledProduct product;
+    product.productCode = U8(code);
+    product.localPackage = U8(StringValue(key.Get(), u"LocalPackage"));
+    if (product.localPackage.empty())
+        return std::nullopt;  // a program registered by something other than this installer
+    product.productName = U8(StringValue(key.Get(), u"DisplayName"));
+    product.version = U8(StringValue(key.Get(), u"DisplayVersion"));
+    product.publisher = U8(StringValue(key.Get(), u"Publisher"));
+    product.contact = U8(StringValue(key.Get(), u"Contact"));
+    product.helpLink = U8(StringValue(key.Get(), u"HelpLink"));
+    product.aboutLink = U8(StringValue(key.Get(), u"URLInfoAbout"));
+    product.upgradeCode = U8(StringValue(key.Get(), u"UpgradeCode"));
+    product.installLocation = U8(StringValue(key.Get(), u"InstallLocation"));
+    product.createdFolders = MultiStringValue(key.Get(), u"CreatedFolders");
+    product.perMachine = root == HKEY_LOCAL_MACHINE;
+    return product;
+}
+
+LSTATUS SetString(HKEY key, const char16_t* name, const std::string& value) {
+    auto bytes = RegStringBytes(U16(value));
+    return RegSetValueEx(key, name, REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+}  // namespace
+
+std::u16string ProductKeyPath(const std::string& productCode) {
+    return std::u16string(kUninstallKey) + u"\\" + U16(productCode);
+}
+
+HKEY ProductRoot(bool perMachine) {
+    return perMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+bool SameGuid(const std::string& a, const std::string& b) {
+    auto ga = Guid::Parse(a);
+    auto gb = Guid::Parse(b);
+    return ga && gb && *ga == *gb;
+}
+
+std::vector<InstalledProduct> ListInstalledProducts() {
+    std::vector<InstalledProduct> products;
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        ScopedHKey list;
+        if (RegOpenKeyEx(root, kUninstallKey, KEY_READ, list.Receive()) != ERROR_SUCCESS)
+            continue;
+        std::u16string name;
+        for (DWORD i = 0; RegEnumKeyEx(list.Get(), i, &name) == ERROR_SUCCESS; ++i)
+            if (auto product = ReadProduct(root, name))
+                products.push_back(std::move(*product));
+    }
+    return products;
+}
+
+std::optional<InstalledProduct> FindInstalledProduct(const std::string& productCode) {
+    for (InstalledProduct& product : ListInstalledProducts())
+        if (SameGuid(product.productCode, productCode))
+            return std::move(product);
+    return std::nullopt;
+}
+
+LSTATUS WriteInstalledProduct(const InstalledProduct& product) {
+    ScopedHKey key;
+    LSTATUS rc =
+        RegCreateKeyEx(ProductRoot(product.perMachine), ProductKeyPath(product.productCode), 0,
+                       KEY_ALL_ACCESS, key.Receive());
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    const std::string uninstall = U8(kUninstallCommand) + product.productCode;
+    const std::pair<const char16_t*, const std::string*> kTexts[] = {
+        {u"DisplayName", &product.productName},   {u"DisplayVersion", &product.version},
+        {u"Publisher", &product.publisher},       {u"Contact", &product.contact},
+        {u"HelpLink", &product.helpLink},         {u"URLInfoAbout", &product.aboutLink},
+        {u"UpgradeCode", &product.upgradeCode},   {u"InstallLocation", &product.installLocation},
+        {u"LocalPackage", &product.localPackage}, {u"UninstallString", &uninstall},
+    };
+    for (auto [name, value] : kTexts)
+        if ((rc = SetString(key.Get(), name, *value)) != ERROR_SUCCESS)
+            return rc;
+    std::vector<std::u16string> folders;
+    for (const std::string& folder : product.createdFolders)
+        folders.push_back(U16(folder));
+    auto multi = RegMultiStringBytes(folders);
+    if ((rc = RegSetValueEx(key.Get(), u"CreatedFolders", REG_MULTI_SZ, multi.data(),
+                            static_cast<DWORD>(multi.size()))) != ERROR_SUCCESS)
+        return rc;
+    const DWORD one = 1;
+    return RegSetValueEx(key.Get(), u"WindowsInstaller", REG_DWORD, &one, sizeof one);
+}
+
+}  // namespace lumexo::installer
