@@ -1,7 +1,5 @@
 #include "toolband/xml_document.h"
 
-#include <cstdio>
-
 #include "broker/temp_files.h"
 #include "platform/base/text.h"
 #include "platform/system/file_operations.h"
@@ -91,16 +89,10 @@ std::optional<std::string> SaveXmlToBytes(const XmlDocument& document) {
 }
 
 bool LoadXmlFromBytes(XmlDocument& document, std::string_view bytes) {
-    std::optional<TempFile> file = OpenTempFile(u"xml", FileMode::Binary);
-    if (!file)
-        return false;
-    TempFileRemover remover(file->path);
-    if (!bytes.empty() &&
-        std::fwrite(bytes.data(), 1, bytes.size(), file->file.get()) != bytes.size())
-        return false;
-    if (std::fclose(file->file.release()) != 0)
-        return false;
-    return document.Load(u"file://" + file->path);
+    // Parsed as a file of these bytes would be (their declared encoding applies), straight
+    // from memory: a temporary file would change nothing but the time it takes.
+    return document.LoadBytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), u"");
 }
 
 bool SaveLayoutToRegistry(const XmlDocument& document,
