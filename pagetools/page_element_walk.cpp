@@ -43,7 +43,10 @@ std::optional<ElementLink> LinkOf(const HtmlElement& element, DocumentWalk walk)
 std::uint32_t AnchorKind(const HtmlElement& anchor) {
     if (anchor.IsTextElement() && anchor.InnerText() == kRedirectMarker)
         return kUrlNodeRedirect;
-    for (const HtmlElement* child : anchor.Children()) {
+    for (const auto& node : anchor.ChildNodes()) {
+        const HtmlElement* child = node->AsElement();
+        if (!child)
+            continue;
         if (child->Kind() == ElementKind::kImage)
             return kUrlNodeImageLink;
         if (std::uint32_t kind = AnchorKind(*child); kind != 0)

@@ -1,5 +1,6 @@
 // A broker round trip (client -> broker process -> registry write -> exit code) next to the
-// bare cost of starting and reaping /bin/true, in the same run.
+// bare cost of starting and reaping /bin/true, in the same run. Both wait on a child, so the
+// iteration count comes from real time (this process's CPU time hardly moves).
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -40,7 +41,7 @@ void BM_BrokerRoundTrip(benchmark::State& state) {
         state.SkipWithError("the broker failed");
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BrokerRoundTrip)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BrokerRoundTrip)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_SpawnTrue(benchmark::State& state) {
     char program[] = "/bin/true";
@@ -56,9 +57,7 @@ void BM_SpawnTrue(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SpawnTrue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SpawnTrue)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 }  // namespace lumexo
-
-BENCHMARK_MAIN();

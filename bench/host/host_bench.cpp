@@ -6,8 +6,11 @@
 
 #include <QApplication>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
+#include "bench/common/bench_profile.h"
 #include "host/engine/browser.h"
 #include "host/engine/browser_services.h"
 #include "host/window/browser_app.h"
@@ -108,6 +111,14 @@ struct Pages {
         std::ofstream(proxies) << ProxyTablePage();
     }
 };
+
+// The windows need the toolkit's application object before the first benchmark.
+const bool kUiReady = bench::OnProfileReady([](const std::string&) {
+    if (!EnsureUiApplication()) {
+        std::fputs("bench_host: the user interface cannot start\n", stderr);
+        std::exit(1);
+    }
+});
 
 Pages& TestPages() {
     static Pages pages;
@@ -239,13 +250,3 @@ BENCHMARK(BM_FullLayoutOf500Rows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lumexo::host
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!lumexo::EnsureUiApplication())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

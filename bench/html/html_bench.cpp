@@ -179,5 +179,3 @@ BENCHMARK(BM_BarePcre2JitScan)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumexo
-
-BENCHMARK_MAIN();

@@ -125,5 +125,3 @@ BENCHMARK(CurlEasyReused)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)-
 
 }  // namespace
 }  // namespace lumexo
-
-BENCHMARK_MAIN();

@@ -1,13 +1,10 @@
 // The layout at start-up: loading the built-in document from the program's resources, merging
 // it with the user's stored copy in the registry and building the toolbar's controls, beside
 // parsing the same bytes with libxml2 alone. Between them, the load and merge without the
-// controls, so the share of each step shows. Run under QT_QPA_PLATFORM=offscreen; the profile
-// is a fresh folder removed at the end.
+// controls, so the share of each step shows.
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <QWidget>
 #include <filesystem>
@@ -56,34 +53,16 @@ class BenchContext final : public ToolBandContextC {
         for (const char* name : kProductCommands)
             (void)builtInCommands().AddCommand(std::make_unique<PlainCommand>(name));
     }
+    // The module's path is known once, as the product's context knows it.
     std::u16string GetLayoutUrl() const override {
-        return u"res://" + U16(std::filesystem::read_symlink("/proc/self/exe").string()) +
-               u"/ToolBandLayout.xml";
+        static const std::u16string url =
+            u"res://" + U16(std::filesystem::read_symlink("/proc/self/exe").string()) +
+            u"/ToolBandLayout.xml";
+        return url;
     }
     LayoutStorage GetLayoutStorage() const override {
         return {HKEY_CURRENT_USER, kProductKey, u"DisabledCommands"};
     }
-};
-
-// A private profile for the run.
-class Profile {
-  public:
-    Profile() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lumexo-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) {
-            m_path = pattern;
-            ::setenv("LUMEXO_HOME", m_path.c_str(), 1);
-        }
-    }
-    ~Profile() {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-
-  private:
-    std::string m_path;
 };
 
 struct Band {
@@ -113,7 +92,6 @@ std::span<const std::uint8_t> BuiltInBytes() {
 }
 
 void BM_LoadMergeAndBuildLayout(benchmark::State& state) {
-    Profile profile;
     Band band;
     // The stored copy exists, as on every start but the first.
     if (!LoadLayout(*band.toolBand, band.context))
@@ -132,7 +110,6 @@ void BM_LoadMergeAndBuildLayout(benchmark::State& state) {
 BENCHMARK(BM_LoadMergeAndBuildLayout)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadAndMergeLayoutOnly(benchmark::State& state) {
-    Profile profile;
     BenchContext context;
     const LayoutStorage storage = context.GetLayoutStorage();
     {
@@ -172,5 +149,3 @@ BENCHMARK(BM_ParseLayoutWithLibxml2_Baseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lumexo
-
-BENCHMARK_MAIN();

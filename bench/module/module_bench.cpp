@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/common/bench_profile.h"
 #include "host/engine/band_host.h"
 #include "host/engine/browser.h"
 #include "host/engine/browser_services.h"
@@ -87,15 +88,12 @@ struct Window {
     std::unique_ptr<host::BandHost> bands;
 };
 
+// The run's profile, with the browser's windows in Protected Mode.
 struct Profile {
-    Profile() {
-        char pattern[] = "/tmp/lumexo-bench-module-XXXXXX";
-        path = mkdtemp(pattern);
-        setenv("LUMEXO_HOME", path.c_str(), 1);
+    Profile() : path(bench::ProfilePath()) {
         setenv("LUMEXO_INTEGRITY", "low", 1);
         EnsureUiApplication();
     }
-    ~Profile() { fs::remove_all(path); }
     std::string path;
 };
 
@@ -199,5 +197,3 @@ BENCHMARK(BM_ContextCreateToolBandAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lumexo
-
-BENCHMARK_MAIN();

@@ -91,5 +91,3 @@ BENCHMARK(BM_PlainCurl)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 }  // namespace lumexo
-
-BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 // Registry throughput next to raw SQLite on the same database file, and the latency of change
 // notification within a process (the watcher thread's own connection) and across processes.
 //
-// Run from <build>/bin: bench_registry. It works in a fresh temporary profile.
+// Run from <build>/bin: bench_registry.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/process_environment.h"
+#include "bench/common/bench_profile.h"
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
 
@@ -30,8 +30,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDistinctValues = 100;
-
-std::string g_profile;
+// The writes of one run of a write benchmark: its result at each size, and at every size the
+// ratio to the raw upsert, is what counts.
+constexpr std::int64_t kWriteCounts[] = {1000, 10000, 100000};
 
 std::u16string ValueName(std::int64_t i) {
     return U16("Value" + std::to_string(i % kDistinctValues));
@@ -62,7 +63,6 @@ void BM_RegistrySetValue(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RegistrySetValue);
 
 void BM_RegistryQueryValue(benchmark::State& state) {
     ScopedHKey key(BenchKey());
@@ -91,7 +91,7 @@ BENCHMARK(BM_RegistryQueryValue);
 class RawSqlite {
   public:
     RawSqlite() {
-        std::string path = g_profile + "/registry.db";
+        std::string path = bench::ProfilePath() + "/registry.db";
         if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             nullptr) != SQLITE_OK)
             return;
@@ -100,8 +100,10 @@ class RawSqlite {
                          "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
                          "CREATE TABLE IF NOT EXISTS bench_raw(k TEXT PRIMARY KEY, v BLOB)",
                          nullptr, nullptr, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO bench_raw(k, v) VALUES (?1, ?2)", -1,
-                               &m_insert, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(m_db,
+                               "INSERT INTO bench_raw(k, v) VALUES (?1, ?2) "
+                               "ON CONFLICT(k) DO UPDATE SET v = excluded.v",
+                               -1, &m_insert, nullptr) != SQLITE_OK ||
             sqlite3_prepare_v2(m_db, "SELECT v FROM bench_raw WHERE k = ?1", -1, &m_select,
                                nullptr) != SQLITE_OK)
             return;
@@ -141,7 +143,7 @@ std::string RawName(std::int64_t i) {
     return "Value" + std::to_string(i % kDistinctValues);
 }
 
-void BM_RawSqliteInsertOrReplace(benchmark::State& state) {
+void BM_RawSqliteUpsert(benchmark::State& state) {
     RawSqlite raw;
     if (!raw.ready()) {
         state.SkipWithError("cannot open the database");
@@ -157,7 +159,18 @@ void BM_RawSqliteInsertOrReplace(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RawSqliteInsertOrReplace);
+
+// Each size of the registry's writes right before the raw upserts of the same size.
+const bool kWritesRegistered = [] {
+    for (std::int64_t writes : kWriteCounts) {
+        const std::string size = "/" + std::to_string(writes);
+        benchmark::RegisterBenchmark(("BM_RegistrySetValue" + size).c_str(), BM_RegistrySetValue)
+            ->Iterations(writes);
+        benchmark::RegisterBenchmark(("BM_RawSqliteUpsert" + size).c_str(), BM_RawSqliteUpsert)
+            ->Iterations(writes);
+    }
+    return true;
+}();
 
 void BM_RawSqliteSelect(benchmark::State& state) {
     RawSqlite raw;
@@ -279,23 +292,3 @@ BENCHMARK(BM_NotifyLatencyAcrossProcesses)
 
 }  // namespace
 }  // namespace lumexo
-
-int main(int argc, char** argv) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumexo-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return 1;
-    lumexo::g_profile = pattern;
-    ::setenv(lumexo::kEnvHome, pattern.c_str(), 1);
-    ::unsetenv(lumexo::kEnvIntegrity);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    lumexo::RegistryReset();
-    std::error_code ignored;
-    std::filesystem::remove_all(pattern, ignored);
-    return 0;
-}

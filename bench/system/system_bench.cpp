@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_profile.h"
 #include "platform/base/process_environment.h"
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
@@ -73,6 +74,7 @@ void PrepareProfile(const std::string& profile) {
     g_document = profile + "/bench.lxbench";
     std::ofstream(g_document) << "document";
 }
+const bool kProfilePrepared = bench::OnProfileReady(PrepareProfile);
 
 void RunShellExecute(benchmark::State& state, const std::string& file) {
     ShellExecuteInfo info;
@@ -132,26 +134,3 @@ BENCHMARK(BM_ShellExecuteDocumentAndWait)->UseRealTime();
 
 }  // namespace
 }  // namespace lumexo
-
-int main(int argc, char** argv) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "lumexo-bench-system-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "bench_system: cannot create a profile\n");
-        return 1;
-    }
-    ::setenv(lumexo::kEnvHome, pattern.c_str(), 1);
-    ::unsetenv(lumexo::kEnvIntegrity);
-    lumexo::PrepareProfile(pattern);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    lumexo::RegistryReset();
-    std::error_code ignored;
-    std::filesystem::remove_all(pattern, ignored);
-    return 0;
-}

@@ -159,5 +159,3 @@ BENCHMARK(BM_ImageUpdatesAddAfresh_Baseline);
 
 }  // namespace
 }  // namespace lumexo
-
-BENCHMARK_MAIN();

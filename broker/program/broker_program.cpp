@@ -1,6 +1,7 @@
 #include "broker/program/broker_program.h"
 
 #include "broker/client/broker_client.h"
+#include "broker/program/registry_commands.h"
 #include "platform/base/text.h"
 #include "platform/system/file_operations.h"
 #include "platform/system/recycle_bin.h"
@@ -16,13 +17,6 @@ bool CopyCommand(const std::u16string& source, const std::u16string& target) {
 
 bool MoveCommand(const std::u16string& source, const std::u16string& target) {
     return MoveFileReplacing(source, target);
-}
-
-bool RegSaveIntCommand(const std::u16string& subKey,
-                       const std::u16string& name,
-                       const std::u16string& number) {
-    return WriteRegistryDword(HKEY_CURRENT_USER, subKey, name,
-                              static_cast<DWORD>(IntegerOfText(number)), std::nullopt);
 }
 
 }  // namespace
@@ -82,11 +76,9 @@ bool ExecuteBrokerRequest(const BrokerRequest& request) {
         case BrokerCommand::ProxyOff:
             return ClearBrowserProxyDirect();
         case BrokerCommand::RegSaveString:
-            return WriteRegistryString(HKEY_CURRENT_USER, a[0], a[1], a[2], std::nullopt);
         case BrokerCommand::RegSaveInt:
-            return RegSaveIntCommand(a[0], a[1], a[2]);
         case BrokerCommand::RegDelete:
-            return DeleteRegistryValue(HKEY_CURRENT_USER, a[0], a[1], std::nullopt);
+            return ExecuteRegistryCommand(request);
         case BrokerCommand::SetZoneActionPolicies:
             return SetZonePolicies(a[0], a[1]);
     }

@@ -1,7 +1,12 @@
 // LumexoHelper.exe: carries out one privileged request of the toolbar and reports the outcome
 // through its exit code only (0 success, -1 failure). It shows and logs nothing.
+//
+// Registry writes, the requests of every settings change in Protected Mode, run here with the
+// registry alone; every other command runs in the command library, loaded for it.
 
 #include "broker/program/broker_program.h"
+#include "broker/program/command_library.h"
+#include "broker/program/registry_commands.h"
 #include "platform/base/text.h"
 #include "platform/system/command_line.h"
 
@@ -10,5 +15,12 @@ int main(int argc, char** argv) {
     // requests always were: characters outside that code page become "?".
     std::string ansi =
         lumexo::Utf16ToAnsi(lumexo::Utf8ToUtf16(lumexo::CommandLineText(argc, argv)));
-    return lumexo::RunBrokerCommandLine(ansi);
+    std::optional<lumexo::BrokerRequest> request =
+        lumexo::ParseBrokerCommandLine(lumexo::AnsiToUtf16(ansi));
+    if (!request)
+        return lumexo::kBrokerFailure;
+    const bool done = lumexo::IsRegistryCommand(request->command)
+                          ? lumexo::ExecuteRegistryCommand(*request)
+                          : lumexo::ExecuteInCommandLibrary(*request);
+    return done ? lumexo::kBrokerSuccess : lumexo::kBrokerFailure;
 }

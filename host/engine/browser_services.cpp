@@ -11,7 +11,7 @@ BrowserServices::~BrowserServices() = default;
 UrlHistoryStg* BrowserServices::History() {
     if (!m_historyOpened) {
         m_historyOpened = true;
-        m_history = UrlHistoryStg::ForProfile();
+        m_history = UrlHistoryStg::SharedForProfile();
     }
     return m_history.get();
 }

@@ -24,7 +24,7 @@ class BrowserServices {
     BrowserServices& operator=(const BrowserServices&) = delete;
 
     LoadContext Loading() { return LoadContext{&m_http}; }
-    // The profile's history store, opened on first use; null when it cannot be opened.
+    // The profile's history store, the one of the process; null when it cannot be opened.
     UrlHistoryStg* History();
 
     // Makes `browser` the active window: the one that was active is told it is no longer
@@ -37,7 +37,7 @@ class BrowserServices {
 
   private:
     HttpClient m_http;
-    std::unique_ptr<UrlHistoryStg> m_history;
+    std::shared_ptr<UrlHistoryStg> m_history;
     bool m_historyOpened = false;
     BrowserC* m_active = nullptr;
 };

@@ -131,7 +131,10 @@ std::shared_ptr<HtmlElement> HtmlDocument::CreateOption(std::u16string_view text
     return option;
 }
 
-std::u16string HtmlDocument::BaseUrl() const {
+const std::u16string& HtmlDocument::BaseUrl() const {
+    if (m_baseUrlVersion == m_version)
+        return m_baseUrl;
+    m_baseUrl = m_url;
     for (HtmlElement* element : AllElements()) {
         if (element->Kind() != ElementKind::kBase)
             continue;
@@ -141,10 +144,11 @@ std::u16string HtmlDocument::BaseUrl() const {
         std::u16string combined;
         DWORD capacity = static_cast<DWORD>(m_url.size() + href->size() + 10);
         if (InternetCombineUrl(m_url, *href, combined, &capacity, ICU_NO_ENCODE))
-            return combined;
+            m_baseUrl = std::move(combined);
         break;
     }
-    return m_url;
+    m_baseUrlVersion = m_version;
+    return m_baseUrl;
 }
 
 std::u16string HtmlDocument::ResolveUrl(std::u16string_view link) const {
@@ -157,7 +161,7 @@ std::u16string HtmlDocument::ResolveUrl(std::u16string_view link) const {
             return u"about:" + std::u16string(link);
         return std::u16string(kOffScreenUrl) + std::u16string(link);
     }
-    std::u16string base = BaseUrl();
+    const std::u16string& base = BaseUrl();
     std::u16string combined;
     DWORD capacity = static_cast<DWORD>(base.size() + link.size() + 10);
     if (InternetCombineUrl(base, link, combined, &capacity, ICU_NO_ENCODE))

@@ -139,7 +139,8 @@ class HtmlDocument {
     const std::vector<HtmlElement*>& AllElements() const;
     // Fills the text and every node's place in it, once per version.
     void LayOutText() const;
-    std::u16string BaseUrl() const;
+    // The base URL links resolve against, found once per version of the content.
+    const std::u16string& BaseUrl() const;
 
     DocumentMode m_mode;
     std::u16string m_url;
@@ -158,6 +159,8 @@ class HtmlDocument {
     mutable std::uint64_t m_allVersion = 0;
     mutable std::u16string m_text;
     mutable std::uint64_t m_textVersion = 0;
+    mutable std::u16string m_baseUrl;
+    mutable std::uint64_t m_baseUrlVersion = 0;
 };
 
 }  // namespace lumexo

@@ -85,6 +85,11 @@ void HtmlNode::NotifyChanged() const {
 }
 
 void HtmlNode::SetDocumentOfSubtree(HtmlDocument* document) {
+    if (m_children.empty()) {
+        // A leaf, as every node is when the parser appends it.
+        m_document = document;
+        return;
+    }
     // Iterative: a subtree may be as deep as the parser allows.
     std::vector<HtmlNode*> pending{this};
     while (!pending.empty()) {

@@ -71,9 +71,9 @@ void AppendChildren(HtmlDocument* document,
                     for (unsigned a = 0; a < source.attributes.length; ++a) {
                         auto* attribute =
                             static_cast<const GumboAttribute*>(source.attributes.data[a]);
-                        if (!element->HasAttribute(Utf8ToUtf16(attribute->name)))
-                            element->SetAttribute(Utf8ToUtf16(attribute->name),
-                                                  Utf8ToUtf16(attribute->value));
+                        const std::u16string name = Utf8ToUtf16(attribute->name);
+                        if (!element->HasAttribute(name))
+                            element->SetAttribute(name, Utf8ToUtf16(attribute->value));
                     }
                     HtmlElement* raw = element.get();
                     if (work.depth + 1 < kMaxTreeDepth) {

@@ -94,6 +94,14 @@ class TextWriter {
 
 void WriteChildren(TextWriter& writer, const HtmlElement& element, bool keepWhiteSpace);
 
+const HtmlElement* FirstElementChild(const HtmlElement& parent) {
+    for (const auto& child : parent.ChildNodes()) {
+        if (const HtmlElement* element = child->AsElement())
+            return element;
+    }
+    return nullptr;
+}
+
 void WriteElement(TextWriter& writer, const HtmlElement& element, bool keepWhiteSpace) {
     const std::u16string& tag = element.TagName();
     if (IsHiddenTextContainer(tag))
@@ -104,8 +112,7 @@ void WriteElement(TextWriter& writer, const HtmlElement& element, bool keepWhite
     }
     if (tag == u"td" || tag == u"th") {
         // A cell after another cell of its row is set apart by a tab.
-        const HtmlElement* row = element.Parent();
-        if (row && row->Children().front() != &element)
+        if (const HtmlElement* row = element.Parent(); row && FirstElementChild(*row) != &element)
             writer.CellSeparator();
     }
     bool block = IsBlockElement(tag);

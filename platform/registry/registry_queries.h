@@ -120,20 +120,17 @@ inline constexpr const char kDeleteDescendantKeys[] =
     "  SELECT keys.id FROM keys JOIN sub ON keys.parent = sub.id) "
     "DELETE FROM keys WHERE id IN (SELECT id FROM sub)";
 
-// The counters of ?1 and of every ancestor of ?1 in one statement; no row changes when ?1 does
-// not exist.
-inline constexpr const char kBumpValueCounters[] =
-    "WITH RECURSIVE up(id) AS (VALUES(?1) UNION ALL "
-    "  SELECT keys.parent FROM keys JOIN up ON keys.id = up.id WHERE keys.parent IS NOT NULL) "
+// The counters of one key, one row by its id: ?2 is 1 for the key written itself and 0 for
+// each of its ancestors. The store walks the ancestors itself, one row at a time, because a
+// statement that changes several rows inside the write transaction (a recursive walk in SQL)
+// needs a statement journal and a temporary table, whose page cache is allocated and freed on
+// every write.
+inline constexpr const char kBumpValueCounter[] =
     "UPDATE keys SET subtree_value_changes = subtree_value_changes + 1, "
-    "  value_changes = value_changes + (id = ?1) "
-    "WHERE id IN (SELECT id FROM up)";
-inline constexpr const char kBumpNameCounters[] =
-    "WITH RECURSIVE up(id) AS (VALUES(?1) UNION ALL "
-    "  SELECT keys.parent FROM keys JOIN up ON keys.id = up.id WHERE keys.parent IS NOT NULL) "
+    "  value_changes = value_changes + ?2 WHERE id = ?1";
+inline constexpr const char kBumpNameCounter[] =
     "UPDATE keys SET subtree_name_changes = subtree_name_changes + 1, "
-    "  name_changes = name_changes + (id = ?1) "
-    "WHERE id IN (SELECT id FROM up)";
+    "  name_changes = name_changes + ?2 WHERE id = ?1";
 
 inline constexpr const char kReadCounters[] =
     "SELECT value_changes, name_changes, subtree_value_changes, subtree_name_changes "

@@ -155,6 +155,19 @@ std::unique_ptr<RegistryStore> RegistryStore::Open(const std::string& path,
         *diagnostic = Sentence(path, SQLITE_ERROR, connection->LastError());
         return nullptr;
     }
+    // Many processes use the file, most of them briefly (the broker, the registry tool, setup):
+    // the log stays from one to the next, and the last to close leaves its checkpoint to a
+    // later writer (the log's own size limit still checkpoints it as it grows), instead of each
+    // short run creating the log, checkpointing it with its syncs and deleting it again.
+    int persistLog = 1;
+    if (sqlite3_file_control(connection->handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistLog) !=
+            SQLITE_OK ||
+        sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) !=
+            SQLITE_OK) {
+        *status = ERROR_BADDB;
+        *diagnostic = Sentence(path, SQLITE_ERROR, connection->LastError());
+        return nullptr;
+    }
     std::unique_ptr<RegistryStore> store(new RegistryStore(path, std::move(connection)));
     SqliteConnection& db = *store->m_connection;
 
@@ -342,17 +355,40 @@ LSTATUS RegistryStore::Run(const char* sql, KeyId key) {
 }
 
 LSTATUS RegistryStore::Bump(const char* sql, KeyId key) {
-    if (LSTATUS status = Run(sql, key); status != ERROR_SUCCESS)
-        return status;
-    return sqlite3_changes(m_connection->handle()) > 0 ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+    KeyId current = key;
+    for (bool own = true;; own = false) {
+        {
+            StatementScope statement = m_connection->Use(sql);
+            if (!statement)
+                return FailStatement();
+            statement.BindInt(1, current);
+            statement.BindInt(2, own ? 1 : 0);
+            if (int rc = statement.Step(); rc != SQLITE_DONE)
+                return Fail(rc);
+        }
+        // Only the key itself can be missing: a key goes together with everything below it.
+        if (sqlite3_changes(m_connection->handle()) == 0)
+            return own ? ERROR_KEY_DELETED : ERROR_SUCCESS;
+        StatementScope parent = m_connection->Use(registry_sql::kParentOf);
+        if (!parent)
+            return FailStatement();
+        parent.BindInt(1, current);
+        int rc = parent.Step();
+        if (rc == SQLITE_DONE ||
+            (rc == SQLITE_ROW && sqlite3_column_type(parent.raw(), 0) == SQLITE_NULL))
+            return ERROR_SUCCESS;  // a root
+        if (rc != SQLITE_ROW)
+            return Fail(rc);
+        current = parent.ColumnInt(0);
+    }
 }
 
 LSTATUS RegistryStore::BumpValues(KeyId key) {
-    return Bump(registry_sql::kBumpValueCounters, key);
+    return Bump(registry_sql::kBumpValueCounter, key);
 }
 
 LSTATUS RegistryStore::BumpNames(KeyId parent) {
-    return Bump(registry_sql::kBumpNameCounters, parent);
+    return Bump(registry_sql::kBumpNameCounter, parent);
 }
 
 LSTATUS RegistryStore::OpenPath(KeyId from,

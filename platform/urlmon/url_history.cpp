@@ -53,6 +53,23 @@ std::unique_ptr<UrlHistoryStg> UrlHistoryStg::ForProfile() {
     return Open(folder + "/history.db");
 }
 
+std::shared_ptr<UrlHistoryStg> UrlHistoryStg::SharedForProfile() {
+    static std::mutex mutex;
+    static std::string sharedPath;
+    static std::shared_ptr<UrlHistoryStg> shared;
+    std::string folder = ProfileDirectory();
+    if (folder.empty())
+        return nullptr;
+    const std::string path = folder + "/history.db";
+    std::lock_guard lock(mutex);
+    if (!shared || sharedPath != path) {
+        // A store of an earlier profile goes when its last user lets it go.
+        shared = Open(path);
+        sharedPath = shared ? path : std::string();
+    }
+    return shared;
+}
+
 std::unique_ptr<UrlHistoryStg> UrlHistoryStg::Open(const std::string& path,
                                                    const inet::WallClock* clock) {
     sqlite3* db = nullptr;

@@ -50,6 +50,11 @@ class UrlHistoryStg {
   public:
     // The store of the current profile; null when it cannot be opened.
     static std::unique_ptr<UrlHistoryStg> ForProfile();
+    // The store of the current profile shared by every user in this process: opened on the
+    // first call and kept while the profile stays the same, so a process holds one
+    // connection to the history however many windows it opens (opening the file, and the
+    // checkpoint when its last connection closes, happen once). Null when it cannot be opened.
+    static std::shared_ptr<UrlHistoryStg> SharedForProfile();
     // The store in the database file `path` (created when missing), reading time from
     // `clock` (the system's when null; a test clock must outlive the store).
     static std::unique_ptr<UrlHistoryStg> Open(const std::string& path,

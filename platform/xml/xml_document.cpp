@@ -5,6 +5,8 @@
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 #include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
@@ -186,6 +188,7 @@ std::unique_ptr<XmlDocument> XmlDocument::Create() {
 }
 
 void XmlDocument::Clear() {
+    DropXPathContext();
     if (m_doc)
         xmlFreeDoc(m_doc);
     m_doc = nullptr;
@@ -201,6 +204,7 @@ bool XmlDocument::SetProperty(std::u16string_view name, std::u16string_view valu
         if (!parsed)
             return false;
         m_selectionNamespaces = std::move(*parsed);
+        DropXPathContext();
         m_selectionNamespacesText = value;
         return true;
     }
@@ -377,6 +381,29 @@ bool XmlDocument::Save(std::u16string_view path) const {
         return false;
     }
     return true;
+}
+
+xmlXPathContext* XmlDocument::XPathContext() const {
+    if (m_xpath || !m_doc)
+        return m_xpath;
+    xmlXPathContext* context = xmlXPathNewContext(m_doc);
+    if (!context)
+        return nullptr;
+    for (const auto& [prefix, uri] : m_selectionNamespaces) {
+        if (xmlXPathRegisterNs(context, reinterpret_cast<const xmlChar*>(prefix.c_str()),
+                               reinterpret_cast<const xmlChar*>(uri.c_str())) != 0) {
+            xmlXPathFreeContext(context);
+            return nullptr;
+        }
+    }
+    m_xpath = context;
+    return m_xpath;
+}
+
+void XmlDocument::DropXPathContext() const {
+    if (m_xpath)
+        xmlXPathFreeContext(m_xpath);
+    m_xpath = nullptr;
 }
 
 XmlNode XmlDocument::DocumentElement() const {

@@ -31,6 +31,7 @@
 #include "platform/xml/xml_node.h"
 
 struct _xmlDoc;
+struct _xmlXPathContext;
 
 namespace lumexo {
 
@@ -109,13 +110,21 @@ class XmlDocument {
     }
 
   private:
+    friend class XmlNode;
+
     XmlDocument();
     bool Parse(std::span<const std::uint8_t> bytes,
                std::u16string_view url,
                const std::optional<std::string>& textEncoding);
     void Clear();
+    // The XPath context of the loaded document with the selection namespaces bound, made on
+    // the first query and kept until the document or its namespaces change (a new context
+    // registers every XPath function, which costs more than most queries).
+    _xmlXPathContext* XPathContext() const;
+    void DropXPathContext() const;
 
     _xmlDoc* m_doc = nullptr;
+    mutable _xmlXPathContext* m_xpath = nullptr;
     bool m_hasDeclaration = false;
     bool m_async = true;
     bool m_validateOnParse = true;

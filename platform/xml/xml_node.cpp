@@ -109,9 +109,6 @@ const xmlAttr* FindAttribute(const xmlNode* element, const std::string& name) {
     return nullptr;
 }
 
-struct XPathContextDeleter {
-    void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
-};
 struct XPathObjectDeleter {
     void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
 };
@@ -228,17 +225,13 @@ std::optional<std::vector<XmlNode>> XmlNode::SelectNodes(std::u16string_view xpa
     if (!m_node || !m_node->doc || !m_document)
         return std::nullopt;
     xml::ErrorCapture errors;
-    std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(m_node->doc));
-    if (!context)
+    xmlXPathContext* context = m_document->XPathContext();
+    if (!context || context->doc != m_node->doc)
         return std::nullopt;
-    for (const auto& [prefix, uri] : m_document->selectionNamespaces()) {
-        if (xmlXPathRegisterNs(context.get(), XmlChars(prefix), XmlChars(uri)) != 0)
-            return std::nullopt;
-    }
     context->node = m_node;
     const std::string expression = U8(xpath);
     std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(
-        xmlXPathEvalExpression(XmlChars(expression), context.get()));
+        xmlXPathEvalExpression(XmlChars(expression), context));
     if (!result || result->type != XPATH_NODESET || errors.HasError())
         return std::nullopt;
     std::vector<XmlNode> nodes;

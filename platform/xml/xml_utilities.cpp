@@ -1,7 +1,6 @@
 #include "platform/xml/xml_utilities.h"
 
 #include <cstdio>
-
 #include "platform/base/text.h"
 #include "platform/system/file_operations.h"
 #include "platform/system/temp_files.h"
@@ -90,16 +89,10 @@ std::optional<std::string> SaveXmlToBytes(const XmlDocument& document) {
 }
 
 bool LoadXmlFromBytes(XmlDocument& document, std::string_view bytes) {
-    std::optional<TempFile> file = OpenTempFile(u"xml", FileMode::Binary);
-    if (!file)
-        return false;
-    TempFileRemover remover(file->path);
-    if (!bytes.empty() &&
-        std::fwrite(bytes.data(), 1, bytes.size(), file->file.get()) != bytes.size())
-        return false;
-    if (std::fclose(file->file.release()) != 0)
-        return false;
-    return document.Load(u"file://" + file->path);
+    // Parsed as a file of these bytes would be (their declared encoding applies), straight
+    // from memory: a temporary file would change nothing but the time it takes.
+    return document.LoadBytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), u"");
 }
 
 std::u16string EscapeXml(std::u16string_view text) {

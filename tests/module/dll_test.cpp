@@ -238,12 +238,14 @@ TEST_F(ModuleBandTest, EachWindowLoadsItsOwnBandWithTheWholeLayoutAndQuitTearsIt
     ASSERT_TRUE(NavigateAndWait(host::test::DataUrl("page.htm")));
     ASSERT_EQ(host.shownBars.size(), 1u);
     EXPECT_EQ(host.shownBars[0].first, kBandClsid);
+    // The page shown is now described by the page details; nothing else changes with it.
+    const std::u16string beforeQuit = Dump(*automation);
 
     ASSERT_EQ(second->Quit(), S_OK);
     auto secondAutomation = Automation(secondBands);
     ASSERT_TRUE(secondAutomation);
     EXPECT_EQ(Dump(*secondAutomation), u"") << "the quit window's toolbar has no controls";
-    EXPECT_EQ(Dump(*automation), dump) << "the other window keeps its toolbar";
+    EXPECT_EQ(Dump(*automation), beforeQuit) << "the other window keeps its toolbar";
     secondBands.UnloadAll();
     bands.UnloadAll();
 }

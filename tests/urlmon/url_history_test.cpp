@@ -130,5 +130,25 @@ TEST_F(UrlHistoryTest, VisitsPersistInTheProfile) {
     EXPECT_EQ(entry.pwcsTitle, u"X");
 }
 
+// The process's store is one connection per profile: every caller gets the same store, which
+// sees what other connections wrote, and a new profile gets a store of its own.
+TEST_F(UrlHistoryTest, SharedStoreIsOnePerProfile) {
+    ASSERT_EQ(store->AddUrl(u"http://h.test/shared", u"S", VisitKind::kTopLevel), S_OK);
+    std::shared_ptr<UrlHistoryStg> first = UrlHistoryStg::SharedForProfile();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(UrlHistoryStg::SharedForProfile(), first);
+    STATURL entry;
+    EXPECT_EQ(first->QueryUrl(u"http://h.test/shared", &entry), S_OK);
+    {
+        test::TempProfile other;
+        std::shared_ptr<UrlHistoryStg> second = UrlHistoryStg::SharedForProfile();
+        ASSERT_TRUE(second);
+        EXPECT_NE(second, first);
+        EXPECT_EQ(second->QueryUrl(u"http://h.test/shared", &entry), S_FALSE);
+    }
+    // The first store is still usable by those who hold it.
+    EXPECT_EQ(first->AddUrl(u"http://h.test/later", u"L", VisitKind::kTopLevel), S_OK);
+}
+
 }  // namespace
 }  // namespace lumexo
