@@ -200,12 +200,13 @@ TEST_F(ProxyPageEventsTest, AddSortDeleteAndDeleteAllRedrawTheTable) {
 }
 
 TEST_F(ProxyPageEventsTest, FillingThePageLoadsTheStoredListWithoutSavingItBack) {
-    const std::u16string stored = std::u16string(
+    // Two pairs and the closing empty string (the literal's own NUL is the last terminator).
+    constexpr char16_t kStored[] =
         u"x.example:1\0"
         u"2.5\0"
         u"y.example:2\0"
-        u"0.0\0\0",
-        33);
+        u"0.0\0";
+    const std::u16string stored(kStored, std::size(kStored));
     HKEY key = kNullHKey;
     ASSERT_EQ(
         RegCreateKeyEx(HKEY_CURRENT_USER, kProductKey, REG_OPTION_NON_VOLATILE, KEY_WRITE, &key),
