@@ -103,7 +103,8 @@ void ContextC::OnBeforeLoad() {
 
     EnableProxySelector(true);
     if (ProxyFeaturesI* proxyFeatures = proxies())
-        proxyFeatures->SetUp({m_productRoot, std::u16string(kProductKey), m_selectProxy});
+        proxyFeatures->SetUp(
+            {m_productRoot, std::u16string(kProductKey), m_selectProxy, this, frameWindow()});
     RefreshCookiePreview();
 }
 
@@ -115,6 +116,11 @@ void ContextC::OnQuit() {
         proxyFeatures->StopWatching();
     }
     ToolBandContextC::OnQuit();
+}
+
+void ContextC::OnListChanged() {
+    if (proxies())
+        proxies()->CommitPage(browser());
 }
 
 bool ContextC::OnBeforeNavigate(const std::u16string* url) {

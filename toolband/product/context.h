@@ -35,7 +35,7 @@ inline constexpr std::u16string_view kAboutDialogFeatures =
 inline constexpr std::u16string_view kBrowserDocumentWindowClass = u"Internet Explorer_Server";
 inline constexpr std::uint32_t kTickIntervalMs = 1000;
 
-class ContextC final : public ToolBandContextC {
+class ContextC final : public ToolBandContextC, public ProxyWatcherI {
   public:
     // Opens the per-user root (GetWritableUserRoot). `timers` drive the tick timer.
     explicit ContextC(TimerService& timers = SystemTimerService());
@@ -54,6 +54,10 @@ class ContextC final : public ToolBandContextC {
     // Stops the tick timer, commits the proxies page when it is shown, stops watching the
     // proxies, then the generic teardown (plug-ins told, controls removed, plug-ins unloaded).
     void OnQuit() override;
+
+    // ProxyWatcherI: a changed list is saved with the page's other options.
+    void OnListChanged() override;
+    void OnCurrentProxyChanged() override {}
 
     // Browser events, from the band object. OnBeforeNavigate answers true to cancel.
     bool OnBeforeNavigate(const std::u16string* url);
