@@ -45,6 +45,10 @@ class ProxyFeaturesI {
     virtual bool FillPageIfNeeded(IWebBrowser2* browser) = 0;
     // The context stops watching the proxy manager.
     virtual void StopWatching() = 0;
+    // The stored list or the browser's proxy changed, possibly in another window or program:
+    // reloads the list from the registry without saving it back and refreshes the Select Proxy
+    // combo box.
+    virtual void ReloadList() = 0;
     // The user chose a line of the Select Proxy combo box.
     virtual void OnProxyChosen(std::u16string_view text) = 0;
     // Collects the host-and-port texts of the current page into the proxy list.

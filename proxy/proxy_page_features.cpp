@@ -52,6 +52,7 @@ bool ProxyPageFeaturesC::FillPageIfNeeded(IWebBrowser2* browser) {
 }
 
 void ProxyPageFeaturesC::StopWatching() {}
+void ProxyPageFeaturesC::ReloadList() {}
 void ProxyPageFeaturesC::OnProxyChosen(std::u16string_view) {}
 void ProxyPageFeaturesC::Harvest(IWebBrowser2*, HWND) {}
 

@@ -40,6 +40,7 @@ class ProxyPageFeaturesC final : public ProxyFeaturesI {
     // yet); true when it rendered.
     bool FillPageIfNeeded(IWebBrowser2* browser) override;
     void StopWatching() override;
+    void ReloadList() override;
     void OnProxyChosen(std::u16string_view text) override;
     void Harvest(IWebBrowser2* browser, HWND frame) override;
 

@@ -15,5 +15,5 @@ add_library(lumexo_toolband_product STATIC
 target_include_directories(lumexo_toolband_product PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(lumexo_toolband_product
   PUBLIC lumexo_toolband lumexo_toolband_layout lumexo_com lumexo_ui lumexo_registry lumexo_base
-         Qt6::Widgets
+         lumexo_registry_notify Qt6::Widgets
   PRIVATE lumexo_broker_client lumexo_system lumexo_trace_log)

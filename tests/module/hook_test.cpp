@@ -9,11 +9,14 @@
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "broker/broker_client.h"
 #include "platform/base/process_environment.h"
 #include "platform/base/text.h"
+#include "platform/inet/proxy_settings.h"
 #include "platform/system/builtin_modules.h"
 #include "platform/system/module.h"
 #include "platform/ui/automation.h"
@@ -41,6 +44,7 @@ using host::test::DataUrl;
 struct FeatureRecord {
     int setUps = 0, pagesShown = 0, commits = 0, ticks = 0, watchStops = 0;
     int pageDetailRefreshes = 0;
+    int reloads = 0;
     std::u16string chosen;
     int level = -1;
     std::optional<std::u16string> cookies;
@@ -61,6 +65,7 @@ class RecordingProxies final : public ProxyFeaturesI {
     void Tick(IWebBrowser2*) override { ++m_record.ticks; }
     bool FillPageIfNeeded(IWebBrowser2*) override { return false; }
     void StopWatching() override { ++m_record.watchStops; }
+    void ReloadList() override { ++m_record.reloads; }
     void OnProxyChosen(std::u16string_view text) override { m_record.chosen = text; }
     void Harvest(IWebBrowser2*, HWND) override {}
 
@@ -418,6 +423,51 @@ TEST_F(HookTest, AnActiveTabRefreshesTheSecurityLevelButton) {
     EXPECT_EQ(command->GetImageId(), kFirstSecurityLevelImage + 2);
     EXPECT_EQ(ReadRegistryDword(hook->context().productRoot(), kProductKey, kSecurityLevelValue),
               2u);
+}
+
+TEST_F(HookTest, AWatchedValueChangedElsewhereReloadsTheListAndRefreshesTheButton) {
+    HookC* hook = SitedHook();
+    SecurityLevelCmdC* command = hook->context().securityLevelCommand();
+    ASSERT_NE(command, nullptr);
+    struct {
+        const char* name;
+        HKEY root;
+        std::u16string subKey;
+        std::u16string value;
+    } const kCases[] = {
+        {"ProxyServer", HKEY_CURRENT_USER, std::u16string(kInternetSettingsKey), u"ProxyServer"},
+        {"ProxyEnable", HKEY_CURRENT_USER, std::u16string(kInternetSettingsKey), u"ProxyEnable"},
+        {"ProxyList", HKEY_CURRENT_USER, std::u16string(kProductKey), u"ProxyList"},
+        {"SecurityLevel", HKEY_CURRENT_USER, std::u16string(kProductKey), u"SecurityLevel"},
+    };
+    DWORD data = 7;
+    for (const auto& c : kCases) {
+        const int reloads = record.reloads;
+        const int refreshes = command->refreshCount();
+        ++data;
+        ASSERT_TRUE(WriteRegistryDword(c.root, c.subKey, c.value, data, std::nullopt)) << c.name;
+        // The watcher's thread marks the change; the dispatch timer of this thread hands it on.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (record.reloads == reloads && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            timers.Advance(1000);
+        }
+        EXPECT_EQ(record.reloads, reloads + 1) << c.name;
+        EXPECT_EQ(command->refreshCount(), refreshes + 1) << c.name;
+    }
+    // A write of the same data is no change.
+    const int reloads = record.reloads;
+    const DWORD enabled =
+        ReadRegistryDword(HKEY_CURRENT_USER, kInternetSettingsKey, u"ProxyEnable");
+    ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, kInternetSettingsKey, u"ProxyEnable", enabled,
+                                   std::nullopt));
+    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, kInternetSettingsKey, u"Unrelated", u"x",
+                                    std::nullopt));
+    for (int tick = 0; tick < 15; ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        timers.Advance(1000);
+    }
+    EXPECT_EQ(record.reloads, reloads);
 }
 
 TEST_F(HookTest, HomeAndHelpNavigateTheBrowser) {
