@@ -22,6 +22,11 @@ namespace fs = std::filesystem;
 using Mode = BrowserMode;
 const Mode kModes[] = {Mode::kProtected, Mode::kMedium};
 
+// A screenshot file name: "<name>-protected.png" or "<name>-medium.png".
+std::string ShotName(const std::string& name, Mode mode) {
+    return name + (mode == Mode::kProtected ? "-protected" : "-medium") + ".png";
+}
+
 // The lines of `output` that start with `prefix`, in order.
 std::vector<std::string> LinesStartingWith(const std::string& output, const std::string& prefix) {
     std::vector<std::string> lines;
@@ -71,19 +76,18 @@ TEST_F(SelectionEndToEndTest, SecurityClicksCycleTheLevelAndTheLevelDecidesWhatP
     const std::string check = server.Url("/check.htm");
     for (Mode mode : kModes) {
         ResetInternetZone();
-        const std::string shot = std::string("security-") + BrowserModeName(mode);
         const std::string output = RunBrowser(
             mode,
             // A fresh zone is medium; a click makes it high.
             "navigate \"" + active + "\"\ndump-page\ndump-toolbar\n" + "screenshot \"" +
-                Screenshot((shot + "-medium.png").c_str()) + "\"\n" +
+                Screenshot(ShotName("security-medium", mode).c_str()) + "\"\n" +
                 "click Lumexo.SecurityLevel\ndump-toolbar\n" + "screenshot \"" +
-                Screenshot((shot + "-high.png").c_str()) + "\"\n" + "navigate \"" + active +
-                "\"\ndump-page\nnavigate \"" + check + "\"\n" +
+                Screenshot(ShotName("security-high", mode).c_str()) + "\"\n" + "navigate \"" +
+                active + "\"\ndump-page\nnavigate \"" + check + "\"\n" +
                 // High to low: scripts run and cookies are kept.
                 "click Lumexo.SecurityLevel\ndump-toolbar\n" + "screenshot \"" +
-                Screenshot((shot + "-low.png").c_str()) + "\"\n" + "navigate \"" + active +
-                "\"\ndump-page\nnavigate \"" + check + "\"\n" +
+                Screenshot(ShotName("security-low", mode).c_str()) + "\"\n" + "navigate \"" +
+                active + "\"\ndump-page\nnavigate \"" + check + "\"\n" +
                 // Low to medium, medium to high.
                 "click Lumexo.SecurityLevel\ndump-toolbar\nclick Lumexo.SecurityLevel\n" +
                 "dump-toolbar\nquit\n");

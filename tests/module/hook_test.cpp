@@ -3,7 +3,9 @@
 // layout embedded in this program, hears the browser's events and is taken down.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -638,6 +640,61 @@ TEST_F(HookTest, ScreenshotOfTheToolbarWithItsLeadingMenuOpen) {
     drop.rcButton = QRect(0, 0, 40, 22);
     toolBand->OnNotify(drop.hdr);
     EXPECT_TRUE(shown) << path;
+}
+
+TEST_F(HookTest, ScreenshotsOfTheSelectProxyComboDroppedAndOfEachSecurityLevel) {
+    HookC* hook = SitedHook();
+    ToolBandC* toolBand = hook->toolBand();
+    ASSERT_NE(toolBand, nullptr);
+    window.frame->resize(900, 300);
+    toolBand->setParent(window.rebar);
+    toolBand->setGeometry(0, 2, window.rebar->width(), ToolBandC::kButtonHeight);
+    toolBand->show();
+    CommandC* selectProxy = hook->context().selectProxyCommand();
+    SecurityLevelCmdC* security = hook->context().securityLevelCommand();
+    ASSERT_TRUE(selectProxy && security);
+    for (const char16_t* item : {u"Proxy: (none)", u"Proxy: 127.0.0.1:3128   (12.5 KB/s)",
+                                 u"Proxy: gate.lan:8080   (0.0 KB/s)"})
+        selectProxy->InsertItem(item);
+    selectProxy->SetSelection(1);
+    PumpPendingMessages();
+
+    std::vector<ControlC*> controls;
+    toolBand->GetControls()->GetAll(controls);
+    QComboBox* combo = nullptr;
+    for (ControlC* control : controls) {
+        if (control->GetCommand() == selectProxy)
+            combo = qobject_cast<QComboBox*>(control->GetWindow());
+    }
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    PumpPendingMessages();
+    QWidget* popup = combo->view()->window();
+    ASSERT_TRUE(popup && popup->isVisible());
+    // The list is a window of its own: paint it over the frame where it stands.
+    QPixmap shot = window.frame->grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(window.frame->mapFromGlobal(popup->pos()), popup->grab());
+    painter.end();
+    const std::string dropped = ShotPath(profile.path(), "select-proxy-dropped.png");
+    EXPECT_TRUE(shot.save(QString::fromStdString(dropped))) << dropped;
+    combo->hidePopup();
+
+    struct {
+        int level;
+        const char* shot;
+    } const kLevels[] = {{0, "security-high.png"},
+                         {1, "security-medium.png"},
+                         {2, "security-low.png"},
+                         {3, "security-custom.png"}};
+    for (const auto& c : kLevels) {
+        record.level = c.level;
+        security->Refresh();
+        EXPECT_EQ(security->GetImageId(), kFirstSecurityLevelImage + c.level) << c.shot;
+        PumpPendingMessages();
+        const std::string path = ShotPath(profile.path(), c.shot);
+        EXPECT_TRUE(toolBand->grab().save(QString::fromStdString(path))) << path;
+    }
 }
 
 // A sink that counts the events it is told.
