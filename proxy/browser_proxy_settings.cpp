@@ -3,10 +3,7 @@
 #include "platform/inet/proxy_settings.h"
 
 namespace lumexo {
-namespace {
 
-// The connection whose settings are changed: the one the library reports, or the LAN
-// settings (an empty name) when it reports none or a LAN connection.
 std::u16string CurrentConnection() {
     DWORD flags = 0;
     std::u16string name;
@@ -14,6 +11,8 @@ std::u16string CurrentConnection() {
         return {};
     return name;
 }
+
+namespace {
 
 bool NotifySettingsChanged() {
     return InternetSetNotification(INTERNET_OPTION_REFRESH) &&

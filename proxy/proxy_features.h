@@ -11,17 +11,21 @@
 
 #include "platform/registry/registry.h"
 #include "platform/ui/hwnd.h"
+#include "proxy/proxy_watcher.h"
 #include "toolband/browser_forward.h"
 
 namespace lumexo {
 
 class CommandC;
 
-// Where the product keeps its values and the command whose combo box lists the proxies.
+// Where the product keeps its values, the command whose combo box lists the proxies, who is
+// told of changes of the list (the context, which saves it) and the window that owns dialogs.
 struct ProxyFeaturesSetUp {
     HKEY productRoot = kNullHKey;
     std::u16string productKey;
     CommandC* selectProxy = nullptr;
+    ProxyWatcherI* watcher = nullptr;
+    HWND ownerWindow = nullptr;
 };
 
 class ProxyFeaturesI {
@@ -41,9 +45,10 @@ class ProxyFeaturesI {
     virtual bool HandleEventUrl(IWebBrowser2* browser, HWND frame, std::u16string_view url) = 0;
     // One tick of the proxy manager: queued tests started, changed cells redrawn.
     virtual void Tick(IWebBrowser2* browser) = 0;
-    // Fills the shown page when it still needs it; true when the tick timer should run.
+    // Fills the shown page when it still needs it, with the watcher detached so that loading
+    // the list does not save it back; true when the tick timer should run.
     virtual bool FillPageIfNeeded(IWebBrowser2* browser) = 0;
-    // The context stops watching the proxy manager.
+    // The watcher given at set-up stops hearing of the proxy manager.
     virtual void StopWatching() = 0;
     // The stored list or the browser's proxy changed, possibly in another window or program:
     // reloads the list from the registry without saving it back and refreshes the Select Proxy

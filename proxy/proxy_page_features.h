@@ -1,7 +1,8 @@
 #pragma once
-// The product features behind the proxies page: the options container of "proxies.htm" with
-// its two test options, shown by Lumexo.ProxyMgr, filled when its download completes, given
-// every "res:" navigation to dispatch, and committed when the user leaves it.
+// The product features behind the proxies page: the proxy manager and the options container of
+// "proxies.htm" with its two test options and the proxy list, shown by Lumexo.ProxyMgr, filled
+// when its download completes, given every "res:" navigation to dispatch, ticked while shown,
+// and committed when the user leaves it.
 //
 // User-interface thread of the browser window only.
 
@@ -12,6 +13,8 @@
 
 #include "options/options.h"
 #include "proxy/proxy_features.h"
+#include "proxy/proxy_list.h"
+#include "proxy/proxy_manager.h"
 
 namespace lumexo {
 
@@ -21,15 +24,17 @@ inline constexpr std::u16string_view kProxyTimeOutOption = u"ProxyTimeOut";
 
 class ProxyPageFeaturesC final : public ProxyFeaturesI {
   public:
-    ProxyPageFeaturesC();
+    // `runAddDialog` asks for a proxy by hand; the Add Proxy Server dialog when none is given.
+    explicit ProxyPageFeaturesC(AddProxyDialogRunner runAddDialog = {});
     ~ProxyPageFeaturesC() override;
 
-    // The container, once SetUpProxyPart made it.
+    // The container and the manager, once SetUp made them.
     OptionsC* options() const { return m_options.get(); }
+    ProxyManagerC* manager() const { return m_manager.get(); }
 
-    // Creates the container of "proxies.htm" under the product key, its page base the module's
-    // path, with "ProxyTestPage" (text, empty) and "ProxyTimeOut" (seconds, 0) loaded from the
-    // registry.
+    // Creates the manager and the container of "proxies.htm" under the product key, its page
+    // base the module's path, with "ProxyTestPage" (text, empty), "ProxyTimeOut" (seconds, 0)
+    // and "ProxyList" loaded from the registry; then the watcher hears of the manager.
     void SetUp(const ProxyFeaturesSetUp& setUp) override;
     void ShowPage(IWebBrowser2* browser) override;
     bool IsOnPage(std::u16string_view url) override;
@@ -45,6 +50,10 @@ class ProxyPageFeaturesC final : public ProxyFeaturesI {
     void Harvest(IWebBrowser2* browser, HWND frame) override;
 
   private:
+    AddProxyDialogRunner m_runAddDialog;
+    ProxyWatcherI* m_watcher = nullptr;
+    // Declared before the container, whose proxy list refers to it, so that it goes last.
+    std::unique_ptr<ProxyManagerC> m_manager;
     std::unique_ptr<OptionsC> m_options;
 };
 

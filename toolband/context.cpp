@@ -107,7 +107,8 @@ void ContextC::OnBeforeLoad() {
 
     EnableProxySelector(true);
     if (ProxyFeaturesI* proxyFeatures = proxies())
-        proxyFeatures->SetUp({m_productRoot, std::u16string(kProductKey), m_selectProxy});
+        proxyFeatures->SetUp(
+            {m_productRoot, std::u16string(kProductKey), m_selectProxy, this, frameWindow()});
     m_registryNotify->AddWatch(m_productRoot, kProductKey, kProxyListValue, this);
     m_registryNotify->AddWatch(HKEY_CURRENT_USER, kInternetSettingsKey, kProxyServerValue, this);
     m_registryNotify->AddWatch(HKEY_CURRENT_USER, kInternetSettingsKey, kProxyEnableValue, this);
@@ -129,6 +130,11 @@ void ContextC::OnQuit() {
         proxyFeatures->StopWatching();
     }
     ToolBandContextC::OnQuit();
+}
+
+void ContextC::OnListChanged() {
+    if (proxies())
+        proxies()->CommitPage(browser());
 }
 
 bool ContextC::OnBeforeNavigate(const std::u16string* url) {

@@ -40,7 +40,9 @@ inline constexpr std::u16string_view kProxyListValue = u"ProxyList";
 inline constexpr std::u16string_view kProxyServerValue = u"ProxyServer";
 inline constexpr std::u16string_view kProxyEnableValue = u"ProxyEnable";
 
-class ContextC final : public ToolBandContextC, public RegistryNotifyHandlerI {
+class ContextC final : public ToolBandContextC,
+                       public ProxyWatcherI,
+                       public RegistryNotifyHandlerI {
   public:
     // Opens the per-user root (GetWritableUserRoot). `timers` drive the tick timer.
     explicit ContextC(TimerService& timers = SystemTimerService());
@@ -64,6 +66,10 @@ class ContextC final : public ToolBandContextC, public RegistryNotifyHandlerI {
     // Stops the tick timer, commits the proxies page when it is shown, stops watching the
     // proxies, then the generic teardown (plug-ins told, controls removed, plug-ins unloaded).
     void OnQuit() override;
+
+    // ProxyWatcherI: a changed list is saved with the page's other options.
+    void OnListChanged() override;
+    void OnCurrentProxyChanged() override {}
 
     // Browser events, from the band object. OnBeforeNavigate answers true to cancel.
     bool OnBeforeNavigate(const std::u16string* url);

@@ -15,6 +15,11 @@ void DownloadTracerC::Finish(int size) {
     m_endTick = m_clock.NowMs();
 }
 
+void DownloadTracerC::Finish(int size, std::uint64_t endTick) {
+    m_finalSize = size;
+    m_endTick = endTick;
+}
+
 void DownloadTracerC::Progress(int total) {
     // The first unused sample, else the oldest one.
     Sample* slot = nullptr;

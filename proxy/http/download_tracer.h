@@ -38,6 +38,8 @@ class DownloadTracerC final : public DownloadTracerI {
     void Start() override;
     void SetExpectedSize(int size) override { m_expectedSize = size; }
     void Finish(int size) override;
+    // Finish with the end tick taken when the transfer ended, not now.
+    void Finish(int size, std::uint64_t endTick);
     void Progress(int total) override;
     bool IsComplete() const override;
 

@@ -276,6 +276,13 @@ int GetReceivedBytes(const HttpConnection* connection) {
     return request && request->buffer ? request->buffer->Size() : 0;
 }
 
+std::uint64_t GetTransferEndTick(const HttpConnection* connection) {
+    const HttpRequest* request = connection ? connection->request : nullptr;
+    if (!request || GetRequestStatus(connection) == kRequestRunning)
+        return 0;
+    return request->lastDataTick.load();
+}
+
 void CutRequestShort(int id) {
     RequestTable::Locked request = RequestTable::Instance().Lookup(id);
     if (request && request->requestHandle.load() != kNullHInternet)

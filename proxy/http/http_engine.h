@@ -7,6 +7,7 @@
 // back on its own threads; each request has a reader thread; CutRequestShort may come from any
 // thread. Every access to a request from those threads goes through the request table.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,10 @@ DownloadBuffer* GetResultBuffer(const HttpConnection* connection);
 // running, 0 after an error.
 int GetResultSize(const HttpConnection* connection);
 int GetReceivedBytes(const HttpConnection* connection);
+// When the request has finished: the tick at which its last body bytes arrived, so that a
+// measurement ends with the transfer rather than with the monitor pass that noticed its end.
+// 0 while it runs, without a request, or when no body bytes arrived.
+std::uint64_t GetTransferEndTick(const HttpConnection* connection);
 
 // Ends the pending operation of request `id` (its receive timeout drops to 0).
 void CutRequestShort(int id);

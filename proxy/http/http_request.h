@@ -53,6 +53,9 @@ struct HttpRequest {
     int timeoutMs = 0;
     bool overflow = false;
     std::uint64_t pendingSince = 0;  // tick, 0 when not pending
+    // Tick at which the last body bytes were taken from the library, 0 before any: where a
+    // finished transfer's clock stops.
+    std::atomic<std::uint64_t> lastDataTick{0};
     int sizeLimit = 0;
     int waitState = kWaiting;
     bool allowCache = false;

@@ -165,6 +165,7 @@ StepResult ReadStep(int id, int amount) {
                 request->error = kErrorWriteFault;
                 return {false, false, 0};
             }
+            request->lastDataTick = GetTickCount64();
             amount -= static_cast<int>(read);
             continue;
         }

@@ -63,6 +63,10 @@ void RunPass(std::vector<Watch>& watches) {
         }
         Watch ended = std::move(watches[i]);
         watches.erase(watches.begin() + static_cast<std::ptrdiff_t>(i));
+        // Bytes that arrived after the last pass that saw the transfer running are reported
+        // once more, so a watcher's count ends with the whole transfer.
+        if ((ended.mask & kMonitorProgress) && GetReceivedBytes(connection) > ended.mostBytes)
+            ended.callback(connection, kMonitorProgress, ended.user);
         int endBits = ended.mask & (kMonitorComplete1 | kMonitorComplete2);
         if (endBits != 0)
             ended.callback(ended.connection, endBits, ended.user);

@@ -1,7 +1,9 @@
 #pragma once
 // The transfer monitor of a thread: it polls the watched connections every 100 ms, reports
 // progress (4) and a slow start (8), and reports the end of a transfer (bits 1 and 2) when it
-// stops watching it. Each thread has its own list; RunMonitor returns when nothing is watched.
+// stops watching it; bytes received since the last progress report are reported as progress
+// once more just before that. Each thread has its own list; RunMonitor returns when nothing is
+// watched.
 
 #include <cstdint>
 #include <functional>

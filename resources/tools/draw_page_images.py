@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the images of the proxies page as 12 x 12 GIF files with a transparent background:
 test.gif (a green play arrow: test this entry), delete.gif (a red cross) and running.gif (an
-hourglass: a test is running). Run from anywhere; the files are written to resources/.
+hourglass whose sand runs down, looping: a test is running). Run from anywhere; the files are
+written to resources/.
 """
 
 import os
@@ -50,11 +51,19 @@ def draw_delete():
     return px
 
 
-def draw_running():
+RUNNING_FRAMES = 4
+RUNNING_DELAY = 25  # hundredths of a second per frame
+
+
+def draw_running(frame):
+    """The hourglass after `frame` quarter-turns of sand: the top empties row by row while the
+    bottom fills, and a stream falls through the neck."""
     px = blank()
     for x in range(2, 10):
         px[0][x] = 1
         px[11][x] = 1
+    top_rows = [r for r in range(2, 5)][frame:] if frame < 3 else []
+    bottom_rows = [r for r in range(10, 6, -1)][:frame + 1]
     for y in range(1, 11):
         half = (5 - y) if y <= 5 else (y - 6)
         left = 5 - max(half, 0) - (1 if y in (1, 10) else 0)
@@ -63,10 +72,15 @@ def draw_running():
         right = min(right, 9)
         px[y][left] = 5
         px[y][right] = 5
-        sand = (y >= 7) or (3 <= y <= 4)
+        sand = y in top_rows or y in bottom_rows
         for x in range(left + 1, right):
             if sand:
                 px[y][x] = 4
+    # The falling stream, one grain wide, below the neck.
+    if frame < RUNNING_FRAMES - 1:
+        for y in range(5, 10 - frame):
+            if px[y][5] == TRANSPARENT or px[y][5] == 4:
+                px[y][5] = 4
     return px
 
 
@@ -100,12 +114,11 @@ def lzw_literal(pixels, min_code_size):
     return bytes(out)
 
 
-def gif(px):
-    data = bytearray(b"GIF89a")
-    data += struct.pack("<HHBBB", SIZE, SIZE, 0xF2, 0, 0)  # global table of 8 colours
-    for r, g, b in PALETTE:
-        data += bytes((r, g, b))
-    data += bytes((0x21, 0xF9, 4, 0x01, 0, 0, TRANSPARENT, 0))
+def image_block(px, delay=0):
+    data = bytearray()
+    # Graphic control: transparent colour 0; frames of an animation replace the whole image.
+    packed = 0x01 | (0x08 if delay else 0)
+    data += bytes((0x21, 0xF9, 4, packed)) + struct.pack("<H", delay) + bytes((TRANSPARENT, 0))
     data += b"," + struct.pack("<HHHHB", 0, 0, SIZE, SIZE, 0)
     min_code_size = 3
     data.append(min_code_size)
@@ -114,16 +127,39 @@ def gif(px):
         chunk = stream[i:i + 255]
         data.append(len(chunk))
         data += chunk
-    data += b"\x00;"
+    data.append(0)
     return bytes(data)
+
+
+def header():
+    data = bytearray(b"GIF89a")
+    data += struct.pack("<HHBBB", SIZE, SIZE, 0xF2, 0, 0)  # global table of 8 colours
+    for r, g, b in PALETTE:
+        data += bytes((r, g, b))
+    return data
+
+
+def gif(px):
+    return bytes(header() + image_block(px) + b";")
+
+
+def animated_gif(frames, delay):
+    data = header()
+    # Loop for ever.
+    data += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"
+    for px in frames:
+        data += image_block(px, delay)
+    return bytes(data + b";")
 
 
 def main():
     here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    for name, draw in (("test.gif", draw_test), ("delete.gif", draw_delete),
-                       ("running.gif", draw_running)):
+    images = (("test.gif", gif(draw_test())), ("delete.gif", gif(draw_delete())),
+              ("running.gif",
+               animated_gif([draw_running(f) for f in range(RUNNING_FRAMES)], RUNNING_DELAY)))
+    for name, data in images:
         with open(os.path.join(here, name), "wb") as f:
-            f.write(gif(draw()))
+            f.write(data)
 
 
 if __name__ == "__main__":

@@ -69,12 +69,13 @@ TEST_F(ProxiesPageEndToEndTest, LeavingThePageStoresTheTestOptions) {
 TEST_F(ProxiesPageEndToEndTest, TheButtonsOfThePageAreEventsThatLeaveItShown) {
     const std::string output =
         RunBrowser(Mode::kProtected, "navigate \"" + StartPage() + "\"\n" + kShowPage +
-                                         "page-click TestAll\n" + "page-click DeleteAll\n" +
-                                         "dump-page\n" + "quit\n");
+                                         "answer OK\n" + "page-click TestAll\n" +
+                                         "page-click DeleteAll\n" + "dump-page\n" + "quit\n");
     const std::string location = "Location: " + PageUrl() + "\n";
     EXPECT_NE(output.find(location), std::string::npos)
         << "the event navigations were cancelled and the page stays\n"
         << output;
+    // Test All without a test page was answered by its message box (the script's "answer OK").
 }
 
 TEST_F(ProxiesPageEndToEndTest, TheCancelEventRestoresTheStoredOptions) {

@@ -10,6 +10,8 @@
 #include "host/engine/browser_services.h"
 #include "options/page_helpers.h"
 #include "platform/html/html_element.h"
+#include "platform/ui/automation.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/message_loop.h"
 #include "proxy/proxy_page_features.h"
 #include "tests/options/options_test_util.h"
@@ -58,7 +60,7 @@ class ProxyPageFeaturesTest : public ProfileTest {
     BrowserServices services;
     QuietHost host;
     ComPtr<BrowserC> browser;
-    ProxyPageFeaturesC features;
+    ProxyPageFeaturesC features{[](HWND) { return AddProxyAnswer{}; }};
 };
 
 TEST_F(ProxyPageFeaturesTest, TheContainerHoldsTheTwoTestOptionsLoadedFromTheProductKey) {
@@ -98,8 +100,11 @@ TEST_F(ProxyPageFeaturesTest, ThePagesButtonEventsAreConsumedAndOtherPagesAreNot
     features.SetUp({HKEY_CURRENT_USER, std::u16string(kProductKey), nullptr});
     const std::u16string page = MakeFileUrl(LUMEXO_RESOURCES_DIR, u"proxies.htm");
     for (const char16_t* event :
-         {u"/OnManualAdd", u"/OnTestAll", u"/OnDeleteAll", u"/OnEnableProxy3"})
+         {u"/OnManualAdd", u"/OnTestAll", u"/OnDeleteAll", u"/OnEnableProxy3"}) {
+        // The empty test page is refused with a message box.
+        automation::QueueMessageBoxAnswer(IDOK);
         EXPECT_TRUE(features.HandleEventUrl(nullptr, nullptr, page + event)) << U8(event);
+    }
     EXPECT_FALSE(features.HandleEventUrl(nullptr, nullptr, page));
     EXPECT_FALSE(features.HandleEventUrl(nullptr, nullptr,
                                          MakeFileUrl(LUMEXO_RESOURCES_DIR, u"about.htm/OnOk")));

@@ -83,11 +83,13 @@ void HttpTestProxy::Serve(int fd) {
     }
     std::size_t offset = 0;
     std::string chunk = std::move(responseRest);
+    // One pacer for the whole body, so the rate holds however the upstream splits it.
+    BodyPacer pacer(bytesPerSecond);
     while (true) {
         if (alterBody)
             HttpTestServer::AlterBody(chunk, offset);
         offset += chunk.size();
-        if (!chunk.empty() && !SendThrottled(fd, chunk, bytesPerSecond, stopping))
+        if (!chunk.empty() && !pacer.Send(fd, chunk, stopping))
             break;
         if (Stopping() || !WaitReadable(upstream, std::chrono::seconds(30)))
             break;

@@ -1,8 +1,8 @@
 #pragma once
 // An HTTP proxy on 127.0.0.1 for tests and benchmarks: takes "GET http://127.0.0.1:<port>/..."
 // requests, forwards them to that loopback port and relays the answer. It refuses other hosts
-// (502). Knobs: throttle the relay, stall after the response head, accept and never answer,
-// alter the body; requests are counted and recorded.
+// (502). Knobs: throttle the relay of the body to an exact rate (BodyPacer), stall after the
+// response head, accept and never answer, alter the body; requests are counted and recorded.
 
 #include <atomic>
 #include <mutex>

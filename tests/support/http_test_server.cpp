@@ -80,25 +80,34 @@ void HttpTestServer::AlterBody(std::string& body, std::size_t offset) {
     }
 }
 
+bool BodyPacer::Send(int fd, std::string_view data, const std::function<bool()>& stopping) {
+    if (m_rate <= 0)
+        return WriteAll(fd, data.data(), data.size());
+    if (!m_started) {
+        m_started = true;
+        m_start = std::chrono::steady_clock::now();
+    }
+    const std::size_t slice = std::max<std::size_t>(1, static_cast<std::size_t>(m_rate) / 50);
+    for (std::size_t done = 0; done < data.size();) {
+        if (stopping())
+            return false;
+        const std::size_t n = std::min(slice, data.size() - done);
+        m_sent += static_cast<long long>(n);
+        std::this_thread::sleep_until(m_start +
+                                      std::chrono::microseconds(m_sent * 1'000'000 / m_rate));
+        if (!WriteAll(fd, data.data() + done, n))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 bool SendThrottled(int fd,
                    const std::string& data,
                    int bytesPerSecond,
                    const std::function<bool()>& stopping) {
-    if (bytesPerSecond <= 0)
-        return WriteAll(fd, data);
-    // Slices of a twentieth of a second's worth, each followed by its share of time.
-    const std::size_t slice =
-        std::max<std::size_t>(1, static_cast<std::size_t>(bytesPerSecond) / 20);
-    for (std::size_t sent = 0; sent < data.size(); sent += slice) {
-        if (stopping())
-            return false;
-        std::size_t n = std::min(slice, data.size() - sent);
-        if (!WriteAll(fd, data.data() + sent, n))
-            return false;
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(static_cast<long long>(n) * 1'000'000 / bytesPerSecond));
-    }
-    return true;
+    BodyPacer pacer(bytesPerSecond);
+    return pacer.Send(fd, data, stopping);
 }
 
 HttpTestServer::HttpTestServer() {

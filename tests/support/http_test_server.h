@@ -4,6 +4,7 @@
 // throttled rate, a stall after the headers, no answer at all, an altered body, a redirect and
 // cookies; requests are counted and recorded.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -76,8 +77,24 @@ class HttpTestServer final : public LoopbackServer {
     std::vector<RecordedRequest> m_requests;
 };
 
-// Sends `data` at most `bytesPerSecond` (0: at once) in small slices; false when the peer
-// went away or the server is stopping.
+// Paces one body at a known rate over any number of sends: the bytes up to offset k leave no
+// earlier than k / rate after the first send began, in slices of a fiftieth of a second's
+// worth, so a body of n bytes takes n / rate however it is split. A rate of 0 sends at once.
+class BodyPacer {
+  public:
+    explicit BodyPacer(int bytesPerSecond) : m_rate(bytesPerSecond) {}
+    // False when the peer went away or `stopping` answered true.
+    bool Send(int fd, std::string_view data, const std::function<bool()>& stopping);
+
+  private:
+    int m_rate;
+    bool m_started = false;
+    std::chrono::steady_clock::time_point m_start{};
+    long long m_sent = 0;
+};
+
+// Sends `data` at most `bytesPerSecond` (0: at once) with a BodyPacer of its own; false when
+// the peer went away or the server is stopping.
 bool SendThrottled(int fd,
                    const std::string& data,
                    int bytesPerSecond,

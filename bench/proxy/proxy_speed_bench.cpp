@@ -1,0 +1,111 @@
+// The proxy speed test against proxies that relay at a known rate. SpeedAccuracy reports, for
+// 1 MB and 5 MB pages at three rates, the measured KB/s over the true rate (1.0 is exact).
+// ProxyTestRun runs lumexo-proxytest on 50 such proxies and sets its wall time beside the bound
+// that two tests at a time allow: tests / parallel x one transfer's time.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/base/text.h"
+#include "proxy/proxy_manager.h"
+#include "tests/support/child_process.h"
+#include "tests/support/http_test_proxy.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/temp_profile.h"
+
+namespace lumexo {
+namespace {
+
+struct Fixture {
+    Fixture() {
+        server.Route("/1mb.htm", {.generatedBodySize = 1 << 20});
+        server.Route("/5mb.htm", {.generatedBodySize = 5 << 20});
+        server.Route("/256kb.htm", {.generatedBodySize = 256 << 10});
+    }
+    test::TempProfile profile;
+    test::HttpTestServer server;
+};
+
+Fixture& TheFixture() {
+    static Fixture* fixture = new Fixture;
+    return *fixture;
+}
+
+void SpeedAccuracy(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    const int megabytes = static_cast<int>(state.range(0));
+    const int rate = static_cast<int>(state.range(1));  // KB/s
+    test::HttpTestProxy proxy;
+    proxy.bytesPerSecond = rate * 1024;
+    const std::u16string page =
+        Utf8ToUtf16(f.server.Url("/" + std::to_string(megabytes) + "mb.htm"));
+    ProxyManagerC manager;
+    ProxyC* entry = manager.AddProxy(Utf8ToUtf16(proxy.HostText()), 0);
+    double ratioSum = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        entry->StartTest(page, 30);
+        while (entry->GetState() == kRunning)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (entry->GetState() != kMeasured) {
+            state.SkipWithError("the test failed");
+            break;
+        }
+        ratioSum += entry->GetSpeed() / rate;
+        ++runs;
+    }
+    state.counters["ratio"] = runs ? ratioSum / runs : 0;
+    state.counters["true_kbps"] = rate;
+}
+BENCHMARK(SpeedAccuracy)
+    ->ArgsProduct({{1, 5}, {256, 512, 1024}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+void ProxyTestRun(benchmark::State& state) {
+    constexpr int kProxies = 50;
+    constexpr int kParallel = 2;
+    constexpr int kRate = 512;       // KB/s
+    constexpr double kPageKb = 256;  // /256kb.htm
+    Fixture& f = TheFixture();
+    std::vector<std::unique_ptr<test::HttpTestProxy>> proxies;
+    std::string list;
+    for (int i = 0; i < kProxies; ++i) {
+        proxies.push_back(std::make_unique<test::HttpTestProxy>());
+        proxies.back()->bytesPerSecond = kRate * 1024;
+        list += proxies.back()->HostText() + "\n";
+    }
+    const std::string listPath = f.profile.path() + "/fifty.txt";
+    std::ofstream(listPath) << list;
+    const double bound = kProxies / static_cast<double>(kParallel) * (kPageKb / kRate);
+    double wall = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const test::ProgramResult result =
+            test::RunProgram("lumexo-proxytest",
+                             {"--page", f.server.Url("/256kb.htm"), "--parallel",
+                              std::to_string(kParallel), listPath},
+                             {{"LUMEXO_HOME", f.profile.path()}}, 300000);
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (result.exitCode != 0 ||
+            result.errors.find("tested 50/50, running 0, failed 0") == std::string::npos) {
+            state.SkipWithError("the run did not pass every proxy");
+            break;
+        }
+    }
+    state.counters["wall_s"] = wall;
+    state.counters["bound_s"] = bound;
+    state.counters["wall_over_bound"] = wall / bound;
+}
+BENCHMARK(ProxyTestRun)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+}  // namespace lumexo
+
+BENCHMARK_MAIN();

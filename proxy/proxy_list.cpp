@@ -1,0 +1,210 @@
+#include "proxy/proxy_list.h"
+
+#include <memory>
+
+#include "options/option_registry.h"
+#include "options/options.h"
+#include "options/page_helpers.h"
+#include "platform/base/format.h"
+#include "platform/base/text.h"
+#include "platform/html/html_element.h"
+#include "platform/ui/message_box.h"
+#include "proxy/proxy_table.h"
+
+namespace lumexo {
+namespace {
+
+// Longest handle text an event URL may carry behind its prefix.
+constexpr size_t kHandleCapacity = 32;
+
+// The next NUL-terminated string of a stored form from `pos`; the end of the data ends one too.
+std::u16string_view NextString(std::u16string_view data, size_t& pos) {
+    if (pos >= data.size())
+        return {};
+    const size_t end = std::min(data.find(u'\0', pos), data.size());
+    std::u16string_view text = data.substr(pos, end - pos);
+    pos = end + 1;
+    return text;
+}
+
+}  // namespace
+
+std::u16string ProxyValueC::StoredForm() const {
+    std::u16string data;
+    for (int i = 0; i < m_manager->Count(); ++i) {
+        const ProxyC* entry = m_manager->At(i);
+        if (!entry || !entry->IsLive())
+            continue;
+        data += entry->GetAddress();
+        data += u'\0';
+        data += Format(u"%.1lf", entry->GetSpeed());
+        data += u'\0';
+    }
+    data += u'\0';
+    return data;
+}
+
+bool ProxyValueC::SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) {
+    return WriteOptionMultiString(subKey, valueName, StoredForm());
+}
+
+bool ProxyValueC::LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) {
+    const std::optional<std::u16string> data =
+        ReadOptionData(subKey, valueName, RegistryReadSize::kGrowable);
+    if (!data)
+        return false;
+    LoadStoredForm(*data);
+    return true;
+}
+
+void ProxyValueC::LoadStoredForm(std::u16string_view data) {
+    // Running entries and the browser's proxy refuse the mark and so stay listed.
+    for (int i = 0; i < m_manager->Count(); ++i)
+        m_manager->At(i)->SetRemoval(kUnconfirmed);
+    size_t pos = 0;
+    for (;;) {
+        const std::u16string_view address = NextString(data, pos);
+        if (address.empty())
+            break;
+        const std::u16string_view speed = NextString(data, pos);
+        if (speed.empty())
+            break;
+        m_manager->AddProxy(address, ScanDouble(speed).value_or(0));
+    }
+    for (int i = 0; i < m_manager->Count(); ++i) {
+        ProxyC* entry = m_manager->At(i);
+        if (entry->GetRemoval() == kUnconfirmed)
+            entry->SetRemoval(kRemoved);
+    }
+}
+
+ProxyListC::ProxyListC(OptionsC* options,
+                       ProxyManagerC* manager,
+                       HWND ownerWindow,
+                       AddProxyDialogRunner runAddDialog)
+    : m_options(options),
+      m_manager(manager),
+      m_value(ValueKind::kProxy, std::make_unique<ProxyValueC>(manager)),
+      m_ownerWindow(ownerWindow),
+      m_runAddDialog(std::move(runAddDialog)) {}
+
+void ProxyListC::WriteToPage(IWebBrowser2* browser) {
+    if (HtmlElement* div = FindDiv(browser, kProxyListDiv))
+        div->SetInnerHtml(RenderProxyTable(*m_manager));
+}
+
+void ProxyListC::RedrawSpeedCell(IWebBrowser2* browser, const ProxyC& entry) {
+    if (HtmlElement* div = FindDiv(browser, SpeedCellId(entry)))
+        div->SetInnerHtml(RenderSpeedCell(entry));
+}
+
+void ProxyListC::RedrawEnableCell(IWebBrowser2* browser, ProxyC& entry) {
+    if (HtmlElement* div = FindDiv(browser, EnableCellId(entry)))
+        div->SetInnerHtml(RenderEnableCell(*m_manager, entry));
+}
+
+std::optional<std::u16string> ProxyListC::ReadTestPage(IWebBrowser2* browser,
+                                                       HWND ownerWindow,
+                                                       int* timeout) {
+    for (std::u16string_view name : {u"ProxyTestPage", u"ProxyTimeOut"}) {
+        if (OptionI* option = m_options->FindOption(name))
+            option->ReadFromPage(browser);
+    }
+    std::u16string page = m_options->GetString(u"ProxyTestPage");
+    *timeout = m_options->GetInt(u"ProxyTimeOut");
+    if (page.empty()) {
+        MessageBox(ownerWindow, kNoTestPageText, kProxyPageTitle, MB_OK);
+        return std::nullopt;
+    }
+    return page;
+}
+
+ProxyC* ProxyListC::EntryOfEvent(std::u16string_view pageUrlBase,
+                                 std::u16string_view prefix,
+                                 std::u16string_view url,
+                                 bool* matched) const {
+    std::u16string handle;
+    *matched = UrlStartsWith(pageUrlBase, prefix, url, &handle, kHandleCapacity);
+    if (!*matched)
+        return nullptr;
+    if (handle.empty() || handle.find_first_not_of(u"0123456789") != std::u16string::npos)
+        return nullptr;
+    return m_manager->FindByHandle(IntegerOfText(handle));
+}
+
+bool ProxyListC::HandleEvent(IWebBrowser2* browser,
+                             HWND ownerWindow,
+                             std::u16string_view pageUrlBase,
+                             std::u16string_view url) {
+    HWND owner = ownerWindow ? ownerWindow : m_ownerWindow;
+    if (UrlMatches(pageUrlBase, u"OnSortByAddress", url)) {
+        m_manager->SortByAddress();
+        WriteToPage(browser);
+        return true;
+    }
+    if (UrlMatches(pageUrlBase, u"OnSortBySpeed", url)) {
+        m_manager->SortBySpeed();
+        WriteToPage(browser);
+        return true;
+    }
+    if (UrlMatches(pageUrlBase, u"OnDeleteAll", url)) {
+        for (int i = 0; i < m_manager->Count(); ++i)
+            m_manager->At(i)->SetRemoval(kRemoved);
+        WriteToPage(browser);
+        return true;
+    }
+    if (UrlMatches(pageUrlBase, u"OnManualAdd", url)) {
+        const AddProxyAnswer answer = m_runAddDialog ? m_runAddDialog(owner) : AddProxyAnswer{};
+        if (!answer.address.empty() && !answer.port.empty()) {
+            m_manager->AddProxy(answer.address + u":" + answer.port, 0);
+            WriteToPage(browser);
+        }
+        return true;
+    }
+    if (UrlMatches(pageUrlBase, u"OnTestAll", url)) {
+        int timeout = 0;
+        if (std::optional<std::u16string> page = ReadTestPage(browser, owner, &timeout))
+            m_manager->TestAll(*page, timeout);
+        return true;
+    }
+
+    bool matched = false;
+    if (ProxyC* entry = EntryOfEvent(pageUrlBase, u"OnEnableProxy", url, &matched); matched) {
+        if (entry) {
+            // A failed switch still redraws both boxes, which then show the real state.
+            (void)entry->Apply();
+            m_manager->SetCurrentProxy(browser, entry);
+        }
+        return true;
+    }
+    if (ProxyC* entry = EntryOfEvent(pageUrlBase, u"OnDisableProxy", url, &matched); matched) {
+        if (entry) {
+            (void)m_manager->DisableBrowserProxy();
+            m_manager->SetCurrentProxy(browser, nullptr);
+        }
+        return true;
+    }
+    if (ProxyC* entry = EntryOfEvent(pageUrlBase, u"OnTest", url, &matched); matched) {
+        if (entry) {
+            int timeout = 0;
+            if (std::optional<std::u16string> page = ReadTestPage(browser, owner, &timeout))
+                entry->StartTest(*page, timeout);
+        }
+        return true;
+    }
+    if (ProxyC* entry = EntryOfEvent(pageUrlBase, u"OnDelete", url, &matched); matched) {
+        if (entry) {
+            entry->SetRemoval(kRemoved);
+            WriteToPage(browser);
+        }
+        return true;
+    }
+    if (ProxyC* entry = EntryOfEvent(pageUrlBase, u"OnAbort", url, &matched); matched) {
+        if (entry)
+            entry->AbortTest();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace lumexo

@@ -1,0 +1,96 @@
+#pragma once
+// The proxy list as the third option of the proxies page: it renders the list into the page,
+// answers the page's proxy events, and stores the live entries in the registry value
+// "ProxyList" (REG_MULTI_SZ: address, speed as "%.1lf", ... and the closing empty string). It is
+// never written to the options file.
+//
+// User-interface thread only.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "options/option.h"
+#include "options/option_value.h"
+#include "proxy/proxy_manager.h"
+
+namespace lumexo {
+
+class OptionsC;
+
+inline constexpr std::u16string_view kProxyListOption = u"ProxyList";
+inline constexpr std::u16string_view kProxyListDiv = u"ProxyList";
+inline constexpr std::u16string_view kNoTestPageText =
+    u"Please specify a test page in the options section.";
+inline constexpr std::u16string_view kProxyPageTitle = u"Proxy Servers";
+
+// The inner value of the list option: the manager's live entries in their stored form.
+class ProxyValueC final : public InnerBaseC {
+  public:
+    explicit ProxyValueC(ProxyManagerC* manager) : m_manager(manager) {}
+    // Marks every entry unconfirmed, adds or revives each stored pair in stored order, then
+    // removes what the value did not confirm. False, list unchanged, when it cannot be read.
+    bool LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
+    // Writes the live entries; nothing when the key cannot be opened.
+    bool SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
+
+    // The stored form of the live entries, terminators included.
+    std::u16string StoredForm() const;
+    // Applies a stored form to the list as LoadFromRegistry does.
+    void LoadStoredForm(std::u16string_view data);
+
+  private:
+    ProxyManagerC* m_manager;
+};
+
+// The texts the Add Proxy Server dialog answers; both empty when it was cancelled.
+struct AddProxyAnswer {
+    std::u16string address;
+    std::u16string port;
+};
+using AddProxyDialogRunner = std::function<AddProxyAnswer(HWND ownerWindow)>;
+
+class ProxyListC final : public OptionI, public ProxyPageCellsI {
+  public:
+    ProxyListC(OptionsC* options,
+               ProxyManagerC* manager,
+               HWND ownerWindow,
+               AddProxyDialogRunner runAddDialog);
+
+    OptionType GetType() const override { return OptionType::kProxyList; }
+    std::u16string GetName() const override { return std::u16string(kProxyListOption); }
+    OptionValueC GetValue() const override { return m_value; }
+    void ReadFromPage(IWebBrowser2*) override {}
+    // Renders the list into the DIV "ProxyList".
+    void WriteToPage(IWebBrowser2* browser) override;
+    bool HandleEvent(IWebBrowser2* browser,
+                     HWND ownerWindow,
+                     std::u16string_view pageUrlBase,
+                     std::u16string_view url) override;
+    void SetValue(const OptionValueC&) override {}
+    bool IsInFile() const override { return false; }
+
+    // ProxyPageCellsI: one entry's cell, by its DIV id; a missing DIV is skipped.
+    void RedrawSpeedCell(IWebBrowser2* browser, const ProxyC& entry) override;
+    void RedrawEnableCell(IWebBrowser2* browser, ProxyC& entry) override;
+
+  private:
+    // The test options as the page shows them now: the page, or nothing when it is empty (the
+    // user has then been told).
+    std::optional<std::u16string> ReadTestPage(IWebBrowser2* browser,
+                                               HWND ownerWindow,
+                                               int* timeout);
+    // The entry named by the remainder of an event URL; null for 0 or an unknown handle.
+    ProxyC* EntryOfEvent(std::u16string_view pageUrlBase,
+                         std::u16string_view prefix,
+                         std::u16string_view url,
+                         bool* matched) const;
+
+    OptionsC* m_options;
+    ProxyManagerC* m_manager;
+    OptionValueC m_value;
+    HWND m_ownerWindow;
+    AddProxyDialogRunner m_runAddDialog;
+};
+
+}  // namespace lumexo

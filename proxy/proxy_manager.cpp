@@ -1,0 +1,176 @@
+#include "proxy/proxy_manager.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "broker/broker_client.h"
+#include "proxy/browser_proxy.h"
+#include "proxy/http/download_buffer.h"
+#include "proxy/proxy_sort.h"
+
+namespace lumexo {
+
+ProxyManagerC::ProxyManagerC() = default;
+
+ProxyManagerC::~ProxyManagerC() {
+    Clear();
+    std::lock_guard lock(m_referenceLock);
+    for (auto& [page, buffer] : m_references)
+        buffer->Release();
+    m_references.clear();
+}
+
+bool ProxyManagerC::Init() {
+    // Nothing to prepare until harvesting reads pages.
+    return true;
+}
+
+void ProxyManagerC::Clear() {
+    m_current = nullptr;
+    // Each entry waits for its own test while it is destroyed.
+    m_entries.clear();
+}
+
+void ProxyManagerC::AddWatcher(ProxyWatcherI* watcher) {
+    m_watchers.insert(watcher);
+}
+
+void ProxyManagerC::RemoveWatcher(ProxyWatcherI* watcher) {
+    m_watchers.erase(watcher);
+}
+
+ProxyC* ProxyManagerC::At(int index) const {
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return m_entries[static_cast<size_t>(index)].get();
+}
+
+ProxyC* ProxyManagerC::Find(std::u16string_view address) const {
+    for (const auto& entry : m_entries) {
+        if (entry->GetAddress() == address)
+            return entry.get();
+    }
+    return nullptr;
+}
+
+ProxyC* ProxyManagerC::FindByHandle(int handle) const {
+    if (handle == 0)
+        return nullptr;
+    for (const auto& entry : m_entries) {
+        if (entry->Handle() == handle)
+            return entry.get();
+    }
+    return nullptr;
+}
+
+ProxyC* ProxyManagerC::AddProxy(std::u16string_view address, double speed) {
+    auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                              [&](const auto& entry) { return entry->GetAddress() == address; });
+    if (found != m_entries.end()) {
+        ProxyC* entry = found->get();
+        if (entry->GetRemoval() == kRemoved)
+            entry->SetState(kUntested);
+        if (entry->GetRemoval() != kLive)
+            entry->SetRemoval(kLive);
+        entry->UpdateSpeed(speed);
+        // The watchers may have changed the sequence: find the entry again before moving it.
+        auto at = std::find_if(m_entries.begin(), m_entries.end(),
+                               [&](const auto& e) { return e.get() == entry; });
+        std::unique_ptr<ProxyC> moved = std::move(*at);
+        m_entries.erase(at);
+        m_entries.push_back(std::move(moved));
+        return entry;
+    }
+    m_entries.push_back(
+        std::make_unique<ProxyC>(this, std::u16string(address), speed, ++m_lastHandle));
+    ProxyC* entry = m_entries.back().get();
+    NotifyListChanged();
+    return entry;
+}
+
+void ProxyManagerC::SortByAddress() {
+    SortEntriesByAddress(m_entries);
+    NotifyListChanged();
+}
+
+void ProxyManagerC::SortBySpeed() {
+    SortEntriesBySpeed(m_entries);
+    NotifyListChanged();
+}
+
+bool ProxyManagerC::DisableBrowserProxy() {
+    if (!ClearBrowserProxy(kBrokerId))
+        return false;
+    NotifyCurrentProxyChanged();
+    return true;
+}
+
+void ProxyManagerC::TestAll(std::u16string_view page, int timeoutSeconds) {
+    m_testPage = std::u16string(page);
+    m_timeoutSeconds = timeoutSeconds;
+    for (const auto& entry : m_entries) {
+        if (entry->IsLive() && entry->GetState() != kRunning)
+            entry->SetState(kQueued);
+    }
+}
+
+void ProxyManagerC::Tick(IWebBrowser2* browser) {
+    int queued = 0;
+    int running = 0;
+    for (const auto& entry : m_entries) {
+        if (!entry->IsLive())
+            continue;
+        const ProxyTestState state = entry->GetState();
+        queued += state == kQueued;
+        running += state == kRunning;
+    }
+    for (size_t i = 0; i < m_entries.size() && queued > 0 && running < kMaxRunningFromTick; ++i) {
+        ProxyC& entry = *m_entries[i];
+        if (entry.IsLive() && entry.GetState() == kQueued) {
+            entry.StartTest(m_testPage, m_timeoutSeconds);
+            --queued;
+            ++running;
+        }
+    }
+    bool anyChanged = false;
+    for (const auto& entry : m_entries) {
+        if (!entry->IsLive() || !entry->TakeChanged())
+            continue;
+        anyChanged = true;
+        if (m_cells)
+            m_cells->RedrawSpeedCell(browser, *entry);
+    }
+    if (anyChanged)
+        NotifyListChanged();
+}
+
+void ProxyManagerC::SetCurrentProxy(IWebBrowser2* browser, ProxyC* entry) {
+    if (m_current && m_cells)
+        m_cells->RedrawEnableCell(browser, *m_current);
+    m_current = entry;
+    if (m_current && m_cells)
+        m_cells->RedrawEnableCell(browser, *m_current);
+}
+
+void ProxyManagerC::Harvest(HWND, IWebBrowser2*) {
+    // Collecting addresses from pages comes with the page reader; until then nothing is added.
+}
+
+void ProxyManagerC::NotifyListChanged() {
+    // A copy: a watcher may add or remove watchers while it is told.
+    const std::vector<ProxyWatcherI*> watchers(m_watchers.begin(), m_watchers.end());
+    for (ProxyWatcherI* watcher : watchers) {
+        if (m_watchers.count(watcher))
+            watcher->OnListChanged();
+    }
+}
+
+void ProxyManagerC::NotifyCurrentProxyChanged() {
+    const std::vector<ProxyWatcherI*> watchers(m_watchers.begin(), m_watchers.end());
+    for (ProxyWatcherI* watcher : watchers) {
+        if (m_watchers.count(watcher))
+            watcher->OnCurrentProxyChanged();
+    }
+}
+
+}  // namespace lumexo

@@ -1,0 +1,136 @@
+#pragma once
+// The proxy list of one toolbar instance: the entries in display order (removed ones kept, so
+// handles stay valid), the reference copies of the test pages, the watchers told of changes,
+// and the entry last shown as the browser's proxy on the page.
+//
+// The sequence, the marks, the watchers and the current entry are used on the user-interface
+// thread only. Test threads reach the manager only through MatchesReference, which takes the
+// reference lock; an entry's lock is always taken before the reference lock.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/hwnd.h"
+#include "proxy/proxy.h"
+#include "proxy/proxy_watcher.h"
+#include "toolband/browser_forward.h"
+
+namespace lumexo {
+
+class DownloadBuffer;
+
+enum class ReferenceComparison { kSame, kDiffers, kNoReference };
+
+class ProxyManagerI {
+  public:
+    virtual ~ProxyManagerI() = default;
+    // Prepares what harvesting needs; false when that fails.
+    [[nodiscard]] virtual bool Init() = 0;
+    // Destroys every entry, each waiting for its running test.
+    virtual void Clear() = 0;
+    virtual void AddWatcher(ProxyWatcherI* watcher) = 0;
+    virtual void RemoveWatcher(ProxyWatcherI* watcher) = 0;
+    // Entries, removed ones included.
+    virtual int Count() const = 0;
+    // The entry at `index`, or null outside 0 .. Count() - 1.
+    virtual ProxyC* At(int index) const = 0;
+    // The first entry, removed ones included, whose address is exactly `address`.
+    virtual ProxyC* Find(std::u16string_view address) const = 0;
+    // Adds an entry, or revives and updates the one with that address and moves it to the end.
+    virtual ProxyC* AddProxy(std::u16string_view address, double speed) = 0;
+    virtual void SortByAddress() = 0;
+    virtual void SortBySpeed() = 0;
+    // Switches the browser to a direct connection.
+    [[nodiscard]] virtual bool DisableBrowserProxy() = 0;
+    // Queues every live entry that is not running for a test of `page`.
+    virtual void TestAll(std::u16string_view page, int timeoutSeconds) = 0;
+    // Starts queued tests (at most two running), redraws changed speed cells and tells the
+    // watchers when any entry changed. Once a second while the page is shown.
+    virtual void Tick(IWebBrowser2* browser) = 0;
+    // Moves the page's check mark to `entry` (or none).
+    virtual void SetCurrentProxy(IWebBrowser2* browser, ProxyC* entry) = 0;
+    // Collects the host-and-port texts of the browser's page into the list.
+    virtual void Harvest(HWND ownerWindow, IWebBrowser2* browser) = 0;
+};
+
+// How the manager redraws single cells of the shown proxies page; the page side implements it.
+class ProxyPageCellsI {
+  public:
+    virtual void RedrawSpeedCell(IWebBrowser2* browser, const ProxyC& entry) = 0;
+    virtual void RedrawEnableCell(IWebBrowser2* browser, ProxyC& entry) = 0;
+
+  protected:
+    ~ProxyPageCellsI() = default;
+};
+
+class ProxyManagerC final : public ProxyManagerI {
+  public:
+    static constexpr int kMaxRunningFromTick = 2;
+
+    ProxyManagerC();
+    // Clears the entries (waiting for running tests) and releases the reference copies.
+    ~ProxyManagerC() override;
+    ProxyManagerC(const ProxyManagerC&) = delete;
+    ProxyManagerC& operator=(const ProxyManagerC&) = delete;
+
+    bool Init() override;
+    void Clear() override;
+    void AddWatcher(ProxyWatcherI* watcher) override;
+    void RemoveWatcher(ProxyWatcherI* watcher) override;
+    int Count() const override { return static_cast<int>(m_entries.size()); }
+    ProxyC* At(int index) const override;
+    ProxyC* Find(std::u16string_view address) const override;
+    ProxyC* AddProxy(std::u16string_view address, double speed) override;
+    void SortByAddress() override;
+    void SortBySpeed() override;
+    bool DisableBrowserProxy() override;
+    void TestAll(std::u16string_view page, int timeoutSeconds) override;
+    void Tick(IWebBrowser2* browser) override;
+    void SetCurrentProxy(IWebBrowser2* browser, ProxyC* entry) override;
+    void Harvest(HWND ownerWindow, IWebBrowser2* browser) override;
+
+    // The entry with that page handle, removed ones included; null for 0 or an unknown one.
+    ProxyC* FindByHandle(int handle) const;
+    // The entry last shown as the browser's proxy, or null.
+    ProxyC* CurrentEntry() const { return m_current; }
+    void SetCurrentEntry(ProxyC* entry) { m_current = entry; }
+    // Who redraws cells of the page; null: nothing is redrawn.
+    void SetPageCells(ProxyPageCellsI* cells) { m_cells = cells; }
+
+    void NotifyListChanged();
+    void NotifyCurrentProxyChanged();
+
+    // Whether `download` is byte for byte the reference copy of `page`, which is fetched
+    // without a proxy on first use and kept. Called by test threads with their entry locked.
+    bool MatchesReference(std::u16string_view page, int timeoutSeconds, DownloadBuffer* download) {
+        return CompareWithReference(page, timeoutSeconds, download) == ReferenceComparison::kSame;
+    }
+    // The same comparison, telling a different page from a missing reference copy.
+    ReferenceComparison CompareWithReference(std::u16string_view page,
+                                             int timeoutSeconds,
+                                             DownloadBuffer* download);
+    // `url` fetched without a proxy: a buffer with one reference for the caller, or null.
+    static DownloadBuffer* FetchReference(int timeoutSeconds, std::u16string_view url);
+
+    const std::u16string& testPage() const { return m_testPage; }
+    int timeoutSeconds() const { return m_timeoutSeconds; }
+
+  private:
+    std::vector<std::unique_ptr<ProxyC>> m_entries;
+    std::map<std::u16string, DownloadBuffer*> m_references;  // guarded by m_referenceLock
+    std::u16string m_testPage;
+    int m_timeoutSeconds = 0;
+    std::mutex m_referenceLock;
+    std::set<ProxyWatcherI*> m_watchers;
+    ProxyC* m_current = nullptr;
+    ProxyPageCellsI* m_cells = nullptr;
+    int m_lastHandle = 0;
+};
+
+}  // namespace lumexo

@@ -1,0 +1,283 @@
+// The proxy list model: adding, reviving and removing entries, both sorts with their tie rules,
+// the watchers' notifications, and the stored form of the list in the registry.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "options/option_registry.h"
+#include "platform/base/format.h"
+#include "platform/base/text.h"
+#include "platform/registry/registry.h"
+#include "proxy/browser_proxy_settings.h"
+#include "proxy/proxy_list.h"
+#include "proxy/proxy_manager.h"
+#include "proxy/proxy_sort.h"
+#include "tests/support/temp_profile.h"
+
+namespace lumexo::test {
+namespace {
+
+constexpr std::u16string_view kKey =
+    u"Software\\Orvane\\Lumexo Toolbar for Microsoft Internet Explorer";
+
+class CountingWatcher final : public ProxyWatcherI {
+  public:
+    void OnListChanged() override { ++listChanges; }
+    void OnCurrentProxyChanged() override { ++currentChanges; }
+    int listChanges = 0;
+    int currentChanges = 0;
+};
+
+// "address speed-or-state" of every live entry, in order, e.g. "a:1 12.5", "b:2 untested".
+std::vector<std::string> LiveEntries(const ProxyManagerC& manager) {
+    std::vector<std::string> out;
+    for (int i = 0; i < manager.Count(); ++i) {
+        const ProxyC* entry = manager.At(i);
+        if (!entry->IsLive())
+            continue;
+        std::string text = Utf16ToUtf8(entry->GetAddress()) + " ";
+        switch (entry->GetState()) {
+            case kMeasured:
+                text += Utf16ToUtf8(Format(u"%.1lf", entry->GetSpeed()));
+                break;
+            case kUntested:
+                text += "untested";
+                break;
+            case kQueued:
+                text += "queued";
+                break;
+            case kRunning:
+                text += "running";
+                break;
+            case kFailed:
+                text += "failed";
+                break;
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+std::vector<std::string> Addresses(const ProxyManagerC& manager) {
+    std::vector<std::string> out;
+    for (int i = 0; i < manager.Count(); ++i)
+        out.push_back(Utf16ToUtf8(manager.At(i)->GetAddress()));
+    return out;
+}
+
+std::u16string Multi(std::initializer_list<std::u16string_view> strings) {
+    std::u16string data;
+    for (std::u16string_view s : strings) {
+        data += s;
+        data += u'\0';
+    }
+    return data;
+}
+
+// The raw bytes of the stored value, as UTF-16 units.
+std::optional<std::u16string> StoredValue() {
+    return ReadOptionData(kKey, u"ProxyList", RegistryReadSize::kGrowable);
+}
+
+class ProxyListModelTest : public ::testing::Test {
+  protected:
+    TempProfile profile;
+    ProxyManagerC manager;
+    ProxyValueC value{&manager};
+};
+
+TEST_F(ProxyListModelTest, StoredFormsLoadAsPairsUpToTheFirstIncompleteOne) {
+    const struct {
+        const char* name;
+        std::u16string data;
+        std::vector<std::string> expected;
+    } kCases[] = {
+        {"two pairs", Multi({u"a:1", u"12.5", u"b:2", u"0.0", u""}), {"a:1 12.5", "b:2 untested"}},
+        {"last address without speed", Multi({u"a:1", u"12.5", u"b:2", u""}), {"a:1 12.5"}},
+        {"no terminating empty string", Multi({u"a:1", u"3.25"}), {"a:1 3.2"}},
+        {"speed that is no number", Multi({u"a:1", u"fast", u""}), {"a:1 untested"}},
+        {"empty address ends the walk", Multi({u"", u"1.0", u"b:2", u"2.0", u""}), {}},
+        {"only the terminator", Multi({u""}), {}},
+    };
+    for (const auto& c : kCases) {
+        ProxyManagerC fresh;
+        ProxyValueC(&fresh).LoadStoredForm(c.data);
+        EXPECT_EQ(LiveEntries(fresh), c.expected) << c.name;
+    }
+}
+
+TEST_F(ProxyListModelTest, SavingWritesLiveEntriesOnlyAndLoadingReadsThemBack) {
+    // An empty list stores just the terminating empty string.
+    ASSERT_TRUE(value.SaveToRegistry(kKey, u"ProxyList"));
+    EXPECT_EQ(StoredValue(), std::u16string(1, u'\0'));
+
+    manager.AddProxy(u"a:1", 12.5);
+    manager.AddProxy(u"gone:3", 4.0)->SetRemoval(kRemoved);
+    manager.AddProxy(u"b:2", 0);
+    ASSERT_TRUE(value.SaveToRegistry(kKey, u"ProxyList"));
+    EXPECT_EQ(StoredValue(), Multi({u"a:1", u"12.5", u"b:2", u"0.0", u""}));
+
+    ProxyManagerC other;
+    ASSERT_TRUE(ProxyValueC(&other).LoadFromRegistry(kKey, u"ProxyList"));
+    EXPECT_EQ(LiveEntries(other), (std::vector<std::string>{"a:1 12.5", "b:2 untested"}));
+}
+
+TEST_F(ProxyListModelTest, AMissingValueLoadsNothingAndKeepsTheList) {
+    manager.AddProxy(u"a:1", 1.0);
+    EXPECT_FALSE(value.LoadFromRegistry(kKey, u"ProxyList"));
+    EXPECT_EQ(LiveEntries(manager), std::vector<std::string>{"a:1 1.0"});
+}
+
+TEST_F(ProxyListModelTest, AReloadRemovesUnconfirmedEntriesAndRevivesStoredOnes) {
+    ProxyC* a = manager.AddProxy(u"a:1", 1.0);
+    ProxyC* b = manager.AddProxy(u"b:2", 2.0);
+    b->SetRemoval(kRemoved);
+    manager.AddProxy(u"c:3", 3.0);
+    value.LoadStoredForm(Multi({u"b:2", u"5.0", u"a:1", u"0.0", u""}));
+    EXPECT_EQ(LiveEntries(manager), (std::vector<std::string>{"b:2 5.0", "a:1 untested"}));
+    EXPECT_EQ(manager.Find(u"c:3")->GetRemoval(), kRemoved);
+    // Entries are never dropped: handles stay valid.
+    EXPECT_EQ(manager.Count(), 3);
+    EXPECT_EQ(manager.FindByHandle(a->Handle()), a);
+}
+
+TEST_F(ProxyListModelTest, TheBrowsersProxyCannotBeRemovedAndStaysFirstAfterAReload) {
+    manager.AddProxy(u"a:1", 0);
+    ProxyC* active = manager.AddProxy(u"127.0.0.1:3128", 0);
+    ASSERT_TRUE(ApplyBrowserProxyDirect(u"127.0.0.1:3128"));
+    EXPECT_TRUE(active->IsCurrent());
+
+    active->SetRemoval(kRemoved);
+    EXPECT_EQ(active->GetRemoval(), kLive);
+
+    value.LoadStoredForm(Multi({u"a:1", u"1.0", u""}));
+    EXPECT_EQ(LiveEntries(manager),
+              (std::vector<std::string>{"127.0.0.1:3128 untested", "a:1 1.0"}));
+    ASSERT_TRUE(ClearBrowserProxyDirect());
+    EXPECT_FALSE(active->IsCurrent());
+}
+
+TEST_F(ProxyListModelTest, AddressesAreComparedWithCase) {
+    manager.AddProxy(u"gate.lan:80", 0);
+    manager.AddProxy(u"Gate.lan:80", 0);
+    EXPECT_EQ(manager.Count(), 2);
+    EXPECT_EQ(manager.Find(u"GATE.LAN:80"), nullptr);
+}
+
+TEST_F(ProxyListModelTest, AddingAListedAddressUpdatesItAndMovesItToTheEnd) {
+    CountingWatcher watcher;
+    ProxyC* a = manager.AddProxy(u"a:1", 9.5);
+    manager.AddProxy(u"b:2", 1.0);
+    manager.AddWatcher(&watcher);
+
+    EXPECT_EQ(manager.AddProxy(u"a:1", 0), a);
+    EXPECT_EQ(LiveEntries(manager), (std::vector<std::string>{"b:2 1.0", "a:1 untested"}));
+    EXPECT_EQ(watcher.listChanges, 0) << "re-adding a live entry is no list change";
+
+    // A failed entry keeps its state and gets speed 0.
+    a->SetState(kFailed);
+    manager.AddProxy(u"a:1", 4.0);
+    EXPECT_EQ(a->GetState(), kFailed);
+    EXPECT_EQ(a->GetSpeed(), 0);
+
+    // A removed one comes back untested, then takes the speed; that is one change.
+    a->SetRemoval(kRemoved);
+    watcher.listChanges = 0;
+    manager.AddProxy(u"a:1", 2.5);
+    EXPECT_EQ(a->GetRemoval(), kLive);
+    EXPECT_EQ(a->GetState(), kMeasured);
+    EXPECT_EQ(watcher.listChanges, 1);
+    manager.RemoveWatcher(&watcher);
+}
+
+TEST_F(ProxyListModelTest, WatchersHearOfAddsRemovalsAndSorts) {
+    CountingWatcher watcher;
+    manager.AddWatcher(&watcher);
+    ProxyC* a = manager.AddProxy(u"a:1", 0);
+    a->SetRemoval(kRemoved);
+    a->SetRemoval(kRemoved);  // same mark: nothing
+    manager.SortBySpeed();
+    manager.SortByAddress();
+    EXPECT_EQ(watcher.listChanges, 4);
+    manager.RemoveWatcher(&watcher);
+    manager.AddProxy(u"b:2", 0);
+    EXPECT_EQ(watcher.listChanges, 4);
+}
+
+TEST_F(ProxyListModelTest, HandlesAreNeverGivenOutTwice) {
+    std::vector<int> handles;
+    for (int round = 0; round < 3; ++round) {
+        ProxyC* entry = manager.AddProxy(Utf8ToUtf16("h" + std::to_string(round) + ":1"), 0);
+        handles.push_back(entry->Handle());
+        entry->SetRemoval(kRemoved);
+    }
+    manager.AddProxy(u"h0:1", 0);  // revived: the same entry and handle
+    EXPECT_EQ(manager.Find(u"h0:1")->Handle(), handles[0]);
+    EXPECT_EQ(handles, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(manager.FindByHandle(0), nullptr);
+    EXPECT_EQ(manager.FindByHandle(99), nullptr);
+    EXPECT_EQ(manager.At(-1), nullptr);
+    EXPECT_EQ(manager.At(manager.Count()), nullptr);
+}
+
+TEST_F(ProxyListModelTest, SortsKeepTheirTieRules) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::u16string, double>> entries;
+        bool bySpeed;
+        std::vector<std::string> expected;
+    } kCases[] = {
+        {"speed, equal speeds keep their order",
+         {{u"P", 0}, {u"Q", 5.0}, {u"R", 5.0}, {u"S", 7.5}},
+         true,
+         {"S", "Q", "R", "P"}},
+        {"speed, unmeasured count as 0 and keep their order",
+         {{u"u1", 0}, {u"m", 0.1}, {u"u2", 0}},
+         true,
+         {"m", "u1", "u2"}},
+        {"address, host names first without case, then numbers",
+         {{u"10.0.0.2:80", 0}, {u"zeta:1", 0}, {u"10.0.0.10:80", 0}, {u"Alpha:8", 0}},
+         false,
+         {"Alpha:8", "zeta:1", "10.0.0.2:80", "10.0.0.10:80"}},
+        {"address, equal ones end reversed",
+         {{u"010.0.0.1:80", 0}, {u"10.0.0.1:80", 0}, {u"b", 0}, {u"B", 0}},
+         false,
+         {"B", "b", "10.0.0.1:80", "010.0.0.1:80"}},
+        {"address, the port decides last",
+         {{u"1.2.3.4:8080", 0}, {u"1.2.3.4:80", 0}, {u"1.2.3.4", 0}},
+         false,
+         {"1.2.3.4", "1.2.3.4:80", "1.2.3.4:8080"}},
+    };
+    for (const auto& c : kCases) {
+        ProxyManagerC fresh;
+        for (const auto& [address, speed] : c.entries)
+            fresh.AddProxy(address, speed);
+        if (c.bySpeed)
+            fresh.SortBySpeed();
+        else
+            fresh.SortByAddress();
+        EXPECT_EQ(Addresses(fresh), c.expected) << c.name;
+    }
+}
+
+TEST(ProxySortTest, DottedAddresses) {
+    const struct {
+        std::u16string_view address;
+        bool dotted;
+    } kCases[] = {
+        {u"10.0.0.1:80", true},
+        {u"10.0.0.1", false},
+        {u"10.0.0:80", false},
+        {u"1.2.3.4:5.6", false},
+        {u"1.2.3.4:80:1", false},
+        {u"a.b.c.d:1", false},
+        {u"", false},
+        {u"...:", true},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(IsDottedAddress(c.address), c.dotted) << Utf16ToUtf8(c.address);
+}
+
+}  // namespace
+}  // namespace lumexo::test
