@@ -54,9 +54,10 @@ class ProxyFeaturesI {
     // reloads the list from the registry without saving it back and refreshes the Select Proxy
     // combo box.
     virtual void ReloadList() = 0;
-    // The user chose a line of the Select Proxy combo box.
-    virtual void OnProxyChosen(std::u16string_view text) = 0;
-    // Collects the host-and-port texts of the current page into the proxy list.
+    // The user chose a line of the Select Proxy combo box in the window of `browser`.
+    virtual void OnProxyChosen(IWebBrowser2* browser, std::u16string_view text) = 0;
+    // Collects the host-and-port texts of the current page into the proxy list (asking first),
+    // saves the list once and refreshes the Select Proxy combo box.
     virtual void Harvest(IWebBrowser2* browser, HWND frame) = 0;
 };
 

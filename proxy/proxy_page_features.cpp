@@ -2,8 +2,10 @@
 
 #include "options/page_helpers.h"
 #include "platform/base/text.h"
+#include "platform/com/web_browser.h"
 #include "platform/html/html_element.h"
 #include "proxy/dlg_add_proxy.h"
+#include "proxy/proxy_selection.h"
 #include "toolband/module_path.h"
 
 namespace lumexo {
@@ -34,6 +36,8 @@ void ProxyPageFeaturesC::SetUp(const ProxyFeaturesSetUp& setUp) {
     m_watcher = setUp.watcher;
     if (m_watcher)
         m_manager->AddWatcher(m_watcher);
+    m_selectProxy = setUp.selectProxy;
+    RefreshCombo();
 }
 
 void ProxyPageFeaturesC::ShowPage(IWebBrowser2* browser) {
@@ -81,8 +85,47 @@ void ProxyPageFeaturesC::StopWatching() {
         m_manager->RemoveWatcher(m_watcher);
 }
 
-void ProxyPageFeaturesC::ReloadList() {}
-void ProxyPageFeaturesC::OnProxyChosen(std::u16string_view) {}
-void ProxyPageFeaturesC::Harvest(IWebBrowser2*, HWND) {}
+void ProxyPageFeaturesC::RefreshCombo() {
+    if (m_manager && m_selectProxy)
+        RefreshProxyCombo(*m_manager, *m_selectProxy);
+}
+
+void ProxyPageFeaturesC::ReloadList() {
+    if (!m_options || !m_manager)
+        return;
+    if (m_watcher)
+        m_manager->RemoveWatcher(m_watcher);
+    if (OptionI* list = m_options->FindOption(kProxyListOption)) {
+        // A missing or unreadable value keeps the list as it is.
+        (void)list->GetValue().LoadFromRegistry(m_options->registrySubKey(), kProxyListOption);
+    }
+    if (m_watcher)
+        m_manager->AddWatcher(m_watcher);
+    RefreshCombo();
+}
+
+void ProxyPageFeaturesC::OnProxyChosen(IWebBrowser2* browser, std::u16string_view text) {
+    if (!m_manager)
+        return;
+    const std::optional<ProxyChoice> choice = ChooseProxyItem(*m_manager, text);
+    if (!choice || !browser)
+        return;
+    // The combo box itself follows once the registry watch sees the new settings.
+    std::u16string location;
+    if (SUCCEEDED(browser->get_LocationURL(&location)) && IsOnPage(location))
+        m_manager->SetCurrentProxy(browser, choice->entry);
+}
+
+void ProxyPageFeaturesC::Harvest(IWebBrowser2* browser, HWND frame) {
+    if (!m_manager)
+        return;
+    if (m_watcher)
+        m_manager->RemoveWatcher(m_watcher);
+    m_manager->Harvest(frame, browser);
+    if (m_watcher)
+        m_manager->AddWatcher(m_watcher);
+    CommitPage(browser);
+    RefreshCombo();
+}
 
 }  // namespace lumexo

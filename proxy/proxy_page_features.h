@@ -45,13 +45,20 @@ class ProxyPageFeaturesC final : public ProxyFeaturesI {
     // yet); true when it rendered.
     bool FillPageIfNeeded(IWebBrowser2* browser) override;
     void StopWatching() override;
+    // Loads "ProxyList" again with the watcher detached (so that the load is not saved back),
+    // then refreshes the Select Proxy combo box.
     void ReloadList() override;
-    void OnProxyChosen(std::u16string_view text) override;
+    // Applies the chosen line; while the browser shows the proxies page its check mark follows.
+    void OnProxyChosen(IWebBrowser2* browser, std::u16string_view text) override;
+    // Harvests with the watcher detached, then saves the list once and refreshes the combo box.
     void Harvest(IWebBrowser2* browser, HWND frame) override;
 
   private:
+    void RefreshCombo();
+
     AddProxyDialogRunner m_runAddDialog;
     ProxyWatcherI* m_watcher = nullptr;
+    CommandC* m_selectProxy = nullptr;
     // Declared before the container, whose proxy list refers to it, so that it goes last.
     std::unique_ptr<ProxyManagerC> m_manager;
     std::unique_ptr<OptionsC> m_options;

@@ -222,7 +222,7 @@ void ContextC::ShowProxyPage() {
 
 void ContextC::OnProxyChosen(std::u16string_view text) {
     if (proxies())
-        proxies()->OnProxyChosen(text);
+        proxies()->OnProxyChosen(browser(), text);
 }
 
 void ContextC::EnableProxySelector(bool focusBrowser) {

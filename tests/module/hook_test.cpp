@@ -68,7 +68,7 @@ class RecordingProxies final : public ProxyFeaturesI {
     bool FillPageIfNeeded(IWebBrowser2*) override { return false; }
     void StopWatching() override { ++m_record.watchStops; }
     void ReloadList() override { ++m_record.reloads; }
-    void OnProxyChosen(std::u16string_view text) override { m_record.chosen = text; }
+    void OnProxyChosen(IWebBrowser2*, std::u16string_view text) override { m_record.chosen = text; }
     void Harvest(IWebBrowser2*, HWND) override {}
 
   private:
