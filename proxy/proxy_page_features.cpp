@@ -1,5 +1,6 @@
 #include "proxy/proxy_page_features.h"
 
+#include "options/option_registry.h"
 #include "options/page_helpers.h"
 #include "platform/base/text.h"
 #include "platform/com/web_browser.h"
@@ -37,6 +38,7 @@ void ProxyPageFeaturesC::SetUp(const ProxyFeaturesSetUp& setUp) {
     if (m_watcher)
         m_manager->AddWatcher(m_watcher);
     m_selectProxy = setUp.selectProxy;
+    NoteStoredList();
     RefreshCombo();
 }
 
@@ -50,15 +52,20 @@ bool ProxyPageFeaturesC::IsOnPage(std::u16string_view url) {
 }
 
 void ProxyPageFeaturesC::CommitPage(IWebBrowser2* browser) {
-    if (m_options)
-        m_options->CommitPage(browser);
+    if (!m_options)
+        return;
+    m_options->CommitPage(browser);
+    NoteStoredList();
 }
 
 bool ProxyPageFeaturesC::HandleEventUrl(IWebBrowser2* browser,
                                         HWND frame,
                                         std::u16string_view url) {
-    return m_options &&
-           m_options->HandleEventUrl(browser, frame, url, nullptr, GoBackOnOk::kYes, std::nullopt);
+    if (!m_options ||
+        !m_options->HandleEventUrl(browser, frame, url, nullptr, GoBackOnOk::kYes, std::nullopt))
+        return false;
+    NoteStoredList();  // the page's OK button saves
+    return true;
 }
 
 void ProxyPageFeaturesC::Tick(IWebBrowser2* browser) {
@@ -90,9 +97,27 @@ void ProxyPageFeaturesC::RefreshCombo() {
         RefreshProxyCombo(*m_manager, *m_selectProxy);
 }
 
+std::optional<std::u16string> ProxyPageFeaturesC::StoredList() const {
+    return ReadOptionData(m_options->registrySubKey(), kProxyListOption,
+                          RegistryReadSize::kGrowable);
+}
+
+void ProxyPageFeaturesC::NoteStoredList() {
+    if (m_options)
+        m_lastStoredList = StoredList();
+}
+
 void ProxyPageFeaturesC::ReloadList() {
     if (!m_options || !m_manager)
         return;
+    // The list this window stored itself is older than the one it holds (a test may have
+    // ended since): loading it would reset the newer measurements.
+    std::optional<std::u16string> stored = StoredList();
+    if (stored == m_lastStoredList) {
+        RefreshCombo();
+        return;
+    }
+    m_lastStoredList = std::move(stored);
     if (m_watcher)
         m_manager->RemoveWatcher(m_watcher);
     if (OptionI* list = m_options->FindOption(kProxyListOption)) {

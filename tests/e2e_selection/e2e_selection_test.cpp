@@ -3,13 +3,18 @@
 // (every settings change through the broker) and without.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/text.h"
+#include "platform/inet/proxy_settings.h"
 #include "platform/registry/registry.h"
 #include "platform/urlmon/zone_manager.h"
+#include "tests/support/child_process.h"
 #include "tests/support/http_test_proxy.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/installed_toolbar.h"
@@ -51,6 +56,25 @@ std::vector<std::string> SecurityImages(const std::string& output) {
         images.push_back(at == std::string::npos ? "none" : line.substr(at + 8));
     }
     return images;
+}
+
+// The selected line of the Select Proxy combo box at each dump of the toolbar.
+std::vector<std::string> SelectedProxies(const std::string& output) {
+    std::vector<std::string> selected;
+    for (const std::string& line : LinesStartingWith(output, "combo-box | Lumexo.SelectProxy |"))
+        selected.push_back(line.substr(line.rfind(" | ") + 3));
+    return selected;
+}
+
+// Whether a request for `path` of `server` was recorded by `proxy`.
+bool WentThrough(const HttpTestProxy& proxy,
+                 const HttpTestServer& server,
+                 const std::string& path) {
+    for (const RecordedRequest& request : proxy.Requests()) {
+        if (request.target == server.Url(path))
+            return true;
+    }
+    return false;
 }
 
 // Back to a zone that never had a level set: the medium defaults.
@@ -151,6 +175,91 @@ TEST_F(SelectionEndToEndTest, TwoWindowsKeepTheirSecurityButtonsInStep) {
         EXPECT_EQ(SecurityImages(output), (std::vector<std::string>{"217", "216", "216", "218"}))
             << BrowserModeName(mode) << "\n"
             << output;
+    }
+}
+
+constexpr char kHarvest[] = "answer OK\nclick ToolBand.Nop \"Harvest...\"\n";
+constexpr char kShowPage[] = "click ToolBand.Nop \"Proxy Servers...\"\n";
+
+TEST_F(SelectionEndToEndTest, HarvestTestAndChooseAProxyThenGoDirectAgainInTwoWindows) {
+    HttpTestProxy good;
+    HttpTestProxy spare;
+    HttpTestServer server;
+    // Harvested in code-unit order: the proxy with the smaller port text is line 1.
+    const bool goodFirst = good.HostText() < spare.HostText();
+    const std::string goodLine = goodFirst ? "#1" : "#2";
+    server.Route("/list.htm", {.body = "<html><body><h1>Proxies</h1><p>Fast: " + good.HostText() +
+                                       ", also " + spare.HostText() + ".</p><p>Updated at " +
+                                       "12:30, list version 2.</p></body></html>"});
+    server.Route("/test.htm", {.generatedBodySize = 30000});
+    server.Route("/through.htm", {.body = "<html><body><p>Fetched page</p></body></html>"});
+    server.Route("/direct.htm", {.body = "<html><body><p>Fetched page</p></body></html>"});
+    for (Mode mode : kModes) {
+        const std::string output = RunBrowser(
+            mode, "navigate \"" + server.Url("/list.htm") + "\"\n" + kHarvest + "dump-toolbar\n" +
+                      kShowPage + "wait 500\npage-type ProxyTestPage \"" + server.Url("/test.htm") +
+                      "\"\n" + "page-type ProxyTimeOut 5\npage-click TestAll\nwait 4000\n" +
+                      "navigate \"" + server.Url("/list.htm") + "\"\n" +
+                      // The proxy chosen in the first window is the second window's selection too.
+                      "choose Lumexo.SelectProxy " + goodLine + "\nwait 2500\ndump-toolbar\n" +
+                      "screenshot \"" + Screenshot(ShotName("select-proxy-chosen", mode).c_str()) +
+                      "\"\n" + "navigate \"" + server.Url("/through.htm") + "\"\ndump-page\n" +
+                      "new-window\ndump-toolbar\n" +
+                      // A direct connection chosen in the second window reaches the first one.
+                      "choose Lumexo.SelectProxy #0\nwait 2500\nswitch-window 1\ndump-toolbar\n" +
+                      "navigate \"" + server.Url("/direct.htm") + "\"\ndump-page\nquit\n");
+        const std::vector<std::string> selected = SelectedProxies(output);
+        ASSERT_EQ(selected.size(), 4u) << BrowserModeName(mode) << "\n" << output;
+        EXPECT_EQ(selected[0], "Proxy: (none)") << BrowserModeName(mode);
+        // Tested: the speed is a measured one.
+        EXPECT_TRUE(selected[1].starts_with("Proxy: " + good.HostText() + "   (")) << selected[1];
+        EXPECT_EQ(selected[1].find("(0.0 KB/s)"), std::string::npos) << selected[1];
+        EXPECT_TRUE(selected[1].ends_with(" KB/s)")) << selected[1];
+        EXPECT_EQ(selected[2], selected[1]) << BrowserModeName(mode) << ": the new window";
+        EXPECT_EQ(selected[3], "Proxy: (none)") << BrowserModeName(mode) << "\n" << output;
+        EXPECT_TRUE(WentThrough(good, server, "/through.htm")) << BrowserModeName(mode);
+        EXPECT_FALSE(WentThrough(good, server, "/direct.htm")) << BrowserModeName(mode);
+        EXPECT_EQ(LinesStartingWith(output, "Fetched page").size(), 2u) << output;
+    }
+    EXPECT_FALSE(WentThrough(spare, server, "/through.htm"));
+    int directFetches = 0;
+    for (const RecordedRequest& request : server.Requests())
+        directFetches += request.target == "/direct.htm";
+    EXPECT_EQ(directFetches, 2);
+}
+
+TEST_F(SelectionEndToEndTest, AProxyServerChangedByAnotherProgramRefreshesTheCombo) {
+    HttpTestServer server;
+    server.Route("/list.htm", {.body = "<html><body><p>gate.example:3128</p></body></html>"});
+    for (Mode mode : kModes) {
+        const std::string script = (fs::path(profile.path()) / "watch.txt").string();
+        std::ofstream(script) << "navigate \"" + server.Url("/list.htm") + "\"\n" + kHarvest +
+                                     "dump-toolbar\nwait 5000\ndump-toolbar\nquit\n";
+        std::vector<std::string> arguments = {"--headless", "--script", script};
+        if (mode == Mode::kMedium)
+            arguments.push_back("--no-protected-mode");
+        ChildProcess browser(BinDirectory() + "/lumexo-browser", arguments);
+        ASSERT_TRUE(browser.started());
+        // Once the first dump is out the browser waits; the change comes from another program.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (SelectedProxies(browser.Output()).empty() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const ProgramResult set =
+            RunReg({"add", "HKCU\\" + std::string(U8(kInternetSettingsKey)), "/v", "ProxyServer",
+                    "/t", "REG_SZ", "/d", "gate.example:3128", "/f"});
+        const ProgramResult enable =
+            RunReg({"add", "HKCU\\" + std::string(U8(kInternetSettingsKey)), "/v", "ProxyEnable",
+                    "/t", "REG_DWORD", "/d", "1", "/f"});
+        EXPECT_EQ(set.exitCode, 0) << set.errors;
+        EXPECT_EQ(enable.exitCode, 0) << enable.errors;
+        EXPECT_EQ(browser.Wait(60000), 0) << browser.Errors();
+        EXPECT_EQ(
+            SelectedProxies(browser.Output()),
+            (std::vector<std::string>{"Proxy: (none)", "Proxy: gate.example:3128   (0.0 KB/s)"}))
+            << BrowserModeName(mode) << "\n"
+            << browser.Output();
+        ASSERT_EQ(RegDeleteTree(HKEY_CURRENT_USER, kInternetSettingsKey), ERROR_SUCCESS);
     }
 }
 

@@ -269,6 +269,30 @@ TEST_F(ProxyFeaturesFlowTest, CancelNoMatchAndAnEmptyPageAddNothing) {
     }
 }
 
+TEST_F(ProxyFeaturesFlowTest, AReloadTakesAnotherWindowsListButNotThisWindowsOlderOne) {
+    ProxyC* a = features.manager()->AddProxy(u"a:1", 0);
+    features.CommitPage(nullptr);
+    // A test ends after the save: the stored list is this window's own, and older.
+    features.manager()->AddProxy(u"a:1", 5.0);
+    features.ReloadList();
+    EXPECT_EQ(a->GetState(), kMeasured);
+    EXPECT_EQ(a->GetSpeed(), 5.0);
+    // Another window stores its list.
+    const auto data = RegMultiStringBytes({u"a:1", u"2.5", u"b:2", u"0.0"});
+    ScopedHKey key;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kProductKey, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                             key.Receive()),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(key.Get(), u"ProxyList", REG_MULTI_SZ, data.data(),
+                            static_cast<DWORD>(data.size())),
+              ERROR_SUCCESS);
+    features.ReloadList();
+    EXPECT_EQ(a->GetSpeed(), 2.5);
+    EXPECT_EQ(combo.GetItems().strings,
+              (std::vector<std::u16string>{u"Proxy: (none)", u"Proxy: a:1   (2.5 KB/s)",
+                                           u"Proxy: b:2   (0.0 KB/s)"}));
+}
+
 TEST_F(ProxyFeaturesFlowTest, AChoiceWhileThePageIsShownMovesItsCheckMark) {
     ProxyC* a = features.manager()->AddProxy(u"a:1", 12.5);
     features.ShowPage(browser.Get());
