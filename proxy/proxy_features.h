@@ -1,8 +1,8 @@
 #pragma once
 // The proxy features as the product context and its commands reach them: the proxies page and
-// the proxy manager behind it, the Select Proxy combo box, harvesting, and the watch on the
-// browser's proxy settings. The module makes one per browser window and hands it to the context,
-// which skips every call while it has none.
+// the proxy manager behind it, the Select Proxy combo box, harvesting, and the reload when the
+// stored list or the browser's proxy settings change. The module makes one per browser window
+// and hands it to the context, which skips every call while it has none.
 //
 // User-interface thread of the browser window only.
 
@@ -32,8 +32,8 @@ class ProxyFeaturesI {
   public:
     virtual ~ProxyFeaturesI() = default;
 
-    // Creates the proxy manager and the options container of the page, fills the select-proxy
-    // command and starts watching the browser's proxy settings.
+    // Creates the proxy manager and the options container of the page and fills the
+    // select-proxy command. (The context watches the stored values and calls ReloadList.)
     virtual void SetUp(const ProxyFeaturesSetUp& setUp) = 0;
     // Shows the proxies page in the browser.
     virtual void ShowPage(IWebBrowser2* browser) = 0;
