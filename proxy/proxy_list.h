@@ -7,6 +7,7 @@
 // User-interface thread only.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 

@@ -46,8 +46,16 @@ void ProxyC::AbortTest() {
 namespace {
 
 std::u16string TransferFailure(int status) {
-    return status == ERROR_INTERNET_TIMEOUT ? std::u16string(u"timed out")
-                                            : Format(u"transfer error %d", status);
+    switch (status) {
+        case ERROR_INTERNET_TIMEOUT:
+            return u"timed out";
+        case ERROR_INTERNET_CANNOT_CONNECT:
+            return u"proxy cannot be reached";
+        case ERROR_INTERNET_NAME_NOT_RESOLVED:
+            return u"proxy name not resolved";
+        default:
+            return Format(u"transfer error %d", status);
+    }
 }
 
 }  // namespace

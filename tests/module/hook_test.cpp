@@ -50,12 +50,16 @@ struct FeatureRecord {
     std::u16string chosen;
     int level = -1;
     std::optional<std::u16string> cookies;
+    ProxyWatcherI* watcher = nullptr;
 };
 
 class RecordingProxies final : public ProxyFeaturesI {
   public:
     explicit RecordingProxies(FeatureRecord& record) : m_record(record) {}
-    void SetUp(const ProxyFeaturesSetUp&) override { ++m_record.setUps; }
+    void SetUp(const ProxyFeaturesSetUp& setUp) override {
+        ++m_record.setUps;
+        m_record.watcher = setUp.watcher;
+    }
     void ShowPage(IWebBrowser2*) override { ++m_record.pagesShown; }
     bool IsOnPage(std::u16string_view url) override {
         return url.find(u"proxies.htm") != std::u16string_view::npos;
@@ -396,6 +400,17 @@ TEST_F(HookTest, LeavingTheProxiesPageCommitsItAndStopsTheTickTimer) {
     EXPECT_FALSE(context.IsTickTimerRunning());
     timers.Advance(2000);
     EXPECT_EQ(features->ticks, 2);
+}
+
+TEST_F(HookTest, TheContextWatchesTheProxyListAndSavesItWhenItChanges) {
+    HookC* hook = SitedHook();
+    ContextC& context = hook->context();
+    EXPECT_EQ(features->watcher, static_cast<ProxyWatcherI*>(&context));
+    const int commits = features->commits;
+    context.OnListChanged();
+    EXPECT_EQ(features->commits, commits + 1);
+    context.OnCurrentProxyChanged();
+    EXPECT_EQ(features->commits, commits + 1);
 }
 
 TEST_F(HookTest, DocumentsRefreshPageDetailsAndTheCookiePreview) {

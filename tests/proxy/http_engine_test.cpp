@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/base/text.h"
+#include "platform/base/ticks.h"
 #include "platform/system/os_version.h"
 #include "proxy/http/download_tracer.h"
 #include "proxy/http/fetch.h"
@@ -293,6 +294,41 @@ TEST_F(HttpEngineTest, SizeLimitEndsWithOutOfMemory) {
     EXPECT_NE(trace.Text().find("Overflow   : "), std::string::npos) << trace.Text();
 }
 
+TEST_F(HttpEngineTest, AWatcherSeesTheWholeTransferAndWhenItsLastBytesCame) {
+    const struct {
+        const char* name;
+        HttpTestResponse response;
+        int size;
+    } kCases[] = {
+        // Arrives well inside the monitor's first pass.
+        {"at once", {.body = "<html>small</html>"}, 18},
+        {"over several passes", {.generatedBodySize = 30000, .bytesPerSecond = 60000}, 30000},
+    };
+    for (const auto& c : kCases) {
+        m_server.Route("/watched.htm", c.response);
+        HttpConnection* connection = OpenConnection(U16(m_server.HostText()), u"");
+        ASSERT_NE(connection, nullptr) << c.name;
+        const std::uint64_t sent = GetTickCount64();
+        ASSERT_NE(SendRequest(connection, u"watched.htm", std::nullopt, 10000, std::nullopt, 0,
+                              AllowCache::No, FollowRedirects::Yes, HeadOnly::No),
+                  0);
+        EXPECT_EQ(GetTransferEndTick(connection), 0u) << c.name << ": running";
+        int lastReported = 0;
+        WatchTransfer(
+            connection, kMonitorProgress,
+            [&](HttpConnection* watched, int, void*) { lastReported = GetReceivedBytes(watched); },
+            nullptr);
+        RunMonitor();
+        const std::uint64_t ended = GetTickCount64();
+        EXPECT_EQ(GetRequestStatus(connection), 0) << c.name;
+        EXPECT_EQ(lastReported, c.size) << c.name << ": the last report has every byte";
+        const std::uint64_t endTick = GetTransferEndTick(connection);
+        EXPECT_GE(endTick, sent) << c.name;
+        EXPECT_LE(endTick, ended) << c.name;
+        CloseConnection(connection);
+    }
+}
+
 TEST_F(HttpEngineTest, CutRequestShortEndsAPendingRead) {
     m_server.Route("/slow.htm", {.generatedBodySize = 100000, .bytesPerSecond = 2000});
     HttpConnection* connection = OpenConnection(U16(m_server.HostText()), u"");
@@ -366,6 +402,15 @@ TEST(DownloadTracerTest, SpeedAndProgress) {
     instant.Progress(1024);
     instant.Finish(1024);
     EXPECT_FLOAT_EQ(instant.SpeedKBps(), 1000.0f);
+
+    // Finished at the tick the transfer ended, not when the caller got round to it.
+    DownloadTracerC late(clock);
+    late.Start();
+    const std::uint64_t transferEnd = clock.NowMs() + 2000;
+    clock.Advance(3000);
+    late.Progress(20480);
+    late.Finish(20480, transferEnd);
+    EXPECT_FLOAT_EQ(late.SpeedKBps(), 10.0f);
 }
 
 TEST(DownloadBufferTest, CopyOutAnswers) {

@@ -199,6 +199,34 @@ TEST_F(ProxyPageEventsTest, AddSortDeleteAndDeleteAllRedrawTheTable) {
     EXPECT_TRUE(ListText().ends_with(u"</table>"));
 }
 
+TEST_F(ProxyPageEventsTest, FillingThePageLoadsTheStoredListWithoutSavingItBack) {
+    // Two pairs and the closing empty string (the literal's own NUL is the last terminator).
+    constexpr char16_t kStored[] =
+        u"x.example:1\0"
+        u"2.5\0"
+        u"y.example:2\0"
+        u"0.0\0";
+    const std::u16string stored(kStored, std::size(kStored));
+    HKEY key = kNullHKey;
+    ASSERT_EQ(
+        RegCreateKeyEx(HKEY_CURRENT_USER, kProductKey, REG_OPTION_NON_VOLATILE, KEY_WRITE, &key),
+        ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(key, u"ProxyList", REG_MULTI_SZ, stored.data(),
+                            static_cast<DWORD>(stored.size() * 2)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    watcher.changes = 0;
+    EXPECT_TRUE(features.FillPageIfNeeded(browser.Get()));
+    EXPECT_EQ(watcher.changes, 0) << "the watcher was detached while the list loaded";
+    const std::u16string list = ListText();
+    EXPECT_NE(list.find(u"x.example:1"), std::u16string::npos) << Utf16ToUtf8(list);
+    EXPECT_NE(list.find(u">2.5<"), std::u16string::npos) << Utf16ToUtf8(list);
+    EXPECT_NE(list.find(u"y.example:2"), std::u16string::npos);
+    // Attached again afterwards.
+    manager().AddProxy(u"z.example:3", 0);
+    EXPECT_EQ(watcher.changes, 1);
+}
+
 TEST_F(ProxyPageEventsTest, TestingWithoutATestPageShowsTheMessageAndQueuesNothing) {
     features.manager()->AddProxy(u"a.example:80", 0);
     EXPECT_TRUE(features.FillPageIfNeeded(browser.Get()));

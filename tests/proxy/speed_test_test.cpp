@@ -82,23 +82,29 @@ TEST_F(SpeedTestTest, ResultsFollowWhatTheProxyDelivers) {
     altering.alterBody = true;
     HttpTestProxy stalling;
     stalling.stallAfterHeaders = true;
-    HttpTestProxy refusing;
-    refusing.Stop();
+    std::u16string refusing;
+    {
+        HttpTestProxy gone;
+        refusing = Address(gone);
+    }
 
     const struct {
         const char* name;
         std::u16string address;
         std::u16string page;
         ProxyTestState expected;
+        std::u16string_view reason;
     } kCases[] = {
-        {"a proxy that delivers the page", Address(good), page, kMeasured},
-        {"a proxy that alters the body", Address(altering), page, kFailed},
-        {"a proxy that stalls after the head", Address(stalling), page, kFailed},
-        {"a proxy that cannot be reached", Address(refusing), page, kFailed},
-        {"a page that is not http", Address(good), u"ftp://127.0.0.1/page.htm", kFailed},
+        {"a proxy that delivers the page", Address(good), page, kMeasured, u""},
+        {"a proxy that alters the body", Address(altering), page, kFailed,
+         u"content differs from the reference copy"},
+        {"a proxy that stalls after the head", Address(stalling), page, kFailed, u"timed out"},
+        {"a proxy that cannot be reached", refusing, page, kFailed, u"proxy cannot be reached"},
+        {"a page that is not http", Address(good), u"ftp://127.0.0.1/page.htm", kFailed,
+         u"test page is not an http URL"},
         // Only the bytes count, not the HTTP status: the same error page both ways passes.
         {"an error page that arrives unaltered", Address(good),
-         Utf8ToUtf16(server.Url("/none.htm")), kMeasured},
+         Utf8ToUtf16(server.Url("/none.htm")), kMeasured, u""},
     };
     for (const auto& c : kCases) {
         ProxyManagerC manager;
@@ -107,6 +113,7 @@ TEST_F(SpeedTestTest, ResultsFollowWhatTheProxyDelivers) {
         ASSERT_TRUE(Finished(entry)) << c.name;
         EXPECT_EQ(entry->GetState(), c.expected) << c.name;
         EXPECT_EQ(entry->GetSpeed() > 0, c.expected == kMeasured) << c.name;
+        EXPECT_EQ(entry->LastOutcome().failure, c.reason) << c.name;
     }
 }
 
