@@ -1,8 +1,8 @@
 #pragma once
 // The proxy features as the product context and its commands reach them: the proxies page and
-// the proxy manager behind it, the Select Proxy combo box, harvesting, and the watch on the
-// browser's proxy settings. The module makes one per browser window and hands it to the context,
-// which skips every call while it has none.
+// the proxy manager behind it, the Select Proxy combo box, harvesting, and the reload when the
+// stored list or the browser's proxy settings change. The module makes one per browser window
+// and hands it to the context, which skips every call while it has none.
 //
 // User-interface thread of the browser window only.
 
@@ -32,8 +32,8 @@ class ProxyFeaturesI {
   public:
     virtual ~ProxyFeaturesI() = default;
 
-    // Creates the proxy manager and the options container of the page, fills the select-proxy
-    // command and starts watching the browser's proxy settings.
+    // Creates the proxy manager and the options container of the page and fills the
+    // select-proxy command. (The context watches the stored values and calls ReloadList.)
     virtual void SetUp(const ProxyFeaturesSetUp& setUp) = 0;
     // Shows the proxies page in the browser.
     virtual void ShowPage(IWebBrowser2* browser) = 0;
@@ -50,9 +50,14 @@ class ProxyFeaturesI {
     virtual bool FillPageIfNeeded(IWebBrowser2* browser) = 0;
     // The watcher given at set-up stops hearing of the proxy manager.
     virtual void StopWatching() = 0;
-    // The user chose a line of the Select Proxy combo box.
-    virtual void OnProxyChosen(std::u16string_view text) = 0;
-    // Collects the host-and-port texts of the current page into the proxy list.
+    // The stored list or the browser's proxy changed, possibly in another window or program:
+    // reloads the list from the registry without saving it back and refreshes the Select Proxy
+    // combo box.
+    virtual void ReloadList() = 0;
+    // The user chose a line of the Select Proxy combo box in the window of `browser`.
+    virtual void OnProxyChosen(IWebBrowser2* browser, std::u16string_view text) = 0;
+    // Collects the host-and-port texts of the current page into the proxy list (asking first),
+    // saves the list once and refreshes the Select Proxy combo box.
     virtual void Harvest(IWebBrowser2* browser, HWND frame) = 0;
 };
 

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "broker/client/broker_client.h"
+#include "pagetools/html/html_parser.h"
 #include "proxy/browser_proxy.h"
+#include "proxy/harvest_prompt.h"
 #include "proxy/http/download_buffer.h"
 #include "proxy/proxy_sort.h"
 
@@ -21,7 +23,10 @@ ProxyManagerC::~ProxyManagerC() {
 }
 
 bool ProxyManagerC::Init() {
-    // Nothing to prepare until harvesting reads pages.
+    auto reader = std::make_unique<HtmlParserC>();
+    if (!reader->InitParser())
+        return false;
+    m_pageReader = std::move(reader);
     return true;
 }
 
@@ -152,8 +157,8 @@ void ProxyManagerC::SetCurrentProxy(IWebBrowser2* browser, ProxyC* entry) {
         m_cells->RedrawEnableCell(browser, *m_current);
 }
 
-void ProxyManagerC::Harvest(HWND, IWebBrowser2*) {
-    // Collecting addresses from pages comes with the page reader; until then nothing is added.
+void ProxyManagerC::Harvest(HWND ownerWindow, IWebBrowser2* browser) {
+    HarvestIntoList(*this, m_pageReader.get(), ownerWindow, browser);
 }
 
 void ProxyManagerC::NotifyListChanged() {

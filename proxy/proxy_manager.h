@@ -24,6 +24,7 @@
 namespace lumexo {
 
 class DownloadBuffer;
+class HtmlParserI;
 
 enum class ReferenceComparison { kSame, kDiffers, kNoReference };
 
@@ -131,6 +132,8 @@ class ProxyManagerC final : public ProxyManagerI {
     ProxyC* m_current = nullptr;
     ProxyPageCellsI* m_cells = nullptr;
     int m_lastHandle = 0;
+    // The page reader of Harvest, made by Init.
+    std::unique_ptr<HtmlParserI> m_pageReader;
 };
 
 }  // namespace lumexo

@@ -1,9 +1,12 @@
 #include "proxy/proxy_page_features.h"
 
+#include "options/option_registry.h"
 #include "options/page_helpers.h"
 #include "platform/base/text.h"
+#include "platform/browser/web_browser.h"
 #include "platform/html/html_element.h"
 #include "proxy/dlg_add_proxy.h"
+#include "proxy/proxy_selection.h"
 #include "toolband/engine/module_path.h"
 
 namespace lumexo {
@@ -34,6 +37,9 @@ void ProxyPageFeaturesC::SetUp(const ProxyFeaturesSetUp& setUp) {
     m_watcher = setUp.watcher;
     if (m_watcher)
         m_manager->AddWatcher(m_watcher);
+    m_selectProxy = setUp.selectProxy;
+    NoteStoredList();
+    RefreshCombo();
 }
 
 void ProxyPageFeaturesC::ShowPage(IWebBrowser2* browser) {
@@ -46,15 +52,20 @@ bool ProxyPageFeaturesC::IsOnPage(std::u16string_view url) {
 }
 
 void ProxyPageFeaturesC::CommitPage(IWebBrowser2* browser) {
-    if (m_options)
-        m_options->CommitPage(browser);
+    if (!m_options)
+        return;
+    m_options->CommitPage(browser);
+    NoteStoredList();
 }
 
 bool ProxyPageFeaturesC::HandleEventUrl(IWebBrowser2* browser,
                                         HWND frame,
                                         std::u16string_view url) {
-    return m_options &&
-           m_options->HandleEventUrl(browser, frame, url, nullptr, GoBackOnOk::kYes, std::nullopt);
+    if (!m_options ||
+        !m_options->HandleEventUrl(browser, frame, url, nullptr, GoBackOnOk::kYes, std::nullopt))
+        return false;
+    NoteStoredList();  // the page's OK button saves
+    return true;
 }
 
 void ProxyPageFeaturesC::Tick(IWebBrowser2* browser) {
@@ -81,7 +92,65 @@ void ProxyPageFeaturesC::StopWatching() {
         m_manager->RemoveWatcher(m_watcher);
 }
 
-void ProxyPageFeaturesC::OnProxyChosen(std::u16string_view) {}
-void ProxyPageFeaturesC::Harvest(IWebBrowser2*, HWND) {}
+void ProxyPageFeaturesC::RefreshCombo() {
+    if (m_manager && m_selectProxy)
+        RefreshProxyCombo(*m_manager, *m_selectProxy);
+}
+
+std::optional<std::u16string> ProxyPageFeaturesC::StoredList() const {
+    return ReadOptionData(m_options->registrySubKey(), kProxyListOption,
+                          RegistryReadSize::kGrowable);
+}
+
+void ProxyPageFeaturesC::NoteStoredList() {
+    if (m_options)
+        m_lastStoredList = StoredList();
+}
+
+void ProxyPageFeaturesC::ReloadList() {
+    if (!m_options || !m_manager)
+        return;
+    // The list this window stored itself is older than the one it holds (a test may have
+    // ended since): loading it would reset the newer measurements.
+    std::optional<std::u16string> stored = StoredList();
+    if (stored == m_lastStoredList) {
+        RefreshCombo();
+        return;
+    }
+    m_lastStoredList = std::move(stored);
+    if (m_watcher)
+        m_manager->RemoveWatcher(m_watcher);
+    if (OptionI* list = m_options->FindOption(kProxyListOption)) {
+        // A missing or unreadable value keeps the list as it is.
+        (void)list->GetValue().LoadFromRegistry(m_options->registrySubKey(), kProxyListOption);
+    }
+    if (m_watcher)
+        m_manager->AddWatcher(m_watcher);
+    RefreshCombo();
+}
+
+void ProxyPageFeaturesC::OnProxyChosen(IWebBrowser2* browser, std::u16string_view text) {
+    if (!m_manager)
+        return;
+    const std::optional<ProxyChoice> choice = ChooseProxyItem(*m_manager, text);
+    if (!choice || !browser)
+        return;
+    // The combo box itself follows once the registry watch sees the new settings.
+    std::u16string location;
+    if (SUCCEEDED(browser->get_LocationURL(&location)) && IsOnPage(location))
+        m_manager->SetCurrentProxy(browser, choice->entry);
+}
+
+void ProxyPageFeaturesC::Harvest(IWebBrowser2* browser, HWND frame) {
+    if (!m_manager)
+        return;
+    if (m_watcher)
+        m_manager->RemoveWatcher(m_watcher);
+    m_manager->Harvest(frame, browser);
+    if (m_watcher)
+        m_manager->AddWatcher(m_watcher);
+    CommitPage(browser);
+    RefreshCombo();
+}
 
 }  // namespace lumexo

@@ -45,12 +45,25 @@ class ProxyPageFeaturesC final : public ProxyFeaturesI {
     // yet); true when it rendered.
     bool FillPageIfNeeded(IWebBrowser2* browser) override;
     void StopWatching() override;
-    void OnProxyChosen(std::u16string_view text) override;
+    // Loads "ProxyList" again with the watcher detached (so that the load is not saved back)
+    // when another window or program stored a list other than this window's last one, then
+    // refreshes the Select Proxy combo box.
+    void ReloadList() override;
+    // Applies the chosen line; while the browser shows the proxies page its check mark follows.
+    void OnProxyChosen(IWebBrowser2* browser, std::u16string_view text) override;
+    // Harvests with the watcher detached, then saves the list once and refreshes the combo box.
     void Harvest(IWebBrowser2* browser, HWND frame) override;
 
   private:
+    void RefreshCombo();
+    // The stored list as it is now, and as this window last saved or loaded it.
+    std::optional<std::u16string> StoredList() const;
+    void NoteStoredList();
+
     AddProxyDialogRunner m_runAddDialog;
     ProxyWatcherI* m_watcher = nullptr;
+    CommandC* m_selectProxy = nullptr;
+    std::optional<std::u16string> m_lastStoredList;
     // Declared before the container, whose proxy list refers to it, so that it goes last.
     std::unique_ptr<ProxyManagerC> m_manager;
     std::unique_ptr<OptionsC> m_options;

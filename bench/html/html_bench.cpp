@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "pagetools/html_parser.h"
+#include "pagetools/html/html_parser.h"
 #include "platform/base/text.h"
 #include "platform/regex/regex.h"
 

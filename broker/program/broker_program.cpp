@@ -72,7 +72,9 @@ bool ExecuteBrokerRequest(const BrokerRequest& request) {
         case BrokerCommand::Recycle:
             return MoveToRecycleBin(a[0]);
         case BrokerCommand::Proxy:
-            return ApplyBrowserProxyDirect(a[0]);
+            // An empty server would leave the browser set to a proxy without an address, so
+            // that no page loads: it means no proxy.
+            return a[0].empty() ? ClearBrowserProxyDirect() : ApplyBrowserProxyDirect(a[0]);
         case BrokerCommand::ProxyOff:
             return ClearBrowserProxyDirect();
         case BrokerCommand::RegSaveString:

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pagetools/html_parser.h"
+#include "pagetools/html/html_parser.h"
 #include "platform/base/text.h"
 #include "platform/html/document_host.h"
 #include "platform/html/html_document.h"

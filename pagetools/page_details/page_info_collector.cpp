@@ -1,7 +1,7 @@
 #include "pagetools/page_details/page_info_collector.h"
 
 #include "pagetools/multi_line_text.h"
-#include "pagetools/url_node.h"
+#include "pagetools/html/url_node.h"
 #include "platform/html/document_host.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"

@@ -11,15 +11,14 @@ Event::Event(Reset reset, Initially initially)
 Event::~Event() = default;
 
 void Event::Set() {
-    std::vector<Waiter*> waiters;
-    {
-        std::lock_guard lock(m_mutex);
-        m_signalled = true;
-        waiters = m_waiters;
-    }
+    // The waiters are told under the event's lock: a WaitAny that returns removes its waiter
+    // under that lock and then destroys it, so a waiter told here is still alive. WaitAny never
+    // holds its waiter's lock while it takes an event's, so the nesting cannot deadlock.
+    std::lock_guard lock(m_mutex);
+    m_signalled = true;
     m_cv.notify_all();
-    for (Waiter* w : waiters) {
-        std::lock_guard lock(w->mutex);
+    for (Waiter* w : m_waiters) {
+        std::lock_guard waiterLock(w->mutex);
         w->woken = true;
         w->cv.notify_all();
     }

@@ -19,7 +19,8 @@ struct IToolbarAutomation : IUnknown {
 
     // One line per top-level control, in order: kind, command name, caption, "shown" or
     // "hidden", "enabled" or "disabled", "checked" or "unchecked", text and selected item,
-    // separated by " | "; the items of a menu follow their menu, each indented by two spaces
+    // separated by " | ", then "image <number>" for a control whose command shows a bitmap
+    // resource; the items of a menu follow their menu, each indented by two spaces
     // per level. Lines end with "\n".
     virtual HRESULT DumpControls(std::u16string* text) = 0;
     // Clicks the control bound to `command`; for a menu, the item at `itemPath` (captions

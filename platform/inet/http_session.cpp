@@ -71,6 +71,7 @@ Session::Session(std::u16string agent,
       m_agent(std::move(agent)),
       m_mode(mode),
       m_multi(multi),
+      m_settingsVersion(mode == ProxyMode::Preconfigured ? SharedSettingsVersion() : std::string()),
       m_proxy(mode == ProxyMode::Preconfigured ? ReadPreconfiguredProxy() : std::move(named)) {}
 
 Session::~Session() {
@@ -112,6 +113,14 @@ std::optional<std::u16string> Session::ProxyFor(std::u16string_view scheme,
     if (m_mode == ProxyMode::Direct)
         return std::nullopt;
     std::lock_guard lock(m_mutex);
+    if (m_mode == ProxyMode::Preconfigured) {
+        // Another process (the broker, another browser) announced new settings.
+        std::string version = SharedSettingsVersion();
+        if (version != m_settingsVersion) {
+            m_settingsVersion = std::move(version);
+            m_proxy = ReadPreconfiguredProxy();
+        }
+    }
     return ChooseProxy(m_proxy, scheme, host);
 }
 

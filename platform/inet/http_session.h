@@ -71,6 +71,8 @@ class Session final : public InternetObject, public std::enable_shared_from_this
     std::atomic<DWORD> m_receiveTimeoutMs{30000};
 
     std::mutex m_mutex;
+    // The shared settings version m_proxy was read at (preconfigured sessions).
+    std::string m_settingsVersion;
     ProxyConfig m_proxy;
     StatusCallback m_callback;
     bool m_stop = false;

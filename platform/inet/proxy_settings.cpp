@@ -1,8 +1,14 @@
 #include "platform/inet/proxy_settings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 
+#include "platform/base/process_environment.h"
 #include "platform/registry/registry.h"
 
 namespace lumexo {
@@ -63,6 +69,38 @@ struct NotificationState {
 NotificationState& Notifications() {
     static NotificationState state;
     return state;
+}
+
+constexpr const char* kSettingsVersionFile = "/inet-settings-version";
+
+std::string SettingsVersionPath() {
+    const std::string profile = ProfileDirectory();
+    return profile.empty() ? std::string() : profile + kSettingsVersionFile;
+}
+
+// Writes a token no other notification writes (process, time, sequence) and renames it into
+// place, so that a reader sees the old token or the new one, never a mix.
+bool MoveSettingsVersion() {
+    static std::atomic<unsigned long long> sequence{0};
+    const std::string path = SettingsVersionPath();
+    if (path.empty())
+        return false;
+    const std::string token =
+        std::to_string(::getpid()) + "-" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+        std::to_string(++sequence);
+    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written =
+        ::write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 void SetError(LSTATUS* out, LSTATUS error) {
@@ -163,6 +201,8 @@ bool InternetSetNotification(DWORD option) {
     if (option != INTERNET_OPTION_REFRESH && option != INTERNET_OPTION_SETTINGS_CHANGED &&
         option != INTERNET_OPTION_END_BROWSER_SESSION)
         return false;
+    const bool versionMoved =
+        option == INTERNET_OPTION_END_BROWSER_SESSION || MoveSettingsVersion();
     std::map<int, SettingsObserver> observers;
     {
         NotificationState& state = Notifications();
@@ -173,7 +213,18 @@ bool InternetSetNotification(DWORD option) {
     // Called outside the lock so that an observer may add or remove observers.
     for (auto& [id, observer] : observers)
         observer(option);
-    return true;
+    return versionMoved;
+}
+
+std::string SharedSettingsVersion() {
+    const std::string path = SettingsVersionPath();
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[128];
+    const ssize_t size = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : std::string();
 }
 
 int AddSettingsObserver(SettingsObserver observer) {

@@ -67,13 +67,21 @@ bool SetPerConnectionOptions(const PerConnOptionList& list, LSTATUS* error = nul
 
 // The settings notifications: INTERNET_OPTION_REFRESH, _SETTINGS_CHANGED and
 // _END_BROWSER_SESSION. They are recorded and handed to the observers of this process (the
-// HTTP side re-reads its proxy settings and drops session cookies). Unknown options: false.
+// HTTP side re-reads its proxy settings and drops session cookies); a refresh or a settings
+// change also moves the shared settings version. Unknown options, or a version that could not
+// be moved: false.
 bool InternetSetNotification(DWORD option);
 
 // Observers of the notifications, called on the notifying thread. Returns an id for removal.
 using SettingsObserver = std::function<void(DWORD option)>;
 int AddSettingsObserver(SettingsObserver observer);
 void RemoveSettingsObserver(int id);
+
+// The settings version shared by every process of the profile: a refresh or settings-changed
+// notification made in any process moves it, so that a session of another process (the browser,
+// when the broker changed its proxy) re-reads the preconfigured settings before its next
+// request. An empty text before the first notification of the profile.
+std::string SharedSettingsVersion();
 
 // How many notifications of `option` this process has made, for diagnostics and tests.
 std::uint64_t SettingsNotificationCount(DWORD option);

@@ -3,17 +3,22 @@
 // layout embedded in this program, hears the browser's events and is taken down.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "broker/client/broker_client.h"
 #include "platform/base/process_environment.h"
 #include "platform/base/text.h"
+#include "platform/inet/proxy_settings.h"
 #include "platform/system/builtin_modules.h"
 #include "platform/system/module.h"
 #include "platform/ui/automation.h"
@@ -41,6 +46,7 @@ using host::test::DataUrl;
 struct FeatureRecord {
     int setUps = 0, pagesShown = 0, commits = 0, ticks = 0, watchStops = 0;
     int pageDetailRefreshes = 0;
+    int reloads = 0;
     std::u16string chosen;
     int level = -1;
     std::optional<std::u16string> cookies;
@@ -65,7 +71,8 @@ class RecordingProxies final : public ProxyFeaturesI {
     void Tick(IWebBrowser2*) override { ++m_record.ticks; }
     bool FillPageIfNeeded(IWebBrowser2*) override { return false; }
     void StopWatching() override { ++m_record.watchStops; }
-    void OnProxyChosen(std::u16string_view text) override { m_record.chosen = text; }
+    void ReloadList() override { ++m_record.reloads; }
+    void OnProxyChosen(IWebBrowser2*, std::u16string_view text) override { m_record.chosen = text; }
     void Harvest(IWebBrowser2*, HWND) override {}
 
   private:
@@ -437,6 +444,51 @@ TEST_F(HookTest, AnActiveTabRefreshesTheSecurityLevelButton) {
               2u);
 }
 
+TEST_F(HookTest, AWatchedValueChangedElsewhereReloadsTheListAndRefreshesTheButton) {
+    HookC* hook = SitedHook();
+    SecurityLevelCmdC* command = hook->context().securityLevelCommand();
+    ASSERT_NE(command, nullptr);
+    struct {
+        const char* name;
+        HKEY root;
+        std::u16string subKey;
+        std::u16string value;
+    } const kCases[] = {
+        {"ProxyServer", HKEY_CURRENT_USER, std::u16string(kInternetSettingsKey), u"ProxyServer"},
+        {"ProxyEnable", HKEY_CURRENT_USER, std::u16string(kInternetSettingsKey), u"ProxyEnable"},
+        {"ProxyList", HKEY_CURRENT_USER, std::u16string(kProductKey), u"ProxyList"},
+        {"SecurityLevel", HKEY_CURRENT_USER, std::u16string(kProductKey), u"SecurityLevel"},
+    };
+    DWORD data = 7;
+    for (const auto& c : kCases) {
+        const int reloads = record.reloads;
+        const int refreshes = command->refreshCount();
+        ++data;
+        ASSERT_TRUE(WriteRegistryDword(c.root, c.subKey, c.value, data, std::nullopt)) << c.name;
+        // The watcher's thread marks the change; the dispatch timer of this thread hands it on.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (record.reloads == reloads && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            timers.Advance(1000);
+        }
+        EXPECT_EQ(record.reloads, reloads + 1) << c.name;
+        EXPECT_EQ(command->refreshCount(), refreshes + 1) << c.name;
+    }
+    // A write of the same data is no change.
+    const int reloads = record.reloads;
+    const DWORD enabled =
+        ReadRegistryDword(HKEY_CURRENT_USER, kInternetSettingsKey, u"ProxyEnable");
+    ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, kInternetSettingsKey, u"ProxyEnable", enabled,
+                                   std::nullopt));
+    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, kInternetSettingsKey, u"Unrelated", u"x",
+                                    std::nullopt));
+    for (int tick = 0; tick < 15; ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        timers.Advance(1000);
+    }
+    EXPECT_EQ(record.reloads, reloads);
+}
+
 TEST_F(HookTest, HomeAndHelpNavigateTheBrowser) {
     HookC* hook = SitedHook();
     // Cancelled by the recorder: nothing leaves this machine.
@@ -605,6 +657,61 @@ TEST_F(HookTest, ScreenshotOfTheToolbarWithItsLeadingMenuOpen) {
     drop.rcButton = QRect(0, 0, 40, 22);
     toolBand->OnNotify(drop.hdr);
     EXPECT_TRUE(shown) << path;
+}
+
+TEST_F(HookTest, ScreenshotsOfTheSelectProxyComboDroppedAndOfEachSecurityLevel) {
+    HookC* hook = SitedHook();
+    ToolBandC* toolBand = hook->toolBand();
+    ASSERT_NE(toolBand, nullptr);
+    window.frame->resize(900, 300);
+    toolBand->setParent(window.rebar);
+    toolBand->setGeometry(0, 2, window.rebar->width(), ToolBandC::kButtonHeight);
+    toolBand->show();
+    CommandC* selectProxy = hook->context().selectProxyCommand();
+    SecurityLevelCmdC* security = hook->context().securityLevelCommand();
+    ASSERT_TRUE(selectProxy && security);
+    for (const char16_t* item : {u"Proxy: (none)", u"Proxy: 127.0.0.1:3128   (12.5 KB/s)",
+                                 u"Proxy: gate.lan:8080   (0.0 KB/s)"})
+        selectProxy->InsertItem(item);
+    selectProxy->SetSelection(1);
+    PumpPendingMessages();
+
+    std::vector<ControlC*> controls;
+    toolBand->GetControls()->GetAll(controls);
+    QComboBox* combo = nullptr;
+    for (ControlC* control : controls) {
+        if (control->GetCommand() == selectProxy)
+            combo = qobject_cast<QComboBox*>(control->GetWindow());
+    }
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    PumpPendingMessages();
+    QWidget* popup = combo->view()->window();
+    ASSERT_TRUE(popup && popup->isVisible());
+    // The list is a window of its own: paint it over the frame where it stands.
+    QPixmap shot = window.frame->grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(window.frame->mapFromGlobal(popup->pos()), popup->grab());
+    painter.end();
+    const std::string dropped = ShotPath(profile.path(), "select-proxy-dropped.png");
+    EXPECT_TRUE(shot.save(QString::fromStdString(dropped))) << dropped;
+    combo->hidePopup();
+
+    struct {
+        int level;
+        const char* shot;
+    } const kLevels[] = {{0, "security-high.png"},
+                         {1, "security-medium.png"},
+                         {2, "security-low.png"},
+                         {3, "security-custom.png"}};
+    for (const auto& c : kLevels) {
+        record.level = c.level;
+        security->Refresh();
+        EXPECT_EQ(security->GetImageId(), kFirstSecurityLevelImage + c.level) << c.shot;
+        PumpPendingMessages();
+        const std::string path = ShotPath(profile.path(), c.shot);
+        EXPECT_TRUE(toolBand->grab().save(QString::fromStdString(path))) << path;
+    }
 }
 
 // A sink that counts the events it is told.

@@ -1,4 +1,4 @@
-#include "pagetools/html_parser.h"
+#include "pagetools/html/html_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "pagetools/script_url_scanner.h"
+#include "pagetools/html/script_url_scanner.h"
 
 #include <gtest/gtest.h>
 
-#include "pagetools/url_node.h"
+#include "pagetools/html/url_node.h"
 #include "tests/pagetools/url_tree_text.h"
 
 namespace lumexo {

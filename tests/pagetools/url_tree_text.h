@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pagetools/url_node.h"
+#include "pagetools/html/url_node.h"
 #include "platform/base/text.h"
 
 namespace lumexo {

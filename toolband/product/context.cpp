@@ -6,6 +6,7 @@
 #include "platform/base/text.h"
 #include "platform/browser/web_browser.h"
 #include "platform/com/variant.h"
+#include "platform/inet/proxy_settings.h"
 #include "platform/system/module.h"
 #include "platform/ui/html_dialog.h"
 #include "platform/ui/window.h"
@@ -48,10 +49,11 @@ QWidget* FindWindowTwoLevelsDown(QWidget* parent, std::u16string_view className)
 }  // namespace
 
 ContextC::ContextC(TimerService& timers)
-    : m_productRoot(GetWritableUserRoot()), m_tickTimer(timers) {}
+    : m_productRoot(GetWritableUserRoot()), m_timers(timers), m_tickTimer(timers) {}
 
 ContextC::~ContextC() {
     m_tickTimer.Stop();
+    m_registryNotify.reset();
     m_features = {};
     if (m_productRoot != HKEY_CURRENT_USER)
         RegCloseKey(m_productRoot);
@@ -80,6 +82,7 @@ CommandC* ContextC::RegisterCommand(std::unique_ptr<CommandC> command) {
 }
 
 void ContextC::OnBeforeLoad() {
+    m_registryNotify = std::make_unique<RegistryNotifyC>(m_timers);
     RegisterCommand(std::make_unique<ProxyMgrCmdC>(*this));
     RegisterCommand(std::make_unique<HomeCmdC>(*this));
     RegisterCommand(std::make_unique<AboutCmdC>(*this));
@@ -93,6 +96,7 @@ void ContextC::OnBeforeLoad() {
     m_selectProxy = RegisterCommand(std::make_unique<SelectProxyCmdC>(*this));
     m_securityLevel = static_cast<SecurityLevelCmdC*>(
         RegisterCommand(std::make_unique<SecurityLevelCmdC>(*this)));
+    m_registryNotify->AddWatch(m_productRoot, kProductKey, kSecurityLevelValue, this);
     if (m_securityLevel)
         m_securityLevel->Refresh();
     m_pageDetails =
@@ -105,7 +109,17 @@ void ContextC::OnBeforeLoad() {
     if (ProxyFeaturesI* proxyFeatures = proxies())
         proxyFeatures->SetUp(
             {m_productRoot, std::u16string(kProductKey), m_selectProxy, this, frameWindow()});
+    m_registryNotify->AddWatch(m_productRoot, kProductKey, kProxyListValue, this);
+    m_registryNotify->AddWatch(HKEY_CURRENT_USER, kInternetSettingsKey, kProxyServerValue, this);
+    m_registryNotify->AddWatch(HKEY_CURRENT_USER, kInternetSettingsKey, kProxyEnableValue, this);
     RefreshCookiePreview();
+}
+
+void ContextC::OnRegistryChanged(HKEY /*root*/, std::u16string_view /*subKey*/) {
+    if (ProxyFeaturesI* proxyFeatures = proxies())
+        proxyFeatures->ReloadList();
+    if (m_securityLevel)
+        m_securityLevel->Refresh();
 }
 
 void ContextC::OnQuit() {
@@ -208,7 +222,7 @@ void ContextC::ShowProxyPage() {
 
 void ContextC::OnProxyChosen(std::u16string_view text) {
     if (proxies())
-        proxies()->OnProxyChosen(text);
+        proxies()->OnProxyChosen(browser(), text);
 }
 
 void ContextC::EnableProxySelector(bool focusBrowser) {

@@ -15,6 +15,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/ui/thread_timer.h"
+#include "proxy/registry_notify.h"
 #include "toolband/layout/tool_band_context.h"
 #include "toolband/product/product_features.h"
 
@@ -34,14 +35,25 @@ inline constexpr std::u16string_view kAboutDialogFeatures =
     u"dialogHeight:155px;dialogWidth:338px;status=no;help=off";
 inline constexpr std::u16string_view kBrowserDocumentWindowClass = u"Internet Explorer_Server";
 inline constexpr std::uint32_t kTickIntervalMs = 1000;
+// The values whose changes the context follows, besides "SecurityLevel".
+inline constexpr std::u16string_view kProxyListValue = u"ProxyList";
+inline constexpr std::u16string_view kProxyServerValue = u"ProxyServer";
+inline constexpr std::u16string_view kProxyEnableValue = u"ProxyEnable";
 
-class ContextC final : public ToolBandContextC, public ProxyWatcherI {
+class ContextC final : public ToolBandContextC,
+                       public ProxyWatcherI,
+                       public RegistryNotifyHandlerI {
   public:
     // Opens the per-user root (GetWritableUserRoot). `timers` drive the tick timer.
     explicit ContextC(TimerService& timers = SystemTimerService());
     // Deletes the features, closes the product root unless it is HKEY_CURRENT_USER, then the
     // generic context goes (the built-in set with every command, the browser released).
     ~ContextC() override;
+
+    // RegistryNotifyHandlerI: the stored list, the browser's proxy or the stored security level
+    // changed (in this window, another one or another program): reloads the list, refreshes the
+    // Select Proxy combo box and the security level button.
+    void OnRegistryChanged(HKEY root, std::u16string_view subKey) override;
 
     // CommandContainerI.
     std::u16string GetLayoutUrl() const override;
@@ -107,6 +119,9 @@ class ContextC final : public ToolBandContextC, public ProxyWatcherI {
     void Navigate(std::u16string_view url);
 
     HKEY m_productRoot;
+    TimerService& m_timers;
+    // Made first in OnBeforeLoad and gone before the features its handler reaches.
+    std::unique_ptr<RegistryNotifyI> m_registryNotify;
     ProductFeatures m_features;
     CommandC* m_selectProxy = nullptr;
     CommandC* m_cookiePreview = nullptr;

@@ -67,7 +67,10 @@ void DumpControl(ControlC& control, int depth, std::u16string& text) {
     text += (control.GetFlags() & kHidden) ? u" | hidden" : u" | shown";
     text += (command && !command->IsEnabled()) ? u" | disabled" : u" | enabled";
     text += (command && command->IsChecked()) ? u" | checked" : u" | unchecked";
-    text += u" | " + shownText + u" | " + selected + u"\n";
+    text += u" | " + shownText + u" | " + selected;
+    if (command && command->GetImageId() != 0)
+        text += u" | image " + U16(std::to_string(command->GetImageId()));
+    text += u"\n";
     if (ControlCollectionI* items = control.GetCollection()) {
         for (ControlC* item : Children(*items))
             DumpControl(*item, depth + 1, text);

@@ -1,4 +1,4 @@
-#include "pagetools/url_node.h"
+#include "pagetools/html/url_node.h"
 
 #include <vector>
 

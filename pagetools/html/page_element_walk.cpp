@@ -1,8 +1,8 @@
-#include "pagetools/page_element_walk.h"
+#include "pagetools/html/page_element_walk.h"
 
 #include <optional>
 
-#include "pagetools/url_node.h"
+#include "pagetools/html/url_node.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
 

@@ -1,6 +1,6 @@
-#include "pagetools/html_parser.h"
+#include "pagetools/html/html_parser.h"
 
-#include "pagetools/page_element_walk.h"
+#include "pagetools/html/page_element_walk.h"
 #include "platform/base/trace_log.h"
 #include "platform/html/document_host.h"
 #include "platform/html/html_document.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "pagetools/ms_html_loader.h"
-#include "pagetools/script_url_scanner.h"
-#include "pagetools/url_node.h"
+#include "pagetools/html/ms_html_loader.h"
+#include "pagetools/html/script_url_scanner.h"
+#include "pagetools/html/url_node.h"
 
 namespace lumexo {
 

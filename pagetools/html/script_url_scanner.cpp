@@ -1,6 +1,6 @@
-#include "pagetools/script_url_scanner.h"
+#include "pagetools/html/script_url_scanner.h"
 
-#include "pagetools/url_node.h"
+#include "pagetools/html/url_node.h"
 
 namespace lumexo {
 

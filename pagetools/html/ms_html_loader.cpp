@@ -1,4 +1,4 @@
-#include "pagetools/ms_html_loader.h"
+#include "pagetools/html/ms_html_loader.h"
 
 #include <chrono>
 #include <thread>
