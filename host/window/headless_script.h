@@ -18,16 +18,19 @@
 //   dump-page                the location URL and the page's visible text
 //   dump-registry KEY        the key and its subtree as "lumexo-reg query /s" prints it
 //   new-window, switch-window N (from 1), close-window, screenshot FILE, quit
+//   and the commands of editors_script.h (address bar, dialogs with loops of their own)
 //
 // The toolbar commands act through the bands' IToolbarAutomation. User-interface thread only.
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace lumexo::host {
 
 class BrowserApp;
+class EditorsScript;
 
 // Splits a line into words; double quotes keep spaces inside one word. Nothing for a blank
 // or comment line.
@@ -36,6 +39,7 @@ std::vector<std::string> SplitScriptLine(const std::string& line);
 class HeadlessScript {
   public:
     HeadlessScript(BrowserApp& app, std::ostream& out, std::ostream& err);
+    ~HeadlessScript();
 
     // Runs the script file; answers the exit code (0, or 1 after a failed step).
     int RunFile(const std::string& path);
@@ -52,6 +56,7 @@ class HeadlessScript {
     std::ostream& m_err;
     std::vector<std::pair<int, std::string>> m_fills;  // for the next dialog
     bool m_quit = false;
+    std::unique_ptr<EditorsScript> m_editors;  // the commands of editors_script.h
 };
 
 }  // namespace lumexo::host
