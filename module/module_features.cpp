@@ -1,5 +1,6 @@
 #include "module/module_features.h"
 
+#include "pagetools/editors/editors.h"
 #include "proxy/proxy_page_features.h"
 
 namespace lumexo {
@@ -7,6 +8,7 @@ namespace lumexo {
 ProductFeatures MakeProductFeatures() {
     ProductFeatures features;
     features.proxies = std::make_unique<ProxyPageFeaturesC>();
+    features.editors = std::make_unique<EditorsC>();
     return features;
 }
 
