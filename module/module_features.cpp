@@ -1,7 +1,9 @@
 #include "module/module_features.h"
 
 #include "broker/client/broker_client.h"
+#include "pagetools/autofill/auto_fill_editor.h"
 #include "pagetools/cookies/cookie_tools.h"
+#include "pagetools/editors/editors.h"
 #include "pagetools/page_details/page_details.h"
 #include "platform/base/trace_log.h"
 #include "proxy/proxy_page_features.h"
@@ -19,6 +21,10 @@ ProductFeatures MakeProductFeatures() {
     if (!security->Init())
         Trace(u"The zone manager could not be reached\n");
     features.security = std::move(security);
+    features.editors =
+        std::make_unique<EditorsC>([](HWND window, HKEY root, std::u16string_view key) {
+            AutoFillEditorC().Edit(window, root, key);
+        });
     return features;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/ui/hwnd.h"
+#include "toolband/engine/browser_forward.h"
 
 namespace lumexo {
 
@@ -18,7 +19,9 @@ class EditorsI {
     virtual void EditTypedUrls(HWND window, HKEY root, std::u16string_view key) = 0;
     // Opens the typed-URL editor when an edit was requested before a restart.
     virtual void CheckTypedUrlsEdit(HWND window, HKEY root, std::u16string_view key) = 0;
-    virtual void EditVisitedUrls(HWND window) = 0;
+    // The history over `window`; its Go button sends `browser` (may be null) to an address.
+    // Returns when the editor closes.
+    virtual void EditVisitedUrls(HWND window, IWebBrowser2* browser) = 0;
     virtual void EditCache(HWND window) = 0;
     virtual void EditAutoFill(HWND window, HKEY root, std::u16string_view key) = 0;
 };

@@ -292,6 +292,13 @@ void BrowserC::OnLoaded(std::uint64_t navigationId, LoadResult result) {
     ComPtr<BrowserC> keepAlive(this);
     std::unique_ptr<Pending> pending = std::move(m_pendingData);
     m_pending.reset();
+    if (result.ok && IsDownload(result)) {
+        // A file to save, not a page: the page shown stays. The browser keeps no downloads of
+        // its own, so a download that no sink cancelled ends here as well.
+        m_readyState = m_document ? READYSTATE_COMPLETE : READYSTATE_UNINITIALIZED;
+        RaiseFileDownload();
+        return;
+    }
     // The history of the window moves when the page is shown, not when it was asked for.
     if (IsTopLevel()) {
         switch (pending->action) {
@@ -474,6 +481,18 @@ void BrowserC::RaiseWithUrl(DISPID dispId, const std::u16string& url) {
                       VARIANT::Dispatch(static_cast<IWebBrowser2*>(this))};
     DISPPARAMS params{args, 2};
     events->InvokeAll(dispId, params);
+}
+
+bool BrowserC::RaiseFileDownload() {
+    ConnectionPointC* events = Events();
+    if (!events)
+        return false;
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    // Declaration order: ActiveDocument, Cancel.
+    VARIANT args[] = {VARIANT::BoolRef(&cancel), VARIANT::Bool(false)};
+    DISPPARAMS params{args, 2};
+    events->InvokeAll(DISPID_FILEDOWNLOAD, params);
+    return cancel != VARIANT_FALSE;
 }
 
 void BrowserC::RaiseSimple(DISPID dispId) {

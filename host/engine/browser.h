@@ -10,6 +10,9 @@
 // load shows an error page with the same events. The events of frames are raised on the
 // window's connection point with the frame's browser as their first parameter.
 //
+// Bytes of an application type (a file to save) raise FileDownload instead and leave the page
+// shown as it was.
+//
 // Top-level pages and frames are recorded in the history store (file, http and https pages
 // that loaded). User-interface thread only; events arrive on that thread.
 
@@ -128,6 +131,8 @@ class BrowserC final : public ComObject<IWebBrowser2, IConnectionPointContainer>
     bool RaiseBeforeNavigate2(const std::u16string& url, DWORD flags);
     void RaiseWithUrl(DISPID dispId, const std::u16string& url);
     void RaiseSimple(DISPID dispId);
+    // FileDownload for bytes that are no page; true when a sink cancelled it.
+    bool RaiseFileDownload();
     ConnectionPointC* Events();
 
     BrowserServices& m_services;

@@ -92,6 +92,13 @@ std::u16string PageHtmlOf(const LoadResult& result) {
     return u"<html><body><pre>" + EscapeHtml(text) + u"</pre></body></html>";
 }
 
+bool IsDownload(const LoadResult& result) {
+    const std::string& type = result.contentType;
+    return type.starts_with("application/") && type != "application/xhtml+xml" &&
+           type != "application/xml" && type != "application/javascript" &&
+           type != "application/json";
+}
+
 std::u16string ErrorPageHtml(std::u16string_view url, std::u16string_view reason) {
     return u"<html><head><title>Cannot display the page</title></head><body>"
            u"<h1>The page cannot be displayed</h1><p id=\"error-url\">" +

@@ -13,6 +13,10 @@ namespace lumexo::host {
 // valid UTF-8, else Windows-1252.
 std::u16string PageHtmlOf(const LoadResult& result);
 
+// Whether the bytes are a file to download rather than something the browser shows: an
+// application type other than the markup and script ones.
+bool IsDownload(const LoadResult& result);
+
 // The page shown when `url` cannot be loaded, telling why.
 std::u16string ErrorPageHtml(std::u16string_view url, std::u16string_view reason);
 

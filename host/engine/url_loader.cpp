@@ -124,10 +124,21 @@ std::string ContentTypeOfName(std::u16string_view name) {
         std::u16string_view extension;
         const char* type;
     } kTypes[] = {
-        {u"htm", "text/html"},   {u"html", "text/html"}, {u"txt", "text/plain"},
-        {u"xml", "text/plain"},  {u"css", "text/plain"}, {u"js", "text/plain"},
-        {u"gif", "image/gif"},   {u"png", "image/png"},  {u"jpg", "image/jpeg"},
-        {u"jpeg", "image/jpeg"}, {u"bmp", "image/bmp"},
+        {u"htm", "text/html"},
+        {u"html", "text/html"},
+        {u"txt", "text/plain"},
+        {u"xml", "text/plain"},
+        {u"css", "text/plain"},
+        {u"js", "text/plain"},
+        {u"gif", "image/gif"},
+        {u"png", "image/png"},
+        {u"jpg", "image/jpeg"},
+        {u"jpeg", "image/jpeg"},
+        {u"bmp", "image/bmp"},
+        {u"bin", "application/octet-stream"},
+        {u"exe", "application/octet-stream"},
+        {u"zip", "application/zip"},
+        {u"pdf", "application/pdf"},
     };
     for (const auto& entry : kTypes) {
         if (entry.extension == extension)

@@ -5,16 +5,24 @@
 
 #include "host/window/browser_window.h"
 #include "host/window/html_dialog.h"
+#include "host/window/web_browser_control.h"
 #include "platform/ui/message_loop.h"
+#include "platform/ui/window_directory.h"
 
 namespace lumexo::host {
 
 BrowserApp::BrowserApp(Mode mode) : m_mode(mode) {
     qApp->installEventFilter(this);
     RegisterHtmlDialogModule(m_services);
+    RegisterWebBrowserControlModule(m_services);
+    // Without a shared folder the windows are still there; only other processes cannot list
+    // or close them.
+    if (!ShareTopLevelWindows())
+        qWarning("the windows of this browser cannot be reached by other processes");
 }
 
 BrowserApp::~BrowserApp() {
+    UnregisterWebBrowserControlModule();
     UnregisterHtmlDialogModule();
     qApp->removeEventFilter(this);
     std::vector<BrowserWindow*> windows = std::move(m_windows);

@@ -72,8 +72,12 @@ BrowserWindow::BrowserWindow(BrowserApp& app) : m_app(app) {
     m_address->setObjectName(QStringLiteral("address"));
     addressRow->addWidget(m_address, 1);
     layout->addLayout(addressRow);
-    connect(m_address, &QLineEdit::returnPressed, this,
-            [this] { m_browser->Navigate(FromQString(m_address->text().trimmed())); });
+    m_typedUrls.Load();
+    connect(m_address, &QLineEdit::returnPressed, this, [this] {
+        const std::u16string typed = FromQString(m_address->text().trimmed());
+        m_typedUrls.Add(typed);
+        m_browser->Navigate(typed);
+    });
     m_rebar = new RebarWidget(central);
     layout->addWidget(m_rebar);
     m_view = new PageView(central);
@@ -166,6 +170,9 @@ HRESULT BrowserWindow::OnShowBrowserBar(const CLSID& clsid, bool show) {
 
 void BrowserWindow::OnQuit(BrowserC&) {
     m_closing = true;
+    // The list goes back as this window knows it; a refused write keeps what was stored.
+    if (!m_typedUrls.Save())
+        statusBar()->showMessage(QStringLiteral("The typed addresses could not be stored."));
     m_bands->UnloadAll();
     hide();
     m_app.OnWindowClosed(this);

@@ -1,5 +1,6 @@
 #pragma once
-// A browser window ("IEFrame"): menu (File: New Window, Close; View: Toolbars), address bar,
+// A browser window ("IEFrame"): menu (File: New Window, Close; View: Toolbars), address bar
+// (with its own copy of the typed addresses, written back when the window closes),
 // the rebar with the window's bands, the page view and a status bar. It owns the window's
 // browser and its band host, and is the browser's host (BrowserHostI). Closing the window
 // quits its browser: OnQuit reaches the bands, the bands are taken off their sites, and the
@@ -10,6 +11,7 @@
 
 #include "host/engine/band_host.h"
 #include "host/engine/browser.h"
+#include "host/user/typed_url_history.h"
 
 class QLineEdit;
 class QMenu;
@@ -30,6 +32,9 @@ class BrowserWindow final : public QMainWindow, public BrowserHostI {
     BandHost& Bands() { return *m_bands; }
     RebarWidget& Rebar() { return *m_rebar; }
     QMenu* ToolbarsMenu() { return m_toolbarsMenu; }
+    QLineEdit* AddressBar() { return m_address; }
+    // The typed addresses this window keeps; written back when the window closes.
+    const TypedUrlHistory& TypedUrls() const { return m_typedUrls; }
 
     // Loads the registered toolbars into the rebar.
     void LoadBands();
@@ -65,6 +70,7 @@ class BrowserWindow final : public QMainWindow, public BrowserHostI {
     PageView* m_view = nullptr;
     QMenu* m_toolbarsMenu = nullptr;
     std::unique_ptr<BandHost> m_bands;
+    TypedUrlHistory m_typedUrls;
     bool m_closing = false;
 };
 

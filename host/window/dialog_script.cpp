@@ -124,11 +124,9 @@ std::optional<std::string> DialogScript::Execute(const std::vector<std::string>&
             m_out << U8(box.title) << " | " << Escaped(box.text) << "\n";
         return std::string();
     }
-    if (command.starts_with("dialog-") || command.starts_with("list-")) {
-        if (!m_dialog)
-            return std::string("no dialog was named (dialog CAPTION) or it closed");
+    // Without a named dialog these lines are left to the editors' dialog commands.
+    if ((command.starts_with("dialog-") || command.starts_with("list-")) && m_dialog)
         return Step(words, m_dialog);
-    }
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include "host/engine/browser.h"
 #include "host/window/browser_app.h"
 #include "host/window/browser_window.h"
+#include "host/window/editors_script.h"
 #include "host/window/page_view.h"
 #include "host/window/rebar_widget.h"
 #include "platform/base/text.h"
@@ -95,7 +96,13 @@ std::vector<std::string> SplitScriptLine(const std::string& line) {
 }
 
 HeadlessScript::HeadlessScript(BrowserApp& app, std::ostream& out, std::ostream& err)
-    : m_app(app), m_out(out), m_err(err), m_dialogs(app, out) {}
+    : m_app(app),
+      m_out(out),
+      m_err(err),
+      m_dialogs(app, out),
+      m_editors(std::make_unique<EditorsScript>(app, out, err)) {}
+
+HeadlessScript::~HeadlessScript() = default;
 
 int HeadlessScript::RunFile(const std::string& path) {
     std::ifstream file(path);
@@ -141,8 +148,16 @@ std::string HeadlessScript::WaitForPage() {
 }
 
 std::string HeadlessScript::Execute(const std::vector<std::string>& words) {
+    // A block being recorded takes every line until it ends; otherwise the dialog commands of a
+    // named dialog come first and the editors' dialog commands take the rest.
+    if (m_editors->Recording()) {
+        if (std::optional<std::string> result = m_editors->Execute(words))
+            return *result;
+    }
     if (std::optional<std::string> handled = m_dialogs.Execute(words))
         return *handled;
+    if (std::optional<std::string> result = m_editors->Execute(words))
+        return *result;
     const std::string& command = words[0];
     const std::size_t arguments = words.size() - 1;
     auto argument = [&](std::size_t i) { return i < words.size() ? words[i] : std::string(); };

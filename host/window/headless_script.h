@@ -21,10 +21,12 @@
 //   dump-registry KEY        the key and its subtree as "lumexo-reg query /s" prints it
 //   new-window, switch-window N (from 1), close-window, screenshot FILE, quit
 //   and the combo box, dialog and list view commands of dialog_script.h
+//   then the commands of editors_script.h (address bar, dialogs with loops of their own)
 //
 // The toolbar commands act through the bands' IToolbarAutomation. User-interface thread only.
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@
 namespace lumexo::host {
 
 class BrowserApp;
+class EditorsScript;
 
 // Splits a line into words; double quotes keep spaces inside one word. Nothing for a blank
 // or comment line.
@@ -41,6 +44,7 @@ std::vector<std::string> SplitScriptLine(const std::string& line);
 class HeadlessScript {
   public:
     HeadlessScript(BrowserApp& app, std::ostream& out, std::ostream& err);
+    ~HeadlessScript();
 
     // Runs the script file; answers the exit code (0, or 1 after a failed step).
     int RunFile(const std::string& path);
@@ -58,6 +62,7 @@ class HeadlessScript {
     std::vector<std::pair<int, std::string>> m_fills;  // for the next dialog
     DialogScript m_dialogs;
     bool m_quit = false;
+    std::unique_ptr<EditorsScript> m_editors;  // the commands of editors_script.h
 };
 
 }  // namespace lumexo::host

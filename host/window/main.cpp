@@ -4,6 +4,13 @@
 //   lumexo-browser --headless --script FILE [--no-protected-mode]
 //   lumexo-browser --show-browser-bar CLSID
 //
+// Started without arguments, the browser takes its settings from the environment that the
+// browser which started it passed on, so a restarted browser runs as its starter did:
+//   LUMEXO_BROWSER_PROTECTED_MODE  "no": as --no-protected-mode (set for children by every
+//                                  browser from its own setting)
+//   LUMEXO_BROWSER_SCRIPT          headless, running this script (for tests of a restart;
+//                                  the browser that takes it clears it for its children)
+// A browser started at low integrity stays there whatever it is asked.
 // Windows run at low integrity (Protected Mode) unless --no-protected-mode is given. The
 // headless mode runs the same windows under the offscreen platform and executes the script.
 // --show-browser-bar is the browser as the automation server a toolbar's registration starts:
@@ -13,18 +20,34 @@
 #include <iostream>
 #include <string>
 
+#include "host/user/typed_url_history.h"
 #include "host/window/browser_app.h"
 #include "host/window/browser_window.h"
 #include "host/window/headless_script.h"
 #include "platform/base/process_environment.h"
 #include "platform/base/text.h"
+#include "platform/system/module.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
 
+namespace {
+constexpr const char* kEnvProtectedMode = "LUMEXO_BROWSER_PROTECTED_MODE";
+constexpr const char* kEnvRestartScript = "LUMEXO_BROWSER_SCRIPT";
+}  // namespace
+
 int main(int argc, char** argv) {
     bool headless = false;
-    bool protectedMode = true;
+    const char* protectedSetting = std::getenv(kEnvProtectedMode);
+    bool protectedMode = !(protectedSetting && std::string(protectedSetting) == "no");
     std::string script;
+    if (argc == 1) {
+        if (const char* restartScript = std::getenv(kEnvRestartScript);
+            restartScript && *restartScript) {
+            headless = true;
+            script = restartScript;
+            unsetenv(kEnvRestartScript);
+        }
+    }
     std::string url;
     std::string showBarClsid;
     for (int i = 1; i < argc; ++i) {
@@ -50,9 +73,17 @@ int main(int argc, char** argv) {
         std::cerr << "--headless needs --script FILE\n";
         return 2;
     }
+    // The browser's user helper stores typed addresses for windows in Protected Mode; listing
+    // it needs the integrity this process was started with, before it drops to low.
+    if (lumexo::CurrentIntegrityLevel() == lumexo::IntegrityLevel::Medium &&
+        !lumexo::host::RegisterUserHelperPolicy(lumexo::U8(lumexo::GetModuleFileName(nullptr))))
+        std::cerr << "the browser's user helper cannot be registered\n";
+    if (lumexo::CurrentIntegrityLevel() == lumexo::IntegrityLevel::Low)
+        protectedMode = true;
     // The integrity level is a fact of the process environment: set before anything reads it,
     // and inherited by whatever the browser starts.
     setenv(lumexo::kEnvIntegrity, protectedMode ? "low" : "medium", 1);
+    setenv(kEnvProtectedMode, protectedMode ? "yes" : "no", 1);
     if (headless)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!lumexo::EnsureUiApplication()) {

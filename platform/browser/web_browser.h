@@ -37,6 +37,8 @@ inline constexpr std::int32_t navNoHistory = 0x2;
 //   NavigateComplete2(browser, URL)                                          252
 //   OnQuit()                                                                 253
 //   DocumentComplete(browser, URL)                                           259
+//   WindowClosing(IsChildWindow: VT_BOOL, Cancel: VT_BYREF | VT_BOOL)        263
+//   FileDownload(ActiveDocument: VT_BOOL, Cancel: VT_BYREF | VT_BOOL)        270
 //   WindowStateChanged(dwWindowStateFlags, dwValidFlagsMask)                 283
 // `browser` is the IDispatch of the browser the event is about: the window's, or a frame's.
 inline constexpr DISPID DISPID_DOWNLOADCOMPLETE = 104;
@@ -44,6 +46,8 @@ inline constexpr DISPID DISPID_BEFORENAVIGATE2 = 250;
 inline constexpr DISPID DISPID_NAVIGATECOMPLETE2 = 252;
 inline constexpr DISPID DISPID_ONQUIT = 253;
 inline constexpr DISPID DISPID_DOCUMENTCOMPLETE = 259;
+inline constexpr DISPID DISPID_WINDOWCLOSING = 263;
+inline constexpr DISPID DISPID_FILEDOWNLOAD = 270;
 inline constexpr DISPID DISPID_WINDOWSTATECHANGED = 283;
 
 // WindowStateChanged flags: the window is the one the user sees, and it takes input.

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "platform/ui/window_directory.h"
 #include "platform/ui/window_message.h"
 
 namespace lumexo {
@@ -126,7 +127,13 @@ LRESULT CallWindowProc(const WindowProc& procedure,
                        UINT message,
                        WPARAM wParam,
                        LPARAM lParam) {
-    return procedure ? procedure(window, message, wParam, lParam) : 0;
+    if (procedure)
+        return procedure(window, message, wParam, lParam);
+    if (message == WM_CLOSE) {
+        if (QWidget* widget = WidgetFromHandle(window))
+            widget->close();
+    }
+    return 0;
 }
 
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -140,6 +147,8 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!window || !QCoreApplication::instance())
         return false;
+    if (IsRemoteWindow(window))
+        return PostRemoteMessage(window, message);
     // The widget is checked again on delivery, on the thread of the application object.
     return QMetaObject::invokeMethod(
         QCoreApplication::instance(),

@@ -17,6 +17,8 @@ class QPainter;
 namespace lumexo {
 
 inline constexpr UINT WM_SIZE = 0x0005;
+// Asks a window to close; the default procedure closes it as the user's close button would.
+inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_NOTIFY = 0x004E;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_USER = 0x0400;

@@ -30,10 +30,10 @@
 #include "toolband/engine/control_collection.h"
 #include "toolband/engine/module_path.h"
 #include "toolband/engine/reflection_window.h"
+#include "toolband/engine/web_browser_events.h"
 #include "toolband/product/hook.h"
 #include "toolband/product/product_ids.h"
 #include "toolband/product/security_level_cmd.h"
-#include "toolband/product/web_browser_events.h"
 
 namespace lumexo::test {
 namespace {

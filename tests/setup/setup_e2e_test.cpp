@@ -29,6 +29,10 @@ constexpr char16_t kModuleKey[] = u"CLSID\\{5A3C7E21-0B4D-4F62-8E19-C27A5D3B6F40
 constexpr char kPolicyKey[] =
     "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy\\"
     "{C0B5A7E3-6E21-4D8C-9A43-B58F17D20E6A}";
+// The browser program registers its own helper's policy when it starts at medium integrity.
+constexpr char kBrowserHelperPolicyKey[] =
+    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Internet Explorer\\Low Rights\\ElevationPolicy\\"
+    "{6B1E2C4D-8F3A-4E57-9D21-3C7A5B9E0F18}";
 
 // Every key (as "ROOT\path") and every value (as "ROOT\path|name") of the machine's roots.
 void Collect(HKEY root,
@@ -119,7 +123,7 @@ TEST(SetupEndToEndTest, SetupInstallsTheBrowserRunsTheToolbarAndRemovalLeavesNot
 
     // What stays of the registration: the keys marked NoRemove and the keys above them, the
     // system's containers of type libraries and interfaces (left empty), and setup's own
-    // elevation policy, which the package does not own.
+    // elevation policy and the browser's, which the package does not own.
     std::vector<std::string> left;
     for (const std::string& row : MachineRows())
         if (!before.count(row))
@@ -141,6 +145,10 @@ TEST(SetupEndToEndTest, SetupInstallsTheBrowserRunsTheToolbarAndRemovalLeavesNot
         std::string(kPolicyKey) + "|AppPath",
         std::string(kPolicyKey) + "|AppName",
         std::string(kPolicyKey) + "|Policy",
+        kBrowserHelperPolicyKey,
+        std::string(kBrowserHelperPolicyKey) + "|AppPath",
+        std::string(kBrowserHelperPolicyKey) + "|AppName",
+        std::string(kBrowserHelperPolicyKey) + "|Policy",
     };
     for (const std::string& row : left)
         EXPECT_TRUE(kMayStay.count(row)) << "left after removal: " << row;

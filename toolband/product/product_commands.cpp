@@ -96,7 +96,7 @@ EditVisitedUrlsCmdC::EditVisitedUrlsCmdC(ContextC& context) : m_context(context)
 }
 void EditVisitedUrlsCmdC::OnExecute() {
     if (EditorsI* editors = m_context.editors())
-        editors->EditVisitedUrls(m_context.frameWindow());
+        editors->EditVisitedUrls(m_context.frameWindow(), m_context.browser());
 }
 
 EditCacheCmdC::EditCacheCmdC(ContextC& context) : m_context(context) {

@@ -1,4 +1,4 @@
-#include "toolband/product/web_browser_events.h"
+#include "toolband/engine/web_browser_events.h"
 
 #include "platform/browser/web_browser.h"
 
