@@ -184,9 +184,10 @@ void BM_LargePageLoadedAndShown(benchmark::State& state) {
                 [&] { return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE; },
                 std::chrono::seconds(30)))
             state.SkipWithError("no DocumentComplete");
+        // Shown: built, laid out and painted once (as the message loop would paint it).
         window->View().RebuildIfChanged();
-        PumpPendingMessages();
         window->View().viewport()->repaint();
+        PumpPendingMessages();
         if (window->View().BuildCount() == builds)
             state.SkipWithError("the page was not shown");
     }
