@@ -1,10 +1,12 @@
 // The browser: from a new window's browser to the first DocumentComplete of a local page,
 // and a 1 MB page with about 9,000 links loaded and shown in a window, each beside the parse
-// of the same page alone; a speed cell of a 500-row proxy table redrawn, beside a layout of
-// the whole page.
+// of the same page alone (and, for reference, the 1 MB page through the layout engine alone);
+// a speed cell of a 500-row proxy table redrawn, beside a layout of the whole page.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +15,11 @@
 #include "bench/common/bench_profile.h"
 #include "host/engine/browser.h"
 #include "host/engine/browser_services.h"
+#include "host/page/page_container.h"
+#include "host/page/page_images.h"
 #include "host/window/browser_app.h"
 #include "host/window/browser_window.h"
+#include "host/window/page_shown.h"
 #include "host/window/page_view.h"
 #include "platform/base/text.h"
 #include "platform/html/html_document.h"
@@ -184,9 +189,10 @@ void BM_LargePageLoadedAndShown(benchmark::State& state) {
                 [&] { return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE; },
                 std::chrono::seconds(30)))
             state.SkipWithError("no DocumentComplete");
+        // Shown: built, laid out and painted once (as the message loop would paint it).
         window->View().RebuildIfChanged();
-        PumpPendingMessages();
         window->View().viewport()->repaint();
+        PumpPendingMessages();
         if (window->View().BuildCount() == builds)
             state.SkipWithError("the page was not shown");
     }
@@ -204,6 +210,29 @@ void BM_ParseLargePage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ParseLargePage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// For reference, not a goal: the same 1 MB through the layout engine on its own, as if it were
+// the whole browser. It parses the text itself (no document model), styles, lays out and paints
+// the first screen with the page view's container, then lets the page go. What this costs is
+// the least any view built on the engine can cost, beyond the parse of the document model.
+void BM_LargePageThroughTheLayoutEngineAlone(benchmark::State& state) {
+    const std::string html = LargePage();
+    BrowserServices services;
+    PageImages images(services.Loading(), [](PageImages::Change) {});
+    PageContainer container(images, PageContainer::Hooks{});
+    QImage screen(800, 600, QImage::Format_RGB32);
+    for (auto _ : state) {
+        auto page =
+            litehtml::document::createFromUTF8(html.c_str(), &container, &SharedLayoutContext());
+        page->render(800);
+        QPainter painter(&screen);
+        container.SetPainter(&painter);
+        const litehtml::position clip(0, 0, 800, 600);
+        page->draw(PageContainer::Handle(&painter), 0, 0, &clip);
+        container.SetPainter(nullptr);
+    }
+}
+BENCHMARK(BM_LargePageThroughTheLayoutEngineAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A window showing the 500-row proxy table.
 struct ProxyTableWindow {

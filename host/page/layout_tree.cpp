@@ -66,7 +66,6 @@ LayoutTree::~LayoutTree() = default;
 void LayoutTree::Build(HtmlDocument& model) {
     m_shown.clear();
     m_models.clear();
-    m_signatures.clear();
     m_patched.reset();
     m_body.reset();
     // The engine's document starts from an empty page; its body is replaced by the model's.
@@ -214,9 +213,8 @@ litehtml::element::ptr LayoutTree::BuildElement(HtmlElement& model, bool inTable
     }
     if (!element)
         return nullptr;
-    m_shown[&model] = element.get();
-    m_models[element.get()] = model.shared_from_this();
-    m_signatures[&model] = Signature(model);
+    m_shown[&model] = Shown{element.get(), Signature(model)};
+    m_models.insert_or_assign(element.get(), model.shared_from_this());
     if (!m_controls.IsControl(model))
         AppendChildren(model, element);
     return element;
@@ -229,15 +227,7 @@ void LayoutTree::AppendChildren(HtmlElement& model, const litehtml::element::ptr
             const std::u16string& data = static_cast<const HtmlTextNode&>(*child).Data();
             if (tableContext && IsWhiteSpace(data))
                 continue;
-            const std::string text = Utf16ToUtf8(data);
-            m_container.split_text(
-                text.c_str(),
-                [&](const char* word) {
-                    parent->appendChild(std::make_shared<litehtml::el_text>(word, m_document));
-                },
-                [&](const char* space) {
-                    parent->appendChild(std::make_shared<litehtml::el_space>(space, m_document));
-                });
+            AppendWords(data, parent);
             continue;
         }
         HtmlElement* element = child->AsElement();
@@ -248,6 +238,36 @@ void LayoutTree::AppendChildren(HtmlElement& model, const litehtml::element::ptr
     }
 }
 
+void LayoutTree::AppendWords(std::u16string_view text, const litehtml::element::ptr& parent) {
+    // The engine lays out inline text word by word: each run of other characters is a word,
+    // each white-space character a space of its own, and each ideograph a word of its own (a
+    // line may break after any of them). Split here from the model's text, converting each
+    // word once.
+    std::string word;
+    auto flush = [&](std::size_t begin, std::size_t end) {
+        if (begin == end)
+            return;
+        word = Utf16ToUtf8(text.substr(begin, end - begin));
+        parent->appendChild(std::make_shared<litehtml::el_text>(word.c_str(), m_document));
+    };
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool space = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+        const bool ideograph = c >= 0x4E00 && c <= 0x9FCC;
+        if (!space && !ideograph)
+            continue;
+        flush(start, i);
+        const char character[2] = {static_cast<char>(c), 0};
+        if (space)
+            parent->appendChild(std::make_shared<litehtml::el_space>(character, m_document));
+        else
+            flush(i, i + 1);
+        start = i + 1;
+    }
+    flush(start, text.size());
+}
+
 void LayoutTree::Forget(const litehtml::element::ptr& element) {
     std::vector<litehtml::element*> pending{element.get()};
     while (!pending.empty()) {
@@ -256,7 +276,6 @@ void LayoutTree::Forget(const litehtml::element::ptr& element) {
         if (auto it = m_models.find(each); it != m_models.end()) {
             if (auto node = it->second.lock()) {
                 m_shown.erase(node.get());
-                m_signatures.erase(node.get());
             }
             m_models.erase(it);
         }
@@ -297,8 +316,8 @@ LayoutTree::Patch LayoutTree::Apply(HtmlDocument& model,
             continue;
         }
         controlsOnly = false;
-        auto signature = m_signatures.find(element);
-        if (signature != m_signatures.end() && signature->second != Signature(*element))
+        auto shown = m_shown.find(element);
+        if (shown != m_shown.end() && shown->second.signature != Signature(*element))
             element = element->Parent();
         while (element && !m_shown.count(element))
             element = element->Parent();
@@ -325,7 +344,7 @@ LayoutTree::Patch LayoutTree::Apply(HtmlDocument& model,
     }
     // 3. Each target's content built again in place, styled below its unchanged ancestors.
     for (HtmlElement* target : outermost) {
-        litehtml::element::ptr shown = m_shown[target]->shared_from_this();
+        litehtml::element::ptr shown = m_shown[target].element->shared_from_this();
         for (std::size_t i = 0; i < shown->get_children_count(); ++i)
             Forget(shown->get_child(static_cast<int>(i)));
         shown->clearRecursive();

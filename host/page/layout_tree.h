@@ -14,6 +14,7 @@
 #include <QSize>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -77,6 +78,7 @@ class LayoutTree {
   private:
     litehtml::element::ptr BuildElement(HtmlElement& element, bool inTable);
     void AppendChildren(HtmlElement& model, const litehtml::element::ptr& parent);
+    void AppendWords(std::u16string_view text, const litehtml::element::ptr& parent);
     void StyleSubtree(const litehtml::element::ptr& element);
     void Forget(const litehtml::element::ptr& element);
     litehtml::string_map AttributesOf(const HtmlElement& element,
@@ -90,9 +92,13 @@ class LayoutTree {
     litehtml::css m_authorCss;
     litehtml::document::ptr m_document;
     litehtml::element::ptr m_body;
-    std::unordered_map<const HtmlNode*, litehtml::element*> m_shown;
+    // What each shown model element became, and the signature of its tag and attributes then.
+    struct Shown {
+        litehtml::element* element = nullptr;
+        std::size_t signature = 0;
+    };
+    std::unordered_map<const HtmlNode*, Shown> m_shown;
     std::unordered_map<const litehtml::element*, std::weak_ptr<HtmlNode>> m_models;
-    std::unordered_map<const HtmlNode*, std::size_t> m_signatures;
     litehtml::element::ptr m_patched;
     bool m_patchedControls = false;
 };

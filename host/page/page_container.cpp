@@ -119,7 +119,7 @@ litehtml::uint_ptr PageContainer::create_font(const char* faceName,
     font.setOverline(decoration & litehtml::font_decoration_overline);
     font.setKerning(false);
     font.setHintingPreference(QFont::PreferFullHinting);
-    auto entry = std::make_unique<Font>(Font{font, QFontMetrics(font), decoration});
+    auto entry = std::make_unique<Font>(Font{font, QFontMetrics(font), decoration, {}});
     if (fm) {
         fm->ascent = entry->metrics.ascent();
         fm->descent = entry->metrics.descent();
@@ -138,8 +138,15 @@ void PageContainer::delete_font(litehtml::uint_ptr font) {
 }
 
 int PageContainer::text_width(const char* text, litehtml::uint_ptr font) {
-    const auto* entry = reinterpret_cast<const Font*>(font);
-    return entry ? entry->metrics.horizontalAdvance(QString::fromUtf8(text)) : 0;
+    auto* entry = reinterpret_cast<Font*>(font);
+    if (!entry || !text)
+        return 0;
+    const std::string_view key(text);
+    if (auto known = entry->widths.find(key); known != entry->widths.end())
+        return known->second;
+    const int width = entry->metrics.horizontalAdvance(QString::fromUtf8(key.data(), key.size()));
+    entry->widths.emplace(key, width);
+    return width;
 }
 
 void PageContainer::draw_text(litehtml::uint_ptr hdc,

@@ -14,6 +14,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -98,10 +101,19 @@ class PageContainer final : public litehtml::document_container {
     void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
 
   private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
     struct Font {
         QFont font;
         QFontMetrics metrics;
         unsigned int decoration;
+        // The engine measures every word of the page on its own, and pages repeat their words
+        // and spaces: each distinct text is shaped once per font.
+        std::unordered_map<std::string, int, TextHash, std::equal_to<>> widths;
     };
     QString ImageUrl(const char* src, const char* baseUrl) const;
 

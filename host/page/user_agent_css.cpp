@@ -40,8 +40,7 @@ center { text-align: center; }
 hr { border: 1px inset; margin: .5em auto; height: 0; }
 a { cursor: pointer; }
 a:link, a:visited { color: #0000ee; text-decoration: underline; }
-table { display: table; border-spacing: 2px; border-collapse: separate; text-indent: 0;
-        font-size: medium; font-weight: normal; font-style: normal; }
+table { display: table; border-spacing: 2px; border-collapse: separate; text-indent: 0; }
 thead { display: table-header-group; vertical-align: middle; }
 tbody { display: table-row-group; vertical-align: middle; }
 tfoot { display: table-footer-group; vertical-align: middle; }

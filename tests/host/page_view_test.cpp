@@ -1,11 +1,16 @@
 // The page view on the real widgets (offscreen): form controls bound to the document both
-// ways, changes made by code shown before the thread next waits, links followed.
+// ways, changes made by code shown before the thread next waits, a long page scrolled without
+// being laid out again, links followed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <string>
 
 #include "host/window/page_view.h"
+#include "platform/base/text.h"
 #include "platform/html/html_element.h"
 #include "tests/host/browser_fixture.h"
 
@@ -76,6 +81,44 @@ TEST_F(PageViewTest, ChangesMadeByCodeShowAtOnce) {
     Settle();
     EXPECT_TRUE(ShowsText(QStringLiteral("Written by the page")));
     EXPECT_EQ(Find<QLineEdit>("field")->text(), QStringLiteral("set by script"));
+}
+
+TEST_F(PageViewTest, ScrollingALongPageMovesWhatIsShownWithoutLayingItOut) {
+    ASSERT_TRUE(NavigateAndWait(DataUrl("live.htm")));
+    Settle();
+    std::u16string lines;
+    for (int i = 0; i < 400; ++i)
+        lines += u"<p>Line " + U16(std::to_string(i)) + u" of a long page</p>";
+    browser->GetDocument()->GetElementById(u"out")->SetInnerHtml(lines);
+    Settle();
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 10 * view->viewport()->height()) << "the page must be long";
+    auto* field = Find<QLineEdit>("field");
+    ASSERT_NE(field, nullptr);
+    const QPoint fieldAtTop = field->pos();
+    const QImage top = view->viewport()->grab().toImage();
+    const int builds = view->BuildCount();
+    const int layouts = view->FullLayoutCount();
+
+    struct {
+        const char* name;
+        int offset;
+    } const kSteps[] = {{"a line", 20}, {"a page", 420}, {"far down", 5000}, {"the end", -1}};
+    for (const auto& step : kSteps) {
+        const int offset = step.offset < 0 ? bar->maximum() : step.offset;
+        bar->setValue(offset);
+        Settle();
+        EXPECT_EQ(view->BuildCount(), builds) << step.name;
+        EXPECT_EQ(view->FullLayoutCount(), layouts) << step.name << ": scrolling laid the page out";
+        // The widgets move with what is painted under them.
+        EXPECT_EQ(field->pos(), fieldAtTop - QPoint(0, offset)) << step.name;
+        EXPECT_NE(view->viewport()->grab().toImage(), top) << step.name << ": nothing moved";
+    }
+    // Back at the top the page looks as it did.
+    bar->setValue(0);
+    Settle();
+    EXPECT_EQ(view->viewport()->grab().toImage(), top);
+    EXPECT_EQ(field->pos(), fieldAtTop);
 }
 
 TEST_F(PageViewTest, ClickingALinkFollowsIt) {
