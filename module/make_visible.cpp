@@ -8,9 +8,6 @@
 namespace lumexo {
 namespace {
 
-// How long the browser may take to start, show the band and quit.
-constexpr DWORD kBrowserTimeoutMs = 30000;
-
 // The program registered as the local server of the browser's automation class; empty when the
 // browser is not installed.
 std::u16string BrowserLocalServer() {
@@ -34,7 +31,7 @@ std::u16string BrowserLocalServer() {
 
 }  // namespace
 
-bool MakeToolbarVisible(const CLSID& band) {
+bool MakeToolbarVisible(const CLSID& band, DWORD timeoutMs) {
     std::u16string browser = BrowserLocalServer();
     if (browser.empty())
         return false;
@@ -44,8 +41,13 @@ bool MakeToolbarVisible(const CLSID& band) {
     if (!StartProgram(Utf16ToUtf8(browser), {"--show-browser-bar", Utf16ToUtf8(band.ToString())},
                       "", &process))
         return false;
-    if (WaitForSingleObject(process, kBrowserTimeoutMs) != WAIT_OBJECT_0)
-        return false;  // the handle's reaper collects it when it ends
+    if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) {
+        // A browser that neither showed the band nor quit is given up: ended, so it does not
+        // live on with the registering program's output streams (a caller reading them to
+        // their end would wait as long as the browser runs). The handle's reaper collects it.
+        (void)TerminateProcess(process);
+        return false;
+    }
     DWORD exitCode = 1;
     return GetExitCodeProcess(process, &exitCode) && exitCode == 0;
 }
