@@ -8,6 +8,9 @@
 namespace lumexo {
 namespace {
 
+// How long an ended browser may take to go.
+constexpr DWORD kEndAfterTerminateMs = 5000;
+
 // The program registered as the local server of the browser's automation class; empty when the
 // browser is not installed.
 std::u16string BrowserLocalServer() {
@@ -44,8 +47,10 @@ bool MakeToolbarVisible(const CLSID& band, DWORD timeoutMs) {
     if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) {
         // A browser that neither showed the band nor quit is given up: ended, so it does not
         // live on with the registering program's output streams (a caller reading them to
-        // their end would wait as long as the browser runs). The handle's reaper collects it.
-        (void)TerminateProcess(process);
+        // their end would wait as long as the browser runs). The signal takes a moment to end
+        // it; what is still there after that is left to the handle's reaper.
+        if (TerminateProcess(process))
+            (void)WaitForSingleObject(process, kEndAfterTerminateMs);
         return false;
     }
     DWORD exitCode = 1;
