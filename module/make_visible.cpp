@@ -8,8 +8,8 @@
 namespace lumexo {
 namespace {
 
-// How long the browser may take to start, show the band and quit.
-constexpr DWORD kBrowserTimeoutMs = 30000;
+// How long an ended browser may take to go.
+constexpr DWORD kEndAfterTerminateMs = 5000;
 
 // The program registered as the local server of the browser's automation class; empty when the
 // browser is not installed.
@@ -34,7 +34,7 @@ std::u16string BrowserLocalServer() {
 
 }  // namespace
 
-bool MakeToolbarVisible(const CLSID& band) {
+bool MakeToolbarVisible(const CLSID& band, DWORD timeoutMs) {
     std::u16string browser = BrowserLocalServer();
     if (browser.empty())
         return false;
@@ -44,8 +44,15 @@ bool MakeToolbarVisible(const CLSID& band) {
     if (!StartProgram(Utf16ToUtf8(browser), {"--show-browser-bar", Utf16ToUtf8(band.ToString())},
                       "", &process))
         return false;
-    if (WaitForSingleObject(process, kBrowserTimeoutMs) != WAIT_OBJECT_0)
-        return false;  // the handle's reaper collects it when it ends
+    if (WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) {
+        // A browser that neither showed the band nor quit is given up: ended, so it does not
+        // live on with the registering program's output streams (a caller reading them to
+        // their end would wait as long as the browser runs). The signal takes a moment to end
+        // it; what is still there after that is left to the handle's reaper.
+        if (TerminateProcess(process))
+            (void)WaitForSingleObject(process, kEndAfterTerminateMs);
+        return false;
+    }
     DWORD exitCode = 1;
     return GetExitCodeProcess(process, &exitCode) && exitCode == 0;
 }

@@ -15,6 +15,10 @@ inline constexpr CLSID CLSID_InternetExplorer{0x0002DF01,
                                               0x0000,
                                               {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-bool MakeToolbarVisible(const CLSID& band);
+// How long the browser may take to start, show the band and quit.
+inline constexpr DWORD kBrowserTimeoutMs = 30000;
+
+// A browser that has not quit within `timeoutMs` is ended and the step fails.
+bool MakeToolbarVisible(const CLSID& band, DWORD timeoutMs = kBrowserTimeoutMs);
 
 }  // namespace lumexo

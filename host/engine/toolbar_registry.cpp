@@ -39,6 +39,16 @@ std::vector<CLSID> RegisteredToolbars() {
     return clsids;
 }
 
+std::string ToolbarRegistryProblem() {
+    ScopedHKey key;
+    const LSTATUS status = RegOpenKeyEx(HKEY_LOCAL_MACHINE, kToolbarKey, KEY_READ, key.Receive());
+    if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND)
+        return {};
+    std::string diagnostic = RegistryDiagnostic();
+    return diagnostic.empty() ? "The registry answered error " + std::to_string(status) + "."
+                              : diagnostic;
+}
+
 std::optional<std::u16string> InprocServerOf(const CLSID& clsid) {
     HKEY key = kNullHKey;
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, u"CLSID\\" + clsid.ToString() + u"\\InprocServer32",

@@ -17,6 +17,11 @@ inline constexpr const char16_t* kToolbarKey = u"Software\\Microsoft\\Internet E
 // CLSID are skipped.
 std::vector<CLSID> RegisteredToolbars();
 
+// Why the Toolbar values cannot be read when the registry itself fails (its database damaged,
+// unreadable, locked too long): the registry's diagnostic sentence. Empty when they read, or
+// when the key is simply absent (no toolbar installed).
+std::string ToolbarRegistryProblem();
+
 // The module path registered for `clsid` (the default value of its InprocServer32 key, a
 // REG_SZ or REG_EXPAND_SZ); nothing when the class is not registered.
 std::optional<std::u16string> InprocServerOf(const CLSID& clsid);

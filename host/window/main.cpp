@@ -24,6 +24,7 @@
 #include "host/window/browser_app.h"
 #include "host/window/browser_window.h"
 #include "host/window/headless_script.h"
+#include "host/window/registry_problem.h"
 #include "platform/base/process_environment.h"
 #include "platform/base/text.h"
 #include "platform/system/module.h"
@@ -91,7 +92,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     using lumexo::host::BrowserApp;
-    BrowserApp app(headless ? BrowserApp::Mode::kHeadless : BrowserApp::Mode::kInteractive);
+    const BrowserApp::Mode mode =
+        headless ? BrowserApp::Mode::kHeadless : BrowserApp::Mode::kInteractive;
+    BrowserApp app(mode);
+    // The browser still opens (pages need no registry), but not silently without toolbars.
+    lumexo::host::ReportRegistryProblem(mode, std::cerr);
     if (!showBarClsid.empty()) {
         // As the automation server a registration starts: show the band, then quit.
         lumexo::host::BrowserWindow* window = app.NewWindow();

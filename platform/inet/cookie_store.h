@@ -1,6 +1,6 @@
 #pragma once
 // The browser's cookies, persisted in the profile's Internet store and shared by every process
-// of the profile.
+// of the profile at the same integrity level (platform/inet/store_folder.h).
 //
 // Matching rules, chosen so that the cookie editor can find a cookie at one URL and write it
 // back at that URL:

@@ -1,8 +1,8 @@
 #include "platform/inet/inet_database.h"
 
-#include "platform/base/process_environment.h"
 #include "platform/base/text.h"
 #include "platform/inet/inet_queries.h"
+#include "platform/inet/store_folder.h"
 
 namespace lumexo::inet {
 
@@ -48,6 +48,8 @@ std::u16string Statement::ColumnText(int column) const {
 }
 
 std::unique_ptr<InetDatabase> InetDatabase::Open(const std::string& path) {
+    if (CheckStoreWritable(path) != ERROR_SUCCESS)
+        return nullptr;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
@@ -70,7 +72,7 @@ std::unique_ptr<InetDatabase> InetDatabase::Open(const std::string& path) {
 std::shared_ptr<InetDatabase> InetDatabase::ForProfile() {
     static std::mutex mutex;
     static std::shared_ptr<InetDatabase> current;
-    std::string folder = ProfileDirectory();
+    std::string folder = InternetStoreFolder();
     if (folder.empty())
         return nullptr;
     std::lock_guard lock(mutex);

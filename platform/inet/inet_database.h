@@ -42,11 +42,13 @@ class Statement {
 
 class InetDatabase {
   public:
-    // Opens (creating) the database file and its schema; null when that fails.
+    // Opens (creating) the database file and its schema; null when that fails, and for a
+    // low-integrity caller outside the folders it may write (CheckStoreWritable).
     static std::unique_ptr<InetDatabase> Open(const std::string& path);
 
-    // The store of the current profile ($LUMEXO_HOME/internet.db), opened on first use and
-    // reopened when the profile folder changes. Null when it cannot be opened.
+    // The store of the current profile and integrity level ("internet.db" in
+    // InternetStoreFolder()), opened on first use and reopened when that folder changes. Null
+    // when it cannot be opened.
     static std::shared_ptr<InetDatabase> ForProfile();
 
     ~InetDatabase();

@@ -1,6 +1,7 @@
 #pragma once
 // The URL cache of the current profile: an index in the profile's Internet store and the cached
-// files in $LUMEXO_HOME/cache, shared by every process of the profile.
+// files in its "cache" folder (platform/inet/store_folder.h: one per integrity level), shared by
+// every process of the profile at that level.
 //
 // Entries are files (bodies of HTTP responses), history entries (written by the history store)
 // and cookie entries. A cookie entry is not stored on its own: each domain and path that holds

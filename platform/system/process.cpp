@@ -1,7 +1,10 @@
 #include "platform/system/process.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -98,6 +101,23 @@ DWORD WaitForSingleObject(Process& process, DWORD timeoutMs) {
         // Readable means ended: the next TryReap collects it. A timeout or an interruption
         // loops back to recompute what remains of the limit.
     }
+}
+
+bool TerminateProcess(Process& process) {
+    if (!process) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    // Signalled through the pidfd, so the signal reaches this child even if its number were
+    // reused; a child that has ended (collected or not) needs nothing.
+    if (process.TryReap())
+        return true;
+    if (::syscall(SYS_pidfd_send_signal, process.m_pidfd.Get(), SIGKILL, nullptr, 0) != 0 &&
+        errno != ESRCH) {
+        SetLastError(ErrorFromErrno(errno));
+        return false;
+    }
+    return true;
 }
 
 bool GetExitCodeProcess(Process& process, DWORD* exitCode) {

@@ -51,6 +51,7 @@ class Process {
   private:
     friend DWORD WaitForSingleObject(Process& process, DWORD timeoutMs);
     friend bool GetExitCodeProcess(Process& process, DWORD* exitCode);
+    friend bool TerminateProcess(Process& process);
 
     // Collects the child if it has ended; true once it has been collected.
     bool TryReap();
@@ -64,6 +65,11 @@ class Process {
 // WAIT_OBJECT_0 once the process has ended (and is collected), WAIT_TIMEOUT when it still runs
 // after `timeoutMs` (INFINITE: no limit), WAIT_FAILED for an empty handle.
 DWORD WaitForSingleObject(Process& process, DWORD timeoutMs);
+
+// Ends the process at once (SIGKILL; its exit code then reads as ExitCodeForSignal(SIGKILL)).
+// True also when it had already ended; false (with GetLastError()) for an empty handle or a
+// failing signal.
+[[nodiscard]] bool TerminateProcess(Process& process);
 
 // STILL_ACTIVE while running, else the exit code described above. False (with GetLastError())
 // for an empty handle, or when the code was lost because something else collected the child.

@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
-#include "platform/base/process_environment.h"
 #include "platform/base/text.h"
+#include "platform/inet/store_folder.h"
 #include "platform/inet/wall_clock.h"
 #include "platform/urlmon/url_history_queries.h"
 
@@ -47,7 +47,7 @@ class Query {
 }  // namespace
 
 std::unique_ptr<UrlHistoryStg> UrlHistoryStg::ForProfile() {
-    std::string folder = ProfileDirectory();
+    std::string folder = inet::InternetStoreFolder();
     if (folder.empty())
         return nullptr;
     return Open(folder + "/history.db");
@@ -57,7 +57,7 @@ std::shared_ptr<UrlHistoryStg> UrlHistoryStg::SharedForProfile() {
     static std::mutex mutex;
     static std::string sharedPath;
     static std::shared_ptr<UrlHistoryStg> shared;
-    std::string folder = ProfileDirectory();
+    std::string folder = inet::InternetStoreFolder();
     if (folder.empty())
         return nullptr;
     const std::string path = folder + "/history.db";
@@ -72,6 +72,8 @@ std::shared_ptr<UrlHistoryStg> UrlHistoryStg::SharedForProfile() {
 
 std::unique_ptr<UrlHistoryStg> UrlHistoryStg::Open(const std::string& path,
                                                    const inet::WallClock* clock) {
+    if (inet::CheckStoreWritable(path) != ERROR_SUCCESS)
+        return nullptr;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {

@@ -1,6 +1,7 @@
 #pragma once
 // The URL history store: the pages the browser has shown, kept under the profile
-// ($LUMEXO_HOME/history.db) and shared by every process of the profile.
+// ("history.db" in the Internet store folder of the caller's integrity level, see
+// platform/inet/store_folder.h) and shared by every process of the profile at that level.
 //
 // The browser records a visit for each page it shows (top-level pages of its windows, and the
 // pages of frames, marked as not top-level); readers enumerate the visits, filtered to the
@@ -56,7 +57,8 @@ class UrlHistoryStg {
     // checkpoint when its last connection closes, happen once). Null when it cannot be opened.
     static std::shared_ptr<UrlHistoryStg> SharedForProfile();
     // The store in the database file `path` (created when missing), reading time from
-    // `clock` (the system's when null; a test clock must outlive the store).
+    // `clock` (the system's when null; a test clock must outlive the store). Null also for a
+    // low-integrity caller outside the folders it may write.
     static std::unique_ptr<UrlHistoryStg> Open(const std::string& path,
                                                const inet::WallClock* clock = nullptr);
     ~UrlHistoryStg();

@@ -2,10 +2,14 @@
 // band registered, pages from files, the module's resources and loopback HTTP servers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "host/window/headless_script.h"
+#include "platform/base/process_environment.h"
+#include "platform/inet/cookie_store.h"
+#include "platform/inet/url_cache.h"
 #include "platform/urlmon/url_history.h"
 #include "platform/urlmon/zone_manager.h"
 #include "tests/host/band_registration.h"
@@ -37,10 +41,13 @@ class HeadlessTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(RegisterTestBand()); }
 
-    lumexo::test::ProgramResult RunScript(const std::string& script) {
+    lumexo::test::ProgramResult RunScript(const std::string& script,
+                                          std::vector<std::string> options = {}) {
         const std::string path = profile.path() + "/script.txt";
         std::ofstream(path) << script;
-        return lumexo::test::RunProgram("lumexo-browser", {"--headless", "--script", path},
+        std::vector<std::string> arguments = {"--headless", "--script", path};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return lumexo::test::RunProgram("lumexo-browser", arguments,
                                         {{kTestBandLogVariable, logPath}}, 60000);
     }
     Lines BandLog() {
@@ -188,12 +195,98 @@ TEST_F(HeadlessTest, CookiesProxyHistoryAndErrorPagesOverHttp) {
     EXPECT_EQ(requests[1].Header("Cookie"), "jar=full");
     EXPECT_EQ(proxy.RequestCount(), 2) << "both pages came through the proxy";
 
+    // The browser ran in Protected Mode: the visit is in the low level's history.
+    ::setenv(kEnvIntegrity, "low", 1);
     auto history = UrlHistoryStg::ForProfile();
+    ::unsetenv(kEnvIntegrity);
     ASSERT_TRUE(history);
     STATURL visit;
     ASSERT_EQ(history->QueryUrl(U16(server.Url("/set")), &visit), S_OK);
     EXPECT_EQ(visit.pwcsTitle, u"Cookie jar");
     EXPECT_EQ(visit.dwFlags, STATURLFLAG_ISTOPLEVEL);
+}
+
+// A browser in Protected Mode is a low-integrity process: the cookie, the cached page and the
+// visit go to the low level's stores, and the stores that medium processes use stay as they
+// were. Without Protected Mode the same page goes to the medium stores.
+TEST_F(HeadlessTest, ProtectedModeRecordsInTheLowLevelsOwnStores) {
+    DWORD allow = URLPOLICY_ALLOW;
+    for (DWORD action : {0x1A02u, 0x1A03u})
+        ASSERT_EQ(InternetZoneManager().SetZoneActionPolicy(URLZONE_INTERNET, action, &allow,
+                                                            sizeof allow, URLZONEREG_DEFAULT),
+                  S_OK);
+    HttpTestServer server;
+    HttpTestResponse page;
+    page.headers = {{"Content-Type", "text/html"}};
+    page.body = "<title>Stored</title><p>kept</p>";
+    page.setCookies = {"level=any; path=/; expires=Fri, 01 Jan 2100 00:00:00 GMT"};
+    server.Route("/page", page);
+    const std::u16string url = U16(server.Url("/page"));
+
+    struct Stores {
+        bool cookie = false;
+        bool cached = false;
+        bool visited = false;
+    };
+    auto storesAt = [&](IntegrityLevel level) {
+        ::setenv(kEnvIntegrity, IntegrityLevelName(level), 1);
+        Stores found;
+        if (auto cookies = inet::CookieStore::ForProfile())
+            found.cookie = cookies->CookieText(url).has_value();
+        if (auto cache = inet::UrlCache::ForProfile())
+            found.cached = cache->Lookup(url).has_value();
+        STATURL visit;
+        if (auto history = UrlHistoryStg::ForProfile())
+            found.visited = history->QueryUrl(url, &visit) == S_OK;
+        ::unsetenv(kEnvIntegrity);
+        return found;
+    };
+
+    auto run = RunScript("navigate " + U8(url) + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const struct {
+        const char* label;
+        IntegrityLevel level;
+        bool expected;
+    } kAfterProtected[] = {
+        {"medium stores after Protected Mode", IntegrityLevel::Medium, false},
+        {"low stores after Protected Mode", IntegrityLevel::Low, true},
+    };
+    for (const auto& c : kAfterProtected) {
+        Stores found = storesAt(c.level);
+        EXPECT_EQ(found.cookie, c.expected) << c.label;
+        EXPECT_EQ(found.cached, c.expected) << c.label;
+        EXPECT_EQ(found.visited, c.expected) << c.label;
+    }
+
+    run = RunScript("navigate " + U8(url) + "\n", {"--no-protected-mode"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    Stores medium = storesAt(IntegrityLevel::Medium);
+    EXPECT_TRUE(medium.cookie);
+    EXPECT_TRUE(medium.cached);
+    EXPECT_TRUE(medium.visited);
+}
+
+// A registry file that is no database: the browser still opens its window, without toolbars,
+// and says why on standard error with the registry's own sentence.
+TEST_F(HeadlessTest, ADamagedRegistryIsToldOnStandardError) {
+    RegistryReset();
+    const std::string path = profile.path() + "/registry.db";
+    for (const char* suffix : {"-wal", "-shm"})
+        std::remove((path + suffix).c_str());
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << std::string(4096, 'x') << "not a registry\n";
+    HKEY key = kNullHKey;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Software", KEY_READ, &key), ERROR_BADDB);
+    const std::string diagnostic = RegistryDiagnostic();
+    ASSERT_FALSE(diagnostic.empty());
+
+    auto result = RunScript("navigate " + Data("second.htm") + "\ndump-page\n");
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_NE(result.output.find("second"), std::string::npos) << result.output;
+    EXPECT_NE(result.errors.find(diagnostic), std::string::npos) << result.errors;
+    EXPECT_TRUE(BandLog().empty()) << "no toolbar was loaded";
+    RegistryReset();
 }
 
 TEST_F(HeadlessTest, WindowsComeAndGoAndTheActiveOneIsTold) {

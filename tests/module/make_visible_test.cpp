@@ -2,7 +2,13 @@
 // local server of the browser's automation class shows the band and quits.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "module/make_visible.h"
 #include "platform/base/text.h"
@@ -46,6 +52,50 @@ TEST(MakeVisibleTest, TheRegisteredBrowserShowsTheBandByItsClsid) {
     // A registered program that is no browser fails the step too.
     RegisterBrowserLocalServer("/bin/false");
     EXPECT_FALSE(MakeToolbarVisible(CLSID_IEHook));
+}
+
+// The children of this process that still run (zombies, ended but not yet collected, do not
+// count).
+std::vector<pid_t> RunningChildren() {
+    std::vector<pid_t> children;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return children;
+    while (dirent* entry = ::readdir(proc)) {
+        const std::string name = entry->d_name;
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream file("/proc/" + name + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(file)), {});
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its ")".
+        std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid() && state != 'Z')
+            children.push_back(std::stoi(name));
+    }
+    ::closedir(proc);
+    return children;
+}
+
+// A browser that never shows the band nor quits: registration gives up on it at the bound and
+// ends it, so it does not live on holding registration's output streams open.
+TEST(MakeVisibleTest, ABrowserThatNeverQuitsIsEndedAtTheBound) {
+    TempProfile profile;
+    const std::string program = profile.path() + "/hanging-browser";
+    std::ofstream(program) << "#!/bin/sh\nexec sleep 600\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    RegisterBrowserLocalServer(program);
+    ASSERT_TRUE(RunningChildren().empty());
+    EXPECT_FALSE(MakeToolbarVisible(CLSID_IEHook, 200));
+    const std::vector<pid_t> left = RunningChildren();
+    EXPECT_TRUE(left.empty()) << "the browser still runs";
+    for (pid_t child : left)
+        ::kill(child, SIGKILL);  // it would hold the test's output open for ten minutes
 }
 
 }  // namespace

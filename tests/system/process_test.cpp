@@ -76,6 +76,23 @@ TEST_F(ProcessTest, StillActiveUntilTheWaitSeesTheEnd) {
     EXPECT_EQ(code, 7u);
 }
 
+TEST_F(ProcessTest, TerminateEndsARunningChildAndIsHarmlessAfterItsEnd) {
+    Process process;
+    ASSERT_TRUE(CreateProcess(U16(test::ChildProgram()), u"sleep=60000", &process));
+    ASSERT_TRUE(TerminateProcess(process));
+    ASSERT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(process, &code));
+    EXPECT_EQ(code, ExitCodeForSignal(SIGKILL));
+    EXPECT_TRUE(TerminateProcess(process)) << "already ended";
+    ASSERT_TRUE(GetExitCodeProcess(process, &code));
+    EXPECT_EQ(code, ExitCodeForSignal(SIGKILL)) << "the code stays";
+
+    Process empty;
+    EXPECT_FALSE(TerminateProcess(empty));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST_F(ProcessTest, CommandLineReachesTheChildWhole) {
     struct {
         const char* text;

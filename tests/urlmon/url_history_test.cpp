@@ -2,8 +2,10 @@
 // the top-level and prefix filters; deletion by URL; persistence in the profile.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
+#include "platform/base/process_environment.h"
 #include "platform/inet/wall_clock.h"
 #include "platform/urlmon/url_history.h"
 #include "tests/support/temp_profile.h"
@@ -148,6 +150,37 @@ TEST_F(UrlHistoryTest, SharedStoreIsOnePerProfile) {
     }
     // The first store is still usable by those who hold it.
     EXPECT_EQ(first->AddUrl(u"http://h.test/later", u"L", VisitKind::kTopLevel), S_OK);
+}
+
+// A low-integrity process keeps its visits in a history of its own and cannot open the one that
+// medium processes share.
+TEST_F(UrlHistoryTest, TheLowLevelHasAHistoryOfItsOwn) {
+    ASSERT_EQ(store->AddUrl(u"http://h.test/medium", u"M", VisitKind::kTopLevel), S_OK);
+    store.reset();
+    struct RunAtLow {
+        RunAtLow() { ::setenv(kEnvIntegrity, "low", 1); }
+        ~RunAtLow() { ::unsetenv(kEnvIntegrity); }
+    };
+    STATURL entry;
+    {
+        RunAtLow low;
+        EXPECT_FALSE(UrlHistoryStg::Open(profile.path() + "/history.db"));
+        for (bool shared : {false, true}) {
+            std::shared_ptr<UrlHistoryStg> lowStore;
+            if (shared)
+                lowStore = UrlHistoryStg::SharedForProfile();
+            else
+                lowStore = UrlHistoryStg::ForProfile();
+            ASSERT_TRUE(lowStore) << "shared " << shared;
+            EXPECT_EQ(lowStore->QueryUrl(u"http://h.test/medium", &entry), S_FALSE)
+                << "shared " << shared;
+            ASSERT_EQ(lowStore->AddUrl(u"http://h.test/low", u"L", VisitKind::kTopLevel), S_OK);
+        }
+    }
+    std::shared_ptr<UrlHistoryStg> medium = UrlHistoryStg::SharedForProfile();
+    ASSERT_TRUE(medium);
+    EXPECT_EQ(medium->QueryUrl(u"http://h.test/medium", &entry), S_OK);
+    EXPECT_EQ(medium->QueryUrl(u"http://h.test/low", &entry), S_FALSE);
 }
 
 }  // namespace
