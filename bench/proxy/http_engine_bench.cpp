@@ -55,12 +55,12 @@ void EngineDownload(benchmark::State& state, bool throughProxy) {
 void BM_EngineDirect(benchmark::State& state) {
     EngineDownload(state, false);
 }
-BENCHMARK(BM_EngineDirect)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_EngineDirect)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 void BM_EngineThroughProxy(benchmark::State& state) {
     EngineDownload(state, true);
 }
-BENCHMARK(BM_EngineThroughProxy)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_EngineThroughProxy)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 size_t CountBytes(char*, size_t size, size_t count, void* total) {
     *static_cast<size_t*>(total) += size * count;
@@ -87,7 +87,7 @@ void BM_PlainCurl(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kBodySize);
 }
-BENCHMARK(BM_PlainCurl)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_PlainCurl)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 }  // namespace
 }  // namespace lumexo

@@ -22,10 +22,12 @@ namespace lumexo::inet {
 namespace {
 
 // The receive queue pauses the transfer above this many unread bytes.
-constexpr std::size_t kQueueHighWater = 256 * 1024;
+constexpr std::size_t kQueueHighWater = 8 * 1024 * 1024;
 // Bodies larger than this are not kept in the URL cache (as a cache with a size quota would
 // not keep them): a large download is then written to disk once, by its reader.
 constexpr std::uint64_t kMaxCachedBody = 4 * 1024 * 1024;
+// Bytes curl receives per read of the socket and hands to the body callback at once.
+constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr int kMaxRedirects = 10;
 
 LSTATUS ErrorOfCurl(CURLcode code) {
@@ -259,21 +261,13 @@ bool Request::Read(void* buffer, DWORD toRead, DWORD* read, LSTATUS* error) {
             *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
             return false;
         }
-        const std::size_t queued = m_queue.size() - m_queueStart;
+        const std::size_t queued = m_queue.size();
         if (queued > 0) {
             DWORD count = static_cast<DWORD>(std::min<std::size_t>(queued, 0xFFFFFFFFu));
             if (buffer) {
-                count = std::min<DWORD>(count, toRead);
-                std::memcpy(buffer, m_queue.data() + m_queueStart, count);
-                m_queueStart += count;
-                if (m_queueStart == m_queue.size()) {
-                    m_queue.clear();
-                    m_queueStart = 0;
-                } else if (m_queueStart > m_queue.size() / 2) {
-                    m_queue.erase(0, m_queueStart);
-                    m_queueStart = 0;
-                }
-                if (m_paused && m_queue.size() - m_queueStart < kQueueHighWater / 2) {
+                count = static_cast<DWORD>(
+                    m_queue.Take(static_cast<char*>(buffer), std::min<DWORD>(count, toRead)));
+                if (m_paused && m_queue.size() < kQueueHighWater / 2) {
                     m_wantResume = true;
                     wake = true;
                 }
@@ -447,6 +441,7 @@ bool Request::Attach(CURLM* multi) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Request::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Request::OnPrereq);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
@@ -572,7 +567,7 @@ bool Request::Evaluate(std::uint64_t nowMs, std::vector<Completion>& completions
                 result = INTERNET_ASYNC_RESULT{0, static_cast<DWORD>(m_error)};
             break;
         case Pending::Data:
-            if (std::size_t queued = m_queue.size() - m_queueStart; queued > 0)
+            if (std::size_t queued = m_queue.size(); queued > 0)
                 result = INTERNET_ASYNC_RESULT{1, static_cast<DWORD>(queued)};
             else if (m_transferDone)
                 result = INTERNET_ASYNC_RESULT{1, 0};
@@ -754,11 +749,11 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
     std::lock_guard lock(request->m_mutex);
     if (!request->m_redirectTo.empty() || request->closed())
         return bytes;  // the body of a redirect, or of a request nobody reads any more
-    if (request->m_queue.size() - request->m_queueStart >= kQueueHighWater) {
+    if (request->m_queue.size() >= kQueueHighWater) {
         request->m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    request->m_queue.append(data, bytes);
+    request->m_queue.Append(data, bytes);
     request->m_lastActivityMs = request->Now();
     if (request->m_cacheFd)
         request->WriteCacheFile(data, bytes);

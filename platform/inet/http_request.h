@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/inet/byte_queue.h"
 #include "platform/inet/internet_handle_table.h"
 #include "platform/system/scoped_fd.h"
 
@@ -127,8 +128,7 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     int m_redirects = 0;
 
     // Body bytes received and not yet read.
-    std::string m_queue;
-    std::size_t m_queueStart = 0;
+    ByteQueue m_queue;
     bool m_paused = false;
     bool m_wantResume = false;
 

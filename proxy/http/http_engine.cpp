@@ -111,6 +111,7 @@ void OnStatus(HINTERNET /*handle*/,
         // The send itself completed: write the body, then end the send phase.
         if (!result->dwResult && result->dwError != 0) {
             request->error = static_cast<int>(result->dwError);
+            NotifyTransferEnded();
             return;
         }
         request->sent = true;
@@ -121,6 +122,7 @@ void OnStatus(HINTERNET /*handle*/,
                                    &written) &&
                 GetLastError() != ERROR_IO_PENDING) {
                 request->error = static_cast<int>(GetLastError());
+                NotifyTransferEnded();
                 return;
             }
         }
@@ -128,6 +130,8 @@ void OnStatus(HINTERNET /*handle*/,
             GetLastError() != ERROR_IO_PENDING)
             request->error = static_cast<int>(GetLastError());
     }
+    if (request->error != 0 || request->done)
+        NotifyTransferEnded();
 }
 
 }  // namespace engine

@@ -187,7 +187,8 @@ StepResult ReadStep(int id, int amount) {
 
 }  // namespace
 
-void RunReader(int requestId) {
+// The rounds of wait and read steps, then the final status.
+static void ReadToTheEnd(int requestId) {
     {
         RequestTable::Locked request = RequestTable::Instance().Lookup(requestId);
         if (!request || request->done)
@@ -221,6 +222,11 @@ void RunReader(int requestId) {
             BuildRedirectPage(*request);
         request->done = true;
     }
+}
+
+void RunReader(int requestId) {
+    ReadToTheEnd(requestId);
+    NotifyTransferEnded();
 }
 
 }  // namespace lumexo::engine

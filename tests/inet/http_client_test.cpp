@@ -442,7 +442,6 @@ TEST_F(HttpClientTest, BodiesAreKeptInTheCache) {
     m_server.Route("/big.htm", {.generatedBodySize = 2'000'000});
     m_server.Route("/missing.htm", {.status = 404, .reason = "Not Found", .body = "no"});
     Open(INTERNET_OPEN_TYPE_DIRECT);
-    // A large body read slowly passes through the paused and resumed transfer whole.
     FetchResult result = Get("/big.htm");
     ASSERT_TRUE(result.ok) << result.error;
     ASSERT_EQ(result.body, HttpTestServer::PatternBody(2'000'000));
@@ -478,7 +477,7 @@ std::vector<std::string> CacheFiles(const test::TempProfile& profile) {
 
 TEST_F(HttpClientTest, TheCacheKeepsOneFilePerUrlAndLeavesOutHugeBodies) {
     m_server.Route("/page.htm", {.body = "first"});
-    m_server.Route("/huge.bin", {.generatedBodySize = 5 * 1024 * 1024});
+    m_server.Route("/huge.bin", {.generatedBodySize = 12 * 1024 * 1024});
     Open(INTERNET_OPEN_TYPE_DIRECT);
     INTERNET_CACHE_ENTRY_INFO entry;
     DWORD size = 8192;
@@ -496,10 +495,11 @@ TEST_F(HttpClientTest, TheCacheKeepsOneFilePerUrlAndLeavesOutHugeBodies) {
     EXPECT_FALSE(std::filesystem::exists(firstFile));
     EXPECT_EQ(CacheFiles(m_profile), std::vector<std::string>{U8(entry.lpszLocalFileName)});
 
-    // A body past the cache's size limit arrives whole and leaves neither entry nor file.
+    // A body past the cache's size limit, and larger than the receive queue (so the transfer
+    // is paused and resumed), arrives whole and leaves neither entry nor file.
     FetchResult huge = Get("/huge.bin");
     ASSERT_TRUE(huge.ok) << huge.error;
-    EXPECT_EQ(huge.body.size(), 5u * 1024 * 1024);
+    EXPECT_TRUE(huge.body == HttpTestServer::PatternBody(12 * 1024 * 1024));
     size = 8192;
     EXPECT_FALSE(GetUrlCacheEntryInfo(U16(m_server.Url("/huge.bin")), &entry, &size));
     EXPECT_EQ(CacheFiles(m_profile).size(), 1u);
