@@ -36,6 +36,7 @@ std::size_t ByteQueue::Take(char* out, std::size_t count) {
             m_blocks.pop_front();
         } else if (first.begin == first.end) {
             first.begin = first.end = 0;  // the only block, emptied: refill it from the start
+            break;
         }
     }
     m_size -= taken;
