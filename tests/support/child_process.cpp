@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,9 +126,12 @@ std::optional<int> ChildProcess::Wait(int timeoutMs) {
     }
     int status = 0;
     pid_t reaped = 0;
+    rusage usage{};
     do {
-        reaped = ::waitpid(m_pid, &status, 0);
+        reaped = ::wait4(m_pid, &status, 0, &usage);
     } while (reaped < 0 && errno == EINTR);
+    if (reaped == m_pid)
+        m_peakResidentKb = usage.ru_maxrss;
     m_reaped = true;
     if (reaped != m_pid || !WIFEXITED(status))
         return std::nullopt;
@@ -152,6 +156,7 @@ ProgramResult RunProgram(const std::string& programName,
     result.exitCode = code.value_or(-1);
     result.output = child.Output();
     result.errors = child.Errors();
+    result.peakResidentKb = child.PeakResidentKb();
     return result;
 }
 

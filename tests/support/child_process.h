@@ -28,6 +28,11 @@ class ChildProcess {
     // killed) or did not exit normally.
     std::optional<int> Wait(int timeoutMs);
 
+    // The child's peak resident memory in KiB once Wait has reaped it; 0 before.
+    long PeakResidentKb() const { return m_peakResidentKb; }
+    // The process id while the child runs (for tests that signal it).
+    pid_t pid() const { return m_pid; }
+
     std::string Output() const;  // standard output so far
     std::string Errors() const;  // standard error so far
 
@@ -35,6 +40,7 @@ class ChildProcess {
     pid_t m_pid = -1;
     int m_pidfd = -1;
     bool m_reaped = false;
+    long m_peakResidentKb = 0;
     std::string m_outPath;
     std::string m_errPath;
 };
@@ -43,6 +49,7 @@ struct ProgramResult {
     int exitCode = -1;  // -1 when it did not end in time
     std::string output;
     std::string errors;
+    long peakResidentKb = 0;  // the child's peak resident memory
 };
 
 // Runs a program of the build's bin folder to its end, at most `timeoutMs`.
