@@ -100,15 +100,20 @@ TEST_F(FetchToolTest, MemoryDoesNotGrowWithTheBody) {
     m_server.Route("/small.bin", {.generatedBodySize = kSmall});
     m_server.Route("/large.bin", {.generatedBodySize = kLarge});
     const std::string out = m_profile.path() + "/out.bin";
-    ProgramResult small = Fetch({"--output", out, m_server.Url("/small.bin")});
+    auto measured = [&](const std::string& path, long* peakKb) {
+        return RunProgramMeasuringMemory("lumexo-fetch", {"--output", out, m_server.Url(path)},
+                                         {{"LUMEXO_HOME", m_profile.path()}}, 60000, peakKb);
+    };
+    long smallKb = 0, largeKb = 0;
+    ProgramResult small = measured("/small.bin", &smallKb);
     ASSERT_EQ(small.exitCode, 0) << small.errors;
-    ProgramResult large = Fetch({"--output", out, m_server.Url("/large.bin")});
+    ProgramResult large = measured("/large.bin", &largeKb);
     ASSERT_EQ(large.exitCode, 0) << large.errors;
     EXPECT_EQ(std::filesystem::file_size(out), static_cast<std::uintmax_t>(kLarge));
     EXPECT_TRUE(ReadAll(out) == HttpTestServer::PatternBody(kLarge));
-    ASSERT_GT(small.peakResidentKb, 0);
-    EXPECT_LE(large.peakResidentKb - small.peakResidentKb, kAllowedGrowthKb)
-        << "1 MB: " << small.peakResidentKb << " KiB, 40 MB: " << large.peakResidentKb << " KiB";
+    ASSERT_GT(smallKb, 0);
+    EXPECT_LE(largeKb - smallKb, kAllowedGrowthKb)
+        << "1 MB: " << smallKb << " KiB, 40 MB: " << largeKb << " KiB";
     // Nothing of the body stays behind in the temporary folder.
     std::error_code error;
     for (const auto& item : std::filesystem::directory_iterator(m_profile.path() + "/Temp", error))

@@ -28,11 +28,6 @@ class ChildProcess {
     // killed) or did not exit normally.
     std::optional<int> Wait(int timeoutMs);
 
-    // The child's peak resident memory in KiB once Wait has reaped it; 0 before.
-    long PeakResidentKb() const { return m_peakResidentKb; }
-    // The process id while the child runs (for tests that signal it).
-    pid_t pid() const { return m_pid; }
-
     std::string Output() const;  // standard output so far
     std::string Errors() const;  // standard error so far
 
@@ -40,7 +35,6 @@ class ChildProcess {
     pid_t m_pid = -1;
     int m_pidfd = -1;
     bool m_reaped = false;
-    long m_peakResidentKb = 0;
     std::string m_outPath;
     std::string m_errPath;
 };
@@ -49,7 +43,6 @@ struct ProgramResult {
     int exitCode = -1;  // -1 when it did not end in time
     std::string output;
     std::string errors;
-    long peakResidentKb = 0;  // the child's peak resident memory
 };
 
 // Runs a program of the build's bin folder to its end, at most `timeoutMs`.
@@ -57,6 +50,15 @@ ProgramResult RunProgram(const std::string& programName,
                          const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment = {},
                          int timeoutMs = 20000);
+
+// Runs a program of the build to its end under /usr/bin/time (the "time" package) and sets
+// `peakKb` to its peak resident memory in KiB (0 when it could not be had). A child spawned
+// straight from this process would be charged with this process's own peak as well.
+ProgramResult RunProgramMeasuringMemory(const std::string& programName,
+                                        const std::vector<std::string>& arguments,
+                                        const std::map<std::string, std::string>& environment,
+                                        int timeoutMs,
+                                        long* peakKb);
 
 // Runs lumexo-reg to its end.
 inline ProgramResult RunReg(const std::vector<std::string>& arguments,
