@@ -196,6 +196,7 @@ int SendRequest(HttpConnection* connection,
         request->body = std::u16string(*body);
     request->buffer = new DownloadBuffer(kBufferRequestSize);
     request->timeoutMs = timeoutMs;
+    request->sentTick = GetTickCount64();
     request->sizeLimit = sizeLimit;
     request->allowCache = allowCache == AllowCache::Yes;
     request->verb = headOnly == HeadOnly::Yes ? u"HEAD" : body ? u"POST" : u"GET";

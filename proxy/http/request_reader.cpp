@@ -76,6 +76,14 @@ StepResult WaitStep(int id) {
     const std::uint64_t waited = now - request->pendingSince;
     HINTERNET handle = request->requestHandle;
 
+    if (TransferOverdue(now - request->sentTick, request->timeoutMs)) {
+        Trace(u"Forced timeout : %s/%s", host, request->path);
+        request->waitState = kForcedTimeout;
+        SetReceiveTimeout(handle, 0);
+        request->error = static_cast<int>(ERROR_INTERNET_TIMEOUT);
+        return {false, false, 0};
+    }
+
     if (request->pending && !request->signalled) {
         PendingWaitInput input;
         input.waitState = request->waitState;
