@@ -10,9 +10,11 @@
 #include <cstring>
 
 #include "platform/base/text.h"
+#include "platform/inet/leftover_files.h"
 #include "platform/system/last_error.h"
 #include "platform/system/scoped_fd.h"
 #include "platform/system/temp_files.h"
+#include "platform/system/temp_path.h"
 
 namespace lumexo {
 
@@ -161,6 +163,18 @@ DWORD DownloadBuffer::MoveFileTo(int folderFd, const std::string& name, unsigned
     m_tempPath.clear();
     m_size = 0;
     return chmodResult == 0 ? static_cast<DWORD>(ERROR_SUCCESS) : ErrorFromErrno(chmodError);
+}
+
+int DownloadBuffer::SweepLeftovers() {
+    std::string folder = Utf16ToUtf8(GetTempPath());
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty())
+        return 0;
+    return inet::RemoveLeftoverFiles(
+        folder, inet::kLeftoverAge,
+        [](std::string_view name) { return name.starts_with("tmp") && name.ends_with(".dpt"); },
+        nullptr);
 }
 
 }  // namespace lumexo

@@ -52,6 +52,11 @@ class DownloadBuffer {
 
     static constexpr int kMaxMemory = 1024;
 
+    // Removes the body files ("tmp*.dpt") that killed processes left in this integrity
+    // level's temporary folder: those whose lock is free and that were not changed for a
+    // while (a live buffer holds its file's lock). Answers how many were removed.
+    static int SweepLeftovers();
+
   private:
     ~DownloadBuffer();
     bool MoveToFile();

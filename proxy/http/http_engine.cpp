@@ -1,5 +1,7 @@
 #include "proxy/http/http_engine.h"
 
+#include <mutex>
+
 #include "broker/client/broker_client.h"
 #include "platform/base/text.h"
 #include "platform/base/ticks.h"
@@ -152,6 +154,9 @@ std::u16string_view UserAgentHeader(int osVersionClass) {
 }
 
 HttpConnection* OpenConnection(std::u16string_view host, std::u16string_view proxy) {
+    // The first connection of a process clears what killed downloads left behind.
+    static std::once_flag swept;
+    std::call_once(swept, [] { (void)DownloadBuffer::SweepLeftovers(); });
     InternetPrivateC* internet = InternetPrivateC::Open(proxy);
     if (!internet)
         return nullptr;

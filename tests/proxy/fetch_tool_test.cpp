@@ -1,7 +1,10 @@
 // lumexo-fetch as a real process against the loopback server and proxy.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -168,6 +171,55 @@ TEST_F(FetchToolTest, OutputObeysTheWritablePlacesAndItsFailureHasItsOwnExitCode
         }
     }
     EXPECT_EQ(ReadAll(outside), "keep me");
+}
+
+// A killed download leaves its body file in the temporary folder and its partial file in the
+// cache folder, both unlocked (the kernel let their locks go). The next process that downloads
+// removes them; files still locked by a live process, files changed a moment ago, files of
+// other names and files the cache index names are left alone.
+TEST_F(FetchToolTest, LeftoversOfAKilledDownloadAreSweptAtTheNextStart) {
+    m_server.Route("/page.htm", {.body = "cached"});
+    m_server.Route("/next.htm", {.body = "next"});
+    ASSERT_EQ(Fetch({m_server.Url("/page.htm")}).exitCode, 0);
+    const std::string temp = m_profile.path() + "/Temp";
+    const std::string cache = m_profile.path() + "/cache";
+    std::vector<std::string> indexed;
+    for (const auto& item : std::filesystem::directory_iterator(cache))
+        indexed.push_back(item.path().string());
+    ASSERT_EQ(indexed.size(), 1u);
+
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    struct {
+        const char* label;
+        std::string path;
+        bool aged;
+        bool locked;
+        bool swept;
+    } kCases[] = {
+        {"killed body file", temp + "/tmp00001.999.dpt", true, false, true},
+        {"killed partial cache file", cache + "/page[7].htm", true, false, true},
+        {"body file of a live download", temp + "/tmp00002.999.dpt", true, true, false},
+        {"body file just written", temp + "/tmp00003.999.dpt", false, false, false},
+        {"another program's file", temp + "/notes.txt", true, false, false},
+        {"the indexed entry's file", indexed[0], true, false, false},
+    };
+    std::vector<int> locks;
+    for (const auto& c : kCases) {
+        if (c.path != indexed[0])
+            std::ofstream(c.path) << "partial";
+        if (c.aged)
+            std::filesystem::last_write_time(c.path, old);
+        if (c.locked) {
+            int fd = ::open(c.path.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0) << c.label;
+            locks.push_back(fd);
+        }
+    }
+    ASSERT_EQ(Fetch({m_server.Url("/next.htm")}).exitCode, 0);
+    for (const auto& c : kCases)
+        EXPECT_EQ(std::filesystem::exists(c.path), !c.swept) << c.label;
+    for (int fd : locks)
+        ::close(fd);
 }
 
 }  // namespace
