@@ -27,7 +27,7 @@ constexpr std::size_t kQueueHighWater = 8 * 1024 * 1024;
 // not keep them): a large download is then written to disk once, by its reader.
 constexpr std::uint64_t kMaxCachedBody = 4 * 1024 * 1024;
 // Bytes curl receives per read of the socket and hands to the body callback at once.
-constexpr long kReceiveBufferBytes = 256 * 1024;
+constexpr long kReceiveBufferBytes = 64 * 1024;
 constexpr int kMaxRedirects = 10;
 
 LSTATUS ErrorOfCurl(CURLcode code) {
