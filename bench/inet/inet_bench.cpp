@@ -1,6 +1,8 @@
 // Small requests on loopback through the Internet library's asynchronous HTTP client, next to
 // plain libcurl against the same server in the same run. Each benchmark makes 1,000 requests
-// of a 1 KiB page; the server closes every connection, so each request also connects.
+// of a 1 KiB page; the server closes every connection, so each request also connects. The
+// library's requests carry the browser's flags (no cookies, redirects left to the caller), so
+// each body also goes through the URL cache, as the browser's pages do.
 //
 //   InetSharedSession   one session for all requests (the browser's pattern)
 //   InetSessionEach     a session, connection and request per fetch (the download engine's)
@@ -22,6 +24,7 @@ namespace {
 
 constexpr int kRequests = 1000;
 constexpr std::size_t kBodySize = 1024;
+constexpr DWORD kBrowserFlags = INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTO_REDIRECT;
 
 struct Fixture {
     Fixture() {
@@ -45,8 +48,8 @@ void InetSharedSession(benchmark::State& state) {
     test::CallbackLog log;
     HINTERNET session = OpenSession(log);
     for (auto _ : state) {
-        test::FetchResult result =
-            test::Fetch(session, log, fixture.server.HostText(), "/small.htm");
+        test::FetchResult result = test::Fetch(session, log, fixture.server.HostText(),
+                                               "/small.htm", {.flags = kBrowserFlags});
         if (!result.ok || result.body.size() != kBodySize) {
             state.SkipWithError("request failed");
             break;
@@ -61,8 +64,8 @@ void InetSessionEach(benchmark::State& state) {
     for (auto _ : state) {
         test::CallbackLog log;
         HINTERNET session = OpenSession(log);
-        test::FetchResult result =
-            test::Fetch(session, log, fixture.server.HostText(), "/small.htm");
+        test::FetchResult result = test::Fetch(session, log, fixture.server.HostText(),
+                                               "/small.htm", {.flags = kBrowserFlags});
         InternetCloseHandle(session);
         if (!result.ok || result.body.size() != kBodySize) {
             state.SkipWithError("request failed");

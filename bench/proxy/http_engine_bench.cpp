@@ -6,8 +6,11 @@
 #include <curl/curl.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+
 #include "platform/base/text.h"
 #include "proxy/http/fetch.h"
+#include "tests/support/child_process.h"
 #include "tests/support/http_test_proxy.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_profile.h"
@@ -16,6 +19,7 @@ namespace lumexo {
 namespace {
 
 constexpr long long kBodySize = 10 * 1024 * 1024;
+constexpr long long kToolBodySize = 100 * 1024 * 1024;
 
 long MaxResidentKb() {
     rusage usage{};
@@ -24,7 +28,10 @@ long MaxResidentKb() {
 }
 
 struct Fixture {
-    Fixture() { server.Route("/big.bin", {.generatedBodySize = kBodySize}); }
+    Fixture() {
+        server.Route("/big.bin", {.generatedBodySize = kBodySize});
+        server.Route("/huge.bin", {.generatedBodySize = kToolBodySize});
+    }
     test::TempProfile profile;
     test::HttpTestServer server;
     test::HttpTestProxy proxy;
@@ -55,12 +62,12 @@ void EngineDownload(benchmark::State& state, bool throughProxy) {
 void BM_EngineDirect(benchmark::State& state) {
     EngineDownload(state, false);
 }
-BENCHMARK(BM_EngineDirect)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_EngineDirect)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 void BM_EngineThroughProxy(benchmark::State& state) {
     EngineDownload(state, true);
 }
-BENCHMARK(BM_EngineThroughProxy)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_EngineThroughProxy)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 size_t CountBytes(char*, size_t size, size_t count, void* total) {
     *static_cast<size_t*>(total) += size * count;
@@ -87,7 +94,28 @@ void BM_PlainCurl(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kBodySize);
 }
-BENCHMARK(BM_PlainCurl)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_PlainCurl)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+
+// lumexo-fetch of 100 MB with --output, as a process of its own: its peak resident memory.
+void BM_FetchTool100MB(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    const std::string out = f.profile.path() + "/huge.out";
+    long peakKb = 0;
+    for (auto _ : state) {
+        long runKb = 0;
+        test::ProgramResult result = test::RunProgramMeasuringMemory(
+            "lumexo-fetch", {"--output", out, f.server.Url("/huge.bin")},
+            {{"LUMEXO_HOME", f.profile.path()}}, 120000, &runKb);
+        if (result.exitCode != 0 || runKb == 0) {
+            state.SkipWithError("lumexo-fetch failed, or its memory could not be measured");
+            break;
+        }
+        peakKb = std::max(peakKb, runKb);
+    }
+    state.SetBytesProcessed(state.iterations() * kToolBodySize);
+    state.counters["peak_rss_mb"] = static_cast<double>(peakKb) / 1024.0;
+}
+BENCHMARK(BM_FetchTool100MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 }  // namespace lumexo

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/text.h"
+#include "platform/inet/cache_writer.h"
 #include "platform/system/last_error.h"
 
 namespace lumexo {
@@ -56,6 +57,8 @@ bool MatchesPattern(const std::u16string& url, std::u16string_view pattern) {
 }
 
 std::unique_ptr<inet::UrlCache> OpenCache() {
+    // Entries of this process's finished transfers may still be on their way to the store.
+    inet::CacheWriter::Instance().Flush();
     std::unique_ptr<inet::UrlCache> cache = inet::UrlCache::ForProfile();
     if (!cache)
         SetLastError(static_cast<DWORD>(ERROR_ACCESS_DENIED));

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/base/text.h"
 #include "platform/base/ticks.h"
+#include "platform/inet/cache_writer.h"
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/http_session.h"
 #include "platform/inet/url_cache.h"
@@ -19,7 +22,12 @@ namespace lumexo::inet {
 namespace {
 
 // The receive queue pauses the transfer above this many unread bytes.
-constexpr std::size_t kQueueHighWater = 256 * 1024;
+constexpr std::size_t kQueueHighWater = 8 * 1024 * 1024;
+// Bodies larger than this are not kept in the URL cache (as a cache with a size quota would
+// not keep them): a large download is then written to disk once, by its reader.
+constexpr std::uint64_t kMaxCachedBody = 4 * 1024 * 1024;
+// Bytes curl receives per read of the socket and hands to the body callback at once.
+constexpr long kReceiveBufferBytes = 64 * 1024;
 constexpr int kMaxRedirects = 10;
 
 LSTATUS ErrorOfCurl(CURLcode code) {
@@ -125,10 +133,8 @@ Request::Request(std::shared_ptr<Session> session,
 }
 
 Request::~Request() {
-    if (m_cacheFd >= 0) {
-        ::close(m_cacheFd);
-        ::unlink(m_cacheFile.c_str());
-    }
+    if (m_cacheFd)
+        CacheWriter::Instance().Discard(std::move(m_cacheFile), std::move(m_cacheFd));
 }
 
 std::uint64_t Request::Now() const {
@@ -255,21 +261,13 @@ bool Request::Read(void* buffer, DWORD toRead, DWORD* read, LSTATUS* error) {
             *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
             return false;
         }
-        const std::size_t queued = m_queue.size() - m_queueStart;
+        const std::size_t queued = m_queue.size();
         if (queued > 0) {
             DWORD count = static_cast<DWORD>(std::min<std::size_t>(queued, 0xFFFFFFFFu));
             if (buffer) {
-                count = std::min<DWORD>(count, toRead);
-                std::memcpy(buffer, m_queue.data() + m_queueStart, count);
-                m_queueStart += count;
-                if (m_queueStart == m_queue.size()) {
-                    m_queue.clear();
-                    m_queueStart = 0;
-                } else if (m_queueStart > m_queue.size() / 2) {
-                    m_queue.erase(0, m_queueStart);
-                    m_queueStart = 0;
-                }
-                if (m_paused && m_queue.size() - m_queueStart < kQueueHighWater / 2) {
+                count = static_cast<DWORD>(
+                    m_queue.Take(static_cast<char*>(buffer), std::min<DWORD>(count, toRead)));
+                if (m_paused && m_queue.size() < kQueueHighWater / 2) {
                     m_wantResume = true;
                     wake = true;
                 }
@@ -443,6 +441,7 @@ bool Request::Attach(CURLM* multi) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Request::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Request::OnPrereq);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
@@ -568,7 +567,7 @@ bool Request::Evaluate(std::uint64_t nowMs, std::vector<Completion>& completions
                 result = INTERNET_ASYNC_RESULT{0, static_cast<DWORD>(m_error)};
             break;
         case Pending::Data:
-            if (std::size_t queued = m_queue.size() - m_queueStart; queued > 0)
+            if (std::size_t queued = m_queue.size(); queued > 0)
                 result = INTERNET_ASYNC_RESULT{1, static_cast<DWORD>(queued)};
             else if (m_transferDone)
                 result = INTERNET_ASYNC_RESULT{1, 0};
@@ -686,40 +685,62 @@ void Request::OpenCacheFile() {
         (m_target.flags & INTERNET_FLAG_NO_CACHE_WRITE))
         return;
     std::string contentType;
+    std::optional<std::uint64_t> contentLength;
     for (const auto& [name, value] : m_responseHeaders) {
         if (EqualsNoCase(name, "Content-Type"))
             contentType = value;
+        else if (EqualsNoCase(name, "Content-Length"))
+            contentLength = std::strtoull(value.c_str(), nullptr, 10);
     }
+    if (contentLength && *contentLength > kMaxCachedBody)
+        return;
     std::unique_ptr<UrlCache> cache = UrlCache::ForProfile();
     if (!cache)
         return;
-    std::optional<std::string> file =
-        cache->CreateEntryFile(m_url, ExtensionForCache(m_url, contentType));
+    if (CacheWriter::Instance().FirstUse(cache->CacheFolder()))
+        CacheWriter::Instance().Sweep(UrlCache::ForProfile());
+    std::optional<UrlCache::OpenFile> file =
+        cache->OpenEntryFile(m_url, ExtensionForCache(m_url, contentType));
     if (!file)
         return;
-    int fd = ::open(file->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
-        ::unlink(file->c_str());
-        return;
-    }
-    m_cacheFile = *file;
-    m_cacheFd = fd;
+    m_cache = std::move(cache);
+    m_cacheFile = std::move(file->path);
+    m_cacheFd = std::move(file->fd);
+    m_cacheBytes = 0;
 }
 
 void Request::CloseCacheFile(bool commit) {
-    if (m_cacheFd < 0)
+    if (!m_cacheFd)
         return;
-    const bool closed = ::close(m_cacheFd) == 0;
-    m_cacheFd = -1;
-    bool kept = false;
-    if (commit && closed) {
-        if (std::unique_ptr<UrlCache> cache = UrlCache::ForProfile())
-            kept = cache->CommitEntry(m_url, m_cacheFile, NORMAL_CACHE_ENTRY,
-                                      Latin1ToUtf16(m_rawHeaders));
+    if (commit) {
+        CacheWriter::Instance().Commit({std::move(m_cache), m_url, std::move(m_cacheFile),
+                                        std::move(m_cacheFd), NORMAL_CACHE_ENTRY,
+                                        Latin1ToUtf16(m_rawHeaders)});
+    } else {
+        CacheWriter::Instance().Discard(std::move(m_cacheFile), std::move(m_cacheFd));
     }
-    if (!kept)
-        ::unlink(m_cacheFile.c_str());
+    m_cache.reset();
     m_cacheFile.clear();
+    m_cacheFd.Reset();
+}
+
+void Request::WriteCacheFile(const char* data, std::size_t size) {
+    m_cacheBytes += size;
+    bool failed = m_cacheBytes > kMaxCachedBody;
+    while (size > 0 && !failed) {
+        ssize_t n = ::write(m_cacheFd.Get(), data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        failed = n <= 0;
+        if (!failed) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+    // A cache that cannot take the body (or a body past the size kept) drops its copy; the
+    // transfer goes on.
+    if (failed)
+        CloseCacheFile(false);
 }
 
 std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
@@ -728,29 +749,14 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
     std::lock_guard lock(request->m_mutex);
     if (!request->m_redirectTo.empty() || request->closed())
         return bytes;  // the body of a redirect, or of a request nobody reads any more
-    if (request->m_queue.size() - request->m_queueStart >= kQueueHighWater) {
+    if (request->m_queue.size() >= kQueueHighWater) {
         request->m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    request->m_queue.append(data, bytes);
+    request->m_queue.Append(data, bytes);
     request->m_lastActivityMs = request->Now();
-    if (request->m_cacheFd >= 0) {
-        const char* next = data;
-        std::size_t left = bytes;
-        while (left > 0) {
-            ssize_t n = ::write(request->m_cacheFd, next, left);
-            if (n <= 0) {
-                // A cache that cannot take the body drops its copy; the transfer goes on.
-                ::close(request->m_cacheFd);
-                request->m_cacheFd = -1;
-                ::unlink(request->m_cacheFile.c_str());
-                request->m_cacheFile.clear();
-                break;
-            }
-            next += n;
-            left -= static_cast<std::size_t>(n);
-        }
-    }
+    if (request->m_cacheFd)
+        request->WriteCacheFile(data, bytes);
     return bytes;
 }
 

@@ -17,11 +17,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/inet/byte_queue.h"
 #include "platform/inet/internet_handle_table.h"
+#include "platform/system/scoped_fd.h"
 
 namespace lumexo::inet {
 
 class Session;
+class UrlCache;
 
 // A completion to report: status 100 with this result for the request's context.
 struct Completion {
@@ -84,11 +87,12 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     static std::size_t OnUpload(char* data, std::size_t size, std::size_t count, void* self);
     static int OnPrereq(void* self, char*, char*, int, int);
 
-    void EndOfHeaderBlock();            // under m_mutex
-    void OpenCacheFile();               // under m_mutex
-    void CloseCacheFile(bool commit);   // under m_mutex
-    void Fail(LSTATUS error);           // under m_mutex
-    std::u16string CurrentUrl() const;  // under m_mutex
+    void EndOfHeaderBlock();           // under m_mutex
+    void OpenCacheFile();              // under m_mutex
+    void CloseCacheFile(bool commit);  // under m_mutex; the store work is handed over
+    void WriteCacheFile(const char* data, std::size_t size);  // under m_mutex
+    void Fail(LSTATUS error);                                 // under m_mutex
+    std::u16string CurrentUrl() const;                        // under m_mutex
     std::uint64_t Now() const;
 
     const std::shared_ptr<Session> m_session;
@@ -124,14 +128,16 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     int m_redirects = 0;
 
     // Body bytes received and not yet read.
-    std::string m_queue;
-    std::size_t m_queueStart = 0;
+    ByteQueue m_queue;
     bool m_paused = false;
     bool m_wantResume = false;
 
-    // The body as it goes into the URL cache.
+    // The body as it goes into the URL cache: the file's descriptor from its exclusive
+    // create, the cache it is recorded in, and the bytes written so far.
+    std::unique_ptr<UrlCache> m_cache;
     std::string m_cacheFile;
-    int m_cacheFd = -1;
+    ScopedFd m_cacheFd;
+    std::uint64_t m_cacheBytes = 0;
 
     // I/O thread only.
     CURL* m_easy = nullptr;

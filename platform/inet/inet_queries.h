@@ -85,6 +85,9 @@ inline constexpr const char kCacheEntryByUrl[] =
     "SELECT url, type, local_file, size, last_access, last_modified, headers "
     "FROM cache_entries WHERE url = ?1";
 
+inline constexpr const char kCacheEntryByFile[] =
+    "SELECT 1 FROM cache_entries WHERE local_file = ?1 LIMIT 1";
+
 inline constexpr const char kAllCacheEntries[] =
     "SELECT url, type, local_file, size, last_access, last_modified, headers "
     "FROM cache_entries ORDER BY url";

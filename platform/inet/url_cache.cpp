@@ -1,6 +1,7 @@
 #include "platform/inet/url_cache.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,14 @@ std::string UrlCache::CacheFolder() const {
 
 std::optional<std::string> UrlCache::CreateEntryFile(std::u16string_view url,
                                                      std::u16string_view extension) {
+    std::optional<OpenFile> file = OpenEntryFile(url, extension);
+    if (!file)
+        return std::nullopt;
+    return std::move(file->path);
+}
+
+std::optional<UrlCache::OpenFile> UrlCache::OpenEntryFile(std::u16string_view url,
+                                                          std::u16string_view extension) {
     std::string folder = CacheFolder();
     if (!MakeDirectories(folder, 0700))
         return std::nullopt;
@@ -104,16 +113,19 @@ std::optional<std::string> UrlCache::CreateEntryFile(std::u16string_view url,
     std::string suffix = extension.empty() ? "" : "." + U8(extension);
     for (int n = 1; n <= 10000; ++n) {
         std::string path = base + "[" + std::to_string(n) + "]" + suffix;
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            if (::close(fd) != 0) {
-                ::unlink(path.c_str());
+        ScopedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!fd) {
+            if (errno != EEXIST)
                 return std::nullopt;
-            }
-            return path;
+            continue;
         }
-        if (errno != EEXIST)
+        // A sweep that took the lock first removed the name: the file is gone, take another.
+        struct stat info {};
+        if (::flock(fd.Get(), LOCK_EX) != 0 || ::fstat(fd.Get(), &info) != 0)
             return std::nullopt;
+        if (info.st_nlink == 0)
+            continue;
+        return OpenFile{std::move(path), std::move(fd)};
     }
     return std::nullopt;
 }
@@ -129,27 +141,48 @@ bool UrlCache::CommitEntry(std::u16string_view url,
             return false;
         size = static_cast<std::uint64_t>(info.st_size);
     }
-    std::optional<INTERNET_CACHE_ENTRY_INFO> previous = Lookup(url);
     const auto now = static_cast<std::int64_t>(FileTimeFromUnixMs(m_clock.NowUnixMs()));
+    std::string replaced;
     {
         auto lock = m_database->Lock();
-        Statement upsert = m_database->Use(inet_sql::kUpsertCacheEntry);
-        if (!upsert)
-            return false;
-        upsert.BindText(1, url);
-        upsert.BindInt(2, type);
-        upsert.BindText(3, U16(localFile));
-        upsert.BindInt(4, static_cast<std::int64_t>(size));
-        upsert.BindInt(5, now);
-        upsert.BindInt(6, now);
-        upsert.BindText(7, headers);
-        if (upsert.Step() != SQLITE_DONE)
+        const bool committed = m_database->InTransaction([&] {
+            Statement select = m_database->Use(inet_sql::kCacheEntryByUrl);
+            if (!select)
+                return false;
+            select.BindText(1, url);
+            const int found = select.Step();
+            if (found == SQLITE_ROW)
+                replaced = U8(select.ColumnText(2));
+            else if (found != SQLITE_DONE)
+                return false;
+            Statement upsert = m_database->Use(inet_sql::kUpsertCacheEntry);
+            if (!upsert)
+                return false;
+            upsert.BindText(1, url);
+            upsert.BindInt(2, type);
+            upsert.BindText(3, U16(localFile));
+            upsert.BindInt(4, static_cast<std::int64_t>(size));
+            upsert.BindInt(5, now);
+            upsert.BindInt(6, now);
+            upsert.BindText(7, headers);
+            return upsert.Step() == SQLITE_DONE;
+        });
+        if (!committed)
             return false;
     }
-    if (previous && !previous->lpszLocalFileName.empty() &&
-        U8(previous->lpszLocalFileName) != localFile)
-        ::unlink(U8(previous->lpszLocalFileName).c_str());
+    // The old file goes only once no entry names it; a file that is already gone is fine.
+    if (!replaced.empty() && replaced != localFile)
+        ::unlink(replaced.c_str());
     return true;
+}
+
+bool UrlCache::HasEntryFile(const std::string& localFile) {
+    auto lock = m_database->Lock();
+    Statement select = m_database->Use(inet_sql::kCacheEntryByFile);
+    if (!select)
+        return true;  // unknown: treat the file as in use
+    select.BindText(1, U16(localFile));
+    return select.Step() != SQLITE_DONE;
 }
 
 std::optional<INTERNET_CACHE_ENTRY_INFO> UrlCache::Lookup(std::u16string_view url) {

@@ -21,6 +21,7 @@
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/inet_database.h"
 #include "platform/inet/wall_clock.h"
+#include "platform/system/scoped_fd.h"
 
 namespace lumexo {
 
@@ -63,12 +64,24 @@ class UrlCache {
     std::optional<std::string> CreateEntryFile(std::u16string_view url,
                                                std::u16string_view extension);
 
-    // Records `url` with its type, local file (may be empty) and headers; replaces an earlier
-    // entry of the URL, deleting its old file. False when the store fails.
+    // A new entry file as CreateEntryFile makes it, answered with the descriptor of its
+    // exclusive create, open for writing and holding an exclusive lock (flock): while the lock
+    // is held the file is in use, and a sweep of leftovers leaves it alone.
+    struct OpenFile {
+        std::string path;
+        ScopedFd fd;
+    };
+    std::optional<OpenFile> OpenEntryFile(std::u16string_view url, std::u16string_view extension);
+
+    // Records `url` with its type, local file (may be empty) and headers in one transaction;
+    // replaces an earlier entry of the URL, deleting its old file. False when the store fails.
     bool CommitEntry(std::u16string_view url,
                      const std::string& localFile,
                      DWORD type,
                      std::u16string_view headers);
+
+    // Whether an entry names `localFile` as its file.
+    bool HasEntryFile(const std::string& localFile);
 
     std::optional<INTERNET_CACHE_ENTRY_INFO> Lookup(std::u16string_view url);
 

@@ -16,6 +16,10 @@ void OnStatus(HINTERNET handle,
 // The body of a request's reader thread.
 void RunReader(int requestId);
 
+// Tells the monitors that a transfer has ended (done set or an error recorded), so that they
+// look at once rather than at their next pass.
+void NotifyTransferEnded();
+
 // Sets a request's receive timeout (0 ends a pending operation with an error).
 void SetReceiveTimeout(HINTERNET request, DWORD milliseconds);
 

@@ -70,9 +70,9 @@ FetchResult FetchPage(std::u16string_view url,
         result.kbps = tracer.SpeedKBps();
         DownloadBuffer* buffer = GetResultBuffer(connection);
         if (buffer && keepBody == KeepBody::Yes) {
-            result.body.resize(static_cast<size_t>(buffer->Size()));
-            if (!result.body.empty())
-                buffer->CopyOut(result.body.data(), static_cast<int>(result.body.size()));
+            // Kept as it is, not copied: a large body stays in its file.
+            buffer->AddRef();
+            result.body.reset(buffer, [](DownloadBuffer* kept) { kept->Release(); });
         }
     }
     CloseConnection(connection);

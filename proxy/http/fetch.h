@@ -3,9 +3,12 @@
 // a proxy or not), send a GET with redirects followed, watch the transfer with the progress
 // event, run the monitor until it ends, then read the outcome.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "proxy/http/download_buffer.h"
 
 namespace lumexo {
 
@@ -20,9 +23,11 @@ std::optional<PageAddress> SplitPageUrl(std::u16string_view url);
 struct FetchResult {
     int status = -1;  // the engine's request status (0 success); -1 when nothing was sent
     int httpStatus = 0;
-    int bytes = 0;     // the result size
-    float kbps = 0;    // the tracer's speed after Finish
-    std::string body;  // the body when the status is 0
+    int bytes = 0;   // the result size
+    float kbps = 0;  // the tracer's speed after Finish
+    // The body when the status is 0 and it was asked for, with a reference held: in memory
+    // while small, else in its temporary file, which goes with the last reference.
+    std::shared_ptr<DownloadBuffer> body;
 };
 
 enum class KeepBody { Yes, No };

@@ -1,5 +1,7 @@
 #include "proxy/http/http_engine.h"
 
+#include <mutex>
+
 #include "broker/client/broker_client.h"
 #include "platform/base/text.h"
 #include "platform/base/ticks.h"
@@ -111,6 +113,7 @@ void OnStatus(HINTERNET /*handle*/,
         // The send itself completed: write the body, then end the send phase.
         if (!result->dwResult && result->dwError != 0) {
             request->error = static_cast<int>(result->dwError);
+            NotifyTransferEnded();
             return;
         }
         request->sent = true;
@@ -121,6 +124,7 @@ void OnStatus(HINTERNET /*handle*/,
                                    &written) &&
                 GetLastError() != ERROR_IO_PENDING) {
                 request->error = static_cast<int>(GetLastError());
+                NotifyTransferEnded();
                 return;
             }
         }
@@ -128,6 +132,8 @@ void OnStatus(HINTERNET /*handle*/,
             GetLastError() != ERROR_IO_PENDING)
             request->error = static_cast<int>(GetLastError());
     }
+    if (request->error != 0 || request->done)
+        NotifyTransferEnded();
 }
 
 }  // namespace engine
@@ -148,6 +154,9 @@ std::u16string_view UserAgentHeader(int osVersionClass) {
 }
 
 HttpConnection* OpenConnection(std::u16string_view host, std::u16string_view proxy) {
+    // The first connection of a process clears what killed downloads left behind.
+    static std::once_flag swept;
+    std::call_once(swept, [] { (void)DownloadBuffer::SweepLeftovers(); });
     InternetPrivateC* internet = InternetPrivateC::Open(proxy);
     if (!internet)
         return nullptr;
@@ -192,6 +201,7 @@ int SendRequest(HttpConnection* connection,
         request->body = std::u16string(*body);
     request->buffer = new DownloadBuffer(kBufferRequestSize);
     request->timeoutMs = timeoutMs;
+    request->sentTick = GetTickCount64();
     request->sizeLimit = sizeLimit;
     request->allowCache = allowCache == AllowCache::Yes;
     request->verb = headOnly == HeadOnly::Yes ? u"HEAD" : body ? u"POST" : u"GET";

@@ -60,6 +60,9 @@ struct HttpRequest {
     int waitState = kWaiting;
     bool allowCache = false;
     std::u16string verb;
+    // When the request was sent: a transfer not finished three timeouts later ends, however
+    // steadily its bytes trickle in.
+    std::uint64_t sentTick = 0;
 
     std::thread reader;  // joined by CloseRequest
 };

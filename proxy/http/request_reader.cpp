@@ -76,6 +76,14 @@ StepResult WaitStep(int id) {
     const std::uint64_t waited = now - request->pendingSince;
     HINTERNET handle = request->requestHandle;
 
+    if (TransferOverdue(now - request->sentTick, request->timeoutMs)) {
+        Trace(u"Forced timeout : %s/%s", host, request->path);
+        request->waitState = kForcedTimeout;
+        SetReceiveTimeout(handle, 0);
+        request->error = static_cast<int>(ERROR_INTERNET_TIMEOUT);
+        return {false, false, 0};
+    }
+
     if (request->pending && !request->signalled) {
         PendingWaitInput input;
         input.waitState = request->waitState;
@@ -188,7 +196,8 @@ StepResult ReadStep(int id, int amount) {
 
 }  // namespace
 
-void RunReader(int requestId) {
+// The rounds of wait and read steps, then the final status.
+static void ReadToTheEnd(int requestId) {
     {
         RequestTable::Locked request = RequestTable::Instance().Lookup(requestId);
         if (!request || request->done)
@@ -222,6 +231,11 @@ void RunReader(int requestId) {
             BuildRedirectPage(*request);
         request->done = true;
     }
+}
+
+void RunReader(int requestId) {
+    ReadToTheEnd(requestId);
+    NotifyTransferEnded();
 }
 
 }  // namespace lumexo::engine

@@ -1,11 +1,14 @@
 #include "proxy/http/transfer_monitor.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/base/ticks.h"
 #include "platform/base/trace_log.h"
+#include "proxy/http/engine_internal.h"
 #include "proxy/http/http_engine.h"
 
 namespace lumexo {
@@ -24,6 +27,31 @@ struct Watch {
     int mostBytes = 0;
     bool slow = false;
 };
+
+// Counts the transfers that ended, so that a monitor waiting for its next pass runs it at
+// once when one of them may be its own, instead of up to a whole interval later.
+struct TransferEnds {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::uint64_t count = 0;
+};
+
+TransferEnds& Ends() {
+    static TransferEnds ends;
+    return ends;
+}
+
+std::uint64_t EndsSoFar() {
+    std::lock_guard lock(Ends().mutex);
+    return Ends().count;
+}
+
+// Sleeps for one pass interval, or less when a transfer ends after `seen` ends were counted.
+void WaitForPass(std::uint64_t seen) {
+    TransferEnds& ends = Ends();
+    std::unique_lock lock(ends.mutex);
+    ends.ended.wait_for(lock, kPassInterval, [&] { return ends.count != seen; });
+}
 
 // The calling thread's watches.
 std::vector<Watch>& ThreadWatches() {
@@ -75,6 +103,18 @@ void RunPass(std::vector<Watch>& watches) {
 
 }  // namespace
 
+namespace engine {
+
+void NotifyTransferEnded() {
+    {
+        std::lock_guard lock(Ends().mutex);
+        ++Ends().count;
+    }
+    Ends().ended.notify_all();
+}
+
+}  // namespace engine
+
 void WatchTransfer(HttpConnection* connection,
                    int eventMask,
                    TransferCallback callback,
@@ -86,8 +126,11 @@ void WatchTransfer(HttpConnection* connection,
 void RunMonitor() {
     std::vector<Watch>& watches = ThreadWatches();
     Trace(u"Starting monitor");
+    // Ends counted before a pass are seen by that pass; a later one cuts the next wait short.
+    std::uint64_t seen = EndsSoFar();
     while (!watches.empty()) {
-        std::this_thread::sleep_for(kPassInterval);
+        WaitForPass(seen);
+        seen = EndsSoFar();
         RunPass(watches);
     }
     Trace(u"Stopping monitor");

@@ -44,4 +44,8 @@ PendingWaitDecision DecidePendingWait(const PendingWaitInput& input) {
     return decision;
 }
 
+bool TransferOverdue(std::uint64_t elapsedMs, int timeoutMs) {
+    return timeoutMs > 0 && elapsedMs > 3 * static_cast<std::uint64_t>(timeoutMs);
+}
+
 }  // namespace lumexo

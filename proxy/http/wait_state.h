@@ -29,6 +29,12 @@ struct PendingWaitDecision {
 
 PendingWaitDecision DecidePendingWait(const PendingWaitInput& input);
 
+// Whether a transfer sent `elapsedMs` ago has outlived three times its timeout, the bound of
+// the forced timeout: it then ends with the timeout error even while bytes keep coming (a
+// server that sends one byte a second never lets the receive timeout expire). A timeout of 0
+// sets no bound here.
+bool TransferOverdue(std::uint64_t elapsedMs, int timeoutMs);
+
 // Statuses that end waiting early: 301-303, 305, 307, 400-415, 449, 500-505.
 bool IsRedirectOrErrorStatus(int status);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -441,7 +442,6 @@ TEST_F(HttpClientTest, BodiesAreKeptInTheCache) {
     m_server.Route("/big.htm", {.generatedBodySize = 2'000'000});
     m_server.Route("/missing.htm", {.status = 404, .reason = "Not Found", .body = "no"});
     Open(INTERNET_OPEN_TYPE_DIRECT);
-    // A large body read slowly passes through the paused and resumed transfer whole.
     FetchResult result = Get("/big.htm");
     ASSERT_TRUE(result.ok) << result.error;
     ASSERT_EQ(result.body, HttpTestServer::PatternBody(2'000'000));
@@ -464,6 +464,45 @@ TEST_F(HttpClientTest, BodiesAreKeptInTheCache) {
     m_server.Route("/nocache.htm", {.body = "n"});
     ASSERT_TRUE(Get("/nocache.htm", {.flags = INTERNET_FLAG_NO_CACHE_WRITE}).ok);
     EXPECT_FALSE(GetUrlCacheEntryInfo(U16(m_server.Url("/nocache.htm")), &entry, &size));
+}
+
+// The files in the profile's cache folder.
+std::vector<std::string> CacheFiles(const test::TempProfile& profile) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(profile.path() + "/cache", error))
+        files.push_back(item.path().string());
+    return files;
+}
+
+TEST_F(HttpClientTest, TheCacheKeepsOneFilePerUrlAndLeavesOutHugeBodies) {
+    m_server.Route("/page.htm", {.body = "first"});
+    m_server.Route("/huge.bin", {.generatedBodySize = 12 * 1024 * 1024});
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    INTERNET_CACHE_ENTRY_INFO entry;
+    DWORD size = 8192;
+    ASSERT_TRUE(Get("/page.htm").ok);
+    ASSERT_TRUE(GetUrlCacheEntryInfo(U16(m_server.Url("/page.htm")), &entry, &size));
+    const std::string firstFile = U8(entry.lpszLocalFileName);
+
+    // A new body of the URL replaces the entry; the file it replaced is gone.
+    m_server.Route("/page.htm", {.body = "second body"});
+    ASSERT_TRUE(Get("/page.htm").ok);
+    size = 8192;
+    ASSERT_TRUE(GetUrlCacheEntryInfo(U16(m_server.Url("/page.htm")), &entry, &size));
+    EXPECT_EQ(entry.dwSize, 11u);
+    EXPECT_NE(U8(entry.lpszLocalFileName), firstFile);
+    EXPECT_FALSE(std::filesystem::exists(firstFile));
+    EXPECT_EQ(CacheFiles(m_profile), std::vector<std::string>{U8(entry.lpszLocalFileName)});
+
+    // A body past the cache's size limit, and larger than the receive queue (so the transfer
+    // is paused and resumed), arrives whole and leaves neither entry nor file.
+    FetchResult huge = Get("/huge.bin");
+    ASSERT_TRUE(huge.ok) << huge.error;
+    EXPECT_TRUE(huge.body == HttpTestServer::PatternBody(12 * 1024 * 1024));
+    size = 8192;
+    EXPECT_FALSE(GetUrlCacheEntryInfo(U16(m_server.Url("/huge.bin")), &entry, &size));
+    EXPECT_EQ(CacheFiles(m_profile).size(), 1u);
 }
 
 TEST(HttpFunctionsTest, RejectsBadHandlesAndArguments) {

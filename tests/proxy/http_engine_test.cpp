@@ -229,6 +229,37 @@ TEST_F(HttpEngineTest, ProxyThatStallsAfterTheHeadersEndsWithATimeout) {
     EXPECT_NE(trace.Text().find("Failed( 12002) : "), std::string::npos) << trace.Text();
 }
 
+TEST(WaitStateTest, ATransferIsOverdueAfterThreeTimesItsTimeout) {
+    struct {
+        const char* label;
+        std::uint64_t elapsedMs;
+        int timeoutMs;
+        bool overdue;
+    } kCases[] = {
+        {"well within", 1000, 1000, false},
+        {"exactly three timeouts", 3000, 1000, false},
+        {"just past three timeouts", 3001, 1000, true},
+        {"a timeout of 0 sets no bound", 100000, 0, false},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(TransferOverdue(c.elapsedMs, c.timeoutMs), c.overdue) << c.label;
+}
+
+// One byte every 50 ms keeps the receive timeout (400 ms, counted from the last byte) from
+// ever expiring; the 400-byte body would take 20 s. Three timeouts after the send the
+// transfer ends with the timeout error.
+TEST_F(HttpEngineTest, ASlowDripEndsWithTheTimeoutError) {
+    m_server.Route("/drip.htm",
+                   {.body = test::HttpTestServer::PatternBody(400), .bytesPerSecond = 20});
+    TraceCapture trace;
+    HttpConnection* connection = Get("drip.htm", 400);
+    EXPECT_EQ(GetRequestStatus(connection), 12002);
+    EXPECT_GT(GetReceivedBytes(connection), 0);
+    EXPECT_LT(GetReceivedBytes(connection), 400);
+    CloseConnection(connection);
+    EXPECT_NE(trace.Text().find("Forced timeout : "), std::string::npos) << trace.Text();
+}
+
 TEST_F(HttpEngineTest, ServerThatNeverAnswersEndsWithAnError) {
     m_server.Route("/silent.htm", {.neverAnswer = true});
     HttpConnection* connection = Get("silent.htm", 300);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +153,30 @@ ProgramResult RunProgram(const std::string& programName,
     result.exitCode = code.value_or(-1);
     result.output = child.Output();
     result.errors = child.Errors();
+    return result;
+}
+
+ProgramResult RunProgramMeasuringMemory(const std::string& programName,
+                                        const std::vector<std::string>& arguments,
+                                        const std::map<std::string, std::string>& environment,
+                                        int timeoutMs,
+                                        long* peakKb) {
+    static constexpr char kMarker[] = "\nlumexo-peak-kb=";
+    std::vector<std::string> timed = {"-f", std::string(kMarker + 1) + "%M",
+                                      BinDirectory() + "/" + programName};
+    timed.insert(timed.end(), arguments.begin(), arguments.end());
+    ChildProcess child("/usr/bin/time", timed, environment);
+    ProgramResult result;
+    std::optional<int> code = child.Wait(timeoutMs);
+    result.exitCode = code.value_or(-1);
+    result.output = child.Output();
+    result.errors = child.Errors();
+    *peakKb = 0;
+    std::size_t marker = ("\n" + result.errors).rfind(kMarker);
+    if (marker != std::string::npos) {
+        *peakKb = std::atol(result.errors.c_str() + marker + sizeof kMarker - 2);
+        result.errors.resize(marker);
+    }
     return result;
 }
 

@@ -51,6 +51,15 @@ ProgramResult RunProgram(const std::string& programName,
                          const std::map<std::string, std::string>& environment = {},
                          int timeoutMs = 20000);
 
+// Runs a program of the build to its end under /usr/bin/time (the "time" package) and sets
+// `peakKb` to its peak resident memory in KiB (0 when it could not be had). A child spawned
+// straight from this process would be charged with this process's own peak as well.
+ProgramResult RunProgramMeasuringMemory(const std::string& programName,
+                                        const std::vector<std::string>& arguments,
+                                        const std::map<std::string, std::string>& environment,
+                                        int timeoutMs,
+                                        long* peakKb);
+
 // Runs lumexo-reg to its end.
 inline ProgramResult RunReg(const std::vector<std::string>& arguments,
                             const std::map<std::string, std::string>& environment = {},

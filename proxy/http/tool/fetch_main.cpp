@@ -3,8 +3,14 @@
 //
 //   lumexo-fetch [--proxy HOST:PORT] [--timeout SECONDS] [--trace] [--output FILE] URL
 //
-// The last line is "status=S http=H bytes=N kbps=K". Exit code 0 when S is 0, 1 otherwise,
-// 2 for bad usage.
+// The last line is "status=S http=H bytes=N kbps=K", printed whatever becomes of --output.
+// Exit code 0 when S is 0, 1 otherwise, 2 for bad usage, 3 when the download succeeded but
+// --output could not be written (the reason goes to standard error).
+//
+// --output moves the body's temporary file into place (on another file system its bytes are
+// streamed there), so a body of any size is written once and never held in memory. The target
+// obeys the integrity rule of the file helpers: at low integrity only the low-writable
+// folders, and never through a symbolic link.
 
 #include <cstdio>
 #include <cstring>
@@ -12,9 +18,15 @@
 
 #include "platform/base/text.h"
 #include "platform/base/trace_log.h"
+#include "platform/system/last_error.h"
+#include "platform/system/write_access.h"
 #include "proxy/http/fetch.h"
 
 namespace {
+
+using lumexo::DWORD;
+using lumexo::ERROR_INVALID_FUNCTION;
+using lumexo::ERROR_SUCCESS;
 
 constexpr const char* kUsage =
     "usage: lumexo-fetch [--proxy HOST:PORT] [--timeout SECONDS] [--trace] [--output FILE] URL\n";
@@ -31,6 +43,22 @@ bool ParseSeconds(const char* text, int& seconds) {
         return false;
     seconds = static_cast<int>(value);
     return true;
+}
+
+// Puts the body at `path`: moved there when it is in a file on the same file system, else
+// written. ERROR_SUCCESS or the error.
+DWORD WriteOutput(lumexo::DownloadBuffer& body, const std::string& path) {
+    constexpr unsigned kMode = 0666;  // less the umask, as any new file of the user
+    lumexo::WritableEntry entry;
+    if (DWORD error = lumexo::OpenWritableEntry(path, &entry); error != ERROR_SUCCESS)
+        return error;
+    DWORD moved = body.MoveFileTo(entry.folder.Get(), entry.name, kMode);
+    if (moved != lumexo::kErrorNotSameDevice && moved != ERROR_INVALID_FUNCTION)
+        return moved;
+    lumexo::ScopedFd file;
+    if (DWORD error = lumexo::OpenFileForWriting(path, kMode, &file); error != ERROR_SUCCESS)
+        return error;
+    return body.WriteTo(file.Get());
 }
 
 }  // namespace
@@ -85,18 +113,17 @@ int main(int argc, char** argv) {
     lumexo::FetchResult result = lumexo::FetchPage(
         lumexo::Utf8ToUtf16(url), lumexo::Utf8ToUtf16(proxy), timeoutSeconds * 1000);
     lumexo::TraceLog::Instance().Close();
-    if (!output.empty() && result.status == 0) {
-        std::FILE* file = std::fopen(output.c_str(), "wb");
-        if (!file ||
-            std::fwrite(result.body.data(), 1, result.body.size(), file) != result.body.size()) {
-            std::fprintf(stderr, "lumexo-fetch: cannot write %s\n", output.c_str());
-            if (file)
-                std::fclose(file);
-            return 1;
-        }
-        std::fclose(file);
-    }
+    DWORD outputError = ERROR_SUCCESS;
+    if (!output.empty() && result.status == 0)
+        outputError = result.body ? WriteOutput(*result.body, output) : ERROR_INVALID_FUNCTION;
+    result.body.reset();
     std::printf("status=%d http=%d bytes=%d kbps=%.1f\n", result.status, result.httpStatus,
                 result.bytes, static_cast<double>(result.kbps));
+    std::fflush(stdout);
+    if (outputError != ERROR_SUCCESS) {
+        std::fprintf(stderr, "lumexo-fetch: cannot write %s (error %u)\n", output.c_str(),
+                     static_cast<unsigned>(outputError));
+        return 3;
+    }
     return result.status == 0 ? 0 : 1;
 }
