@@ -1,5 +1,10 @@
 #include "proxy/http/fetch.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/base/text.h"
 #include "proxy/http/download_tracer.h"
 #include "proxy/http/http_engine.h"
@@ -58,7 +63,24 @@ FetchResult FetchPage(std::u16string_view url,
             tracer.Progress(GetReceivedBytes(watched));
         },
         nullptr);
+    // The engine's own timeouts end a request that stalls; one that keeps trickling (a byte
+    // now and then) is cut short once three times the timeout have passed in all.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool monitorDone = false;
+    std::thread deadline([&] {
+        std::unique_lock lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::milliseconds(3LL * timeoutMs),
+                            [&] { return monitorDone; }))
+            CutRequestShort(id);
+    });
     RunMonitor();
+    {
+        std::lock_guard lock(mutex);
+        monitorDone = true;
+    }
+    ended.notify_all();
+    deadline.join();
     result.status = GetRequestStatus(connection);
     if (connection->request)
         result.httpStatus = connection->request->status;

@@ -27,6 +27,7 @@ struct FetchResult {
 
 enum class KeepBody { Yes, No };
 
+// A request still running three times `timeoutMs` after it was sent is cut short and fails.
 FetchResult FetchPage(std::u16string_view url,
                       std::u16string_view proxy,
                       int timeoutMs,
