@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fputs("file contents\n", file);
         std::fclose(file);
     }
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_folder, ignored);
+    });
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!folder)
         std::abort();
     ::setenv(kEnvHome, folder, 1);
+    static std::string made = folder;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+    });
     return 0;
 }
 

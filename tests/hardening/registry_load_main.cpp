@@ -296,6 +296,15 @@ std::string WorkerName(int index) {
 
 int Run(const RunOptions& options) {
     std::string home;
+    // A folder made here is removed again at the end.
+    struct RemoveFolder {
+        std::string path;
+        ~RemoveFolder() {
+            std::error_code ignored;
+            if (!path.empty())
+                std::filesystem::remove_all(path, ignored);
+        }
+    } made;
     if (const char* set = std::getenv(kEnvHome); set && *set) {
         home = set;
     } else {
@@ -303,6 +312,7 @@ int Run(const RunOptions& options) {
         if (!::mkdtemp(pattern))
             return 1;
         home = pattern;
+        made.path = home;
         ::setenv(kEnvHome, home.c_str(), 1);
     }
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
