@@ -38,6 +38,9 @@ constexpr int kHugeBoundMs = 100 * 1000;
 int BoundOf(Hostility hostility) {
     return hostility == Hostility::kHugeBody ? kHugeBoundMs : kBoundMs;
 }
+// A program also starts and opens its profile before the request and ends after it; the
+// engine's own test below holds the request itself to the bound.
+constexpr int kProgramStartAndEndMs = 1000;
 
 // What a client should make of each peer. Only a check of the bytes against what was promised
 // sees the altered byte, and a short Content-Length is a complete, shorter answer by the
@@ -128,11 +131,11 @@ TEST_F(HostilePeersTest, FetchToolEndsInTimeWithTheRightOutcomeDirectlyAndThroug
             const auto started = std::chrono::steady_clock::now();
             ChildProcess fetch(BinDirectory() + "/lumexo-fetch", arguments,
                                {{"LUMEXO_HOME", m_profile.path()}});
-            std::optional<int> code = fetch.Wait(BoundOf(c.hostility));
+            const int bound = BoundOf(c.hostility) + kProgramStartAndEndMs;
+            std::optional<int> code = fetch.Wait(bound);
             const std::string output = fetch.Output();
-            ASSERT_TRUE(code.has_value())
-                << label << ": still running after " << BoundOf(c.hostility) << " ms\n"
-                << output;
+            ASSERT_TRUE(code.has_value()) << label << ": still running after " << bound << " ms\n"
+                                          << output;
             std::printf(
                 "%-40s %5lld ms  %s", label.c_str(),
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
