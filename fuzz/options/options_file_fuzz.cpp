@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "options/option_types.h"
@@ -40,6 +41,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::abort();
     g_folder = pattern;
     ::setenv(lumexo::kEnvHome, g_folder.c_str(), 1);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_folder, ignored);
+    });
     return 0;
 }
 

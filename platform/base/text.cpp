@@ -71,9 +71,9 @@ int IntegerOfTextImpl(std::basic_string_view<Char> text) {
     return static_cast<int>(value);
 }
 
-}  // namespace
-
-std::u16string Utf8ToUtf16(std::string_view utf8) {
+// UTF-8 decoding; with `keepSurrogates`, three-byte forms of surrogate code units decode to
+// those code units instead of U+FFFD.
+std::u16string DecodeUtf8(std::string_view utf8, bool keepSurrogates) {
     std::u16string out;
     out.reserve(utf8.size());
     size_t i = 0;
@@ -115,7 +115,8 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
             cp = (cp << 6) | (c & 0x3F);
         }
         static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        if (!ok || cp < kMin[extra] || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF && !keepSurrogates)) {
             out.push_back(kReplacement);
             i += ok ? extra + 1 : j;
             continue;
@@ -126,7 +127,9 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view utf16) {
+// UTF-8 encoding; with `keepSurrogates`, an unpaired surrogate is encoded as its own
+// three-byte form instead of U+FFFD.
+std::string EncodeUtf8(std::u16string_view utf16, bool keepSurrogates) {
     std::string out;
     out.reserve(utf16.size());
     for (size_t i = 0; i < utf16.size(); ++i) {
@@ -135,12 +138,30 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
             utf16[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
             ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
+        } else if (c >= 0xD800 && c <= 0xDFFF && !keepSurrogates) {
             c = kReplacement;
         }
         AppendUtf8(out, c);
     }
     return out;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    return DecodeUtf8(utf8, false);
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+    return EncodeUtf8(utf16, false);
+}
+
+std::u16string Wtf8ToUtf16(std::string_view wtf8) {
+    return DecodeUtf8(wtf8, true);
+}
+
+std::string Utf16ToWtf8(std::u16string_view utf16) {
+    return EncodeUtf8(utf16, true);
 }
 
 std::string Utf16ToAnsi(std::u16string_view utf16) {

@@ -12,6 +12,12 @@ namespace lumexo {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// The same, lossless for any UTF-16: an unpaired surrogate is kept as its own three-byte
+// sequence (the "WTF-8" form), so stores that must give back exactly the names they were given
+// can keep them as 8-bit text. Well-formed text is plain UTF-8.
+std::u16string Wtf8ToUtf16(std::string_view wtf8);
+std::string Utf16ToWtf8(std::u16string_view utf16);
+
 // The ANSI code page of this platform is Windows-1252. Characters outside it become "?".
 std::string Utf16ToAnsi(std::u16string_view utf16);
 std::u16string AnsiToUtf16(std::string_view ansi);

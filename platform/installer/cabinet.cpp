@@ -57,9 +57,16 @@ std::vector<std::uint8_t> CompressCabinet(const std::vector<std::span<const std:
 std::optional<std::vector<std::vector<std::uint8_t>>> ExpandCabinet(
     std::span<const std::uint8_t> cabinet,
     const std::vector<std::uint64_t>& sizes) {
+    // Deflate packs at most 1032 bytes into one, so sizes that promise more than that of the
+    // cabinet cannot be right; a damaged or hostile package must not make us allocate them.
+    constexpr std::uint64_t kMaxDeflateRatio = 1032;
+    const std::uint64_t most = static_cast<std::uint64_t>(cabinet.size()) * kMaxDeflateRatio + 64;
     std::uint64_t total = 0;
-    for (std::uint64_t size : sizes)
+    for (std::uint64_t size : sizes) {
+        if (size > most - total)
+            return std::nullopt;
         total += size;
+    }
     std::vector<std::uint8_t> all(static_cast<std::size_t>(total) + 1);  // room to see excess
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)

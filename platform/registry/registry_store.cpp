@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds kSetupRetryPause{10};
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
 
 std::string FoldedUtf8(std::u16string_view name) {
-    return Utf16ToUtf8(FoldCase(name));
+    return Utf16ToWtf8(FoldCase(name));
 }
 
 bool IsFileUnusable(int sqliteCode) {
@@ -303,7 +303,7 @@ LSTATUS RegistryStore::FindChild(KeyId parent,
         return Fail(rc);
     *child = statement.ColumnInt(0);
     if (storedName)
-        *storedName = Utf8ToUtf16(statement.ColumnText(1));
+        *storedName = Wtf8ToUtf16(statement.ColumnText(1));
     return ERROR_SUCCESS;
 }
 
@@ -451,7 +451,7 @@ LSTATUS RegistryStore::CreatePath(KeyId from,
             if (!insert)
                 return FailStatement();
             insert.BindInt(1, current);
-            insert.BindText(2, Utf16ToUtf8(segment));
+            insert.BindText(2, Utf16ToWtf8(segment));
             insert.BindText(3, FoldedUtf8(segment));
             if (int rc = insert.Step(); rc != SQLITE_DONE)
                 return Fail(rc);
@@ -521,7 +521,7 @@ LSTATUS RegistryStore::SetValue(KeyId key,
             return FailStatement();
         statement.BindInt(1, key);
         statement.BindText(2, FoldedUtf8(name));
-        statement.BindText(3, Utf16ToUtf8(name));
+        statement.BindText(3, Utf16ToWtf8(name));
         statement.BindInt(4, type);
         statement.BindBlob(5, data, size);
         if (int rc = statement.Step(); rc != SQLITE_DONE)
@@ -640,7 +640,7 @@ LSTATUS RegistryStore::EnumKey(KeyId key, DWORD index, std::u16string* name) {
         statement.BindInt(2, index);
         int rc = statement.Step();
         if (rc == SQLITE_ROW) {
-            *name = Utf8ToUtf16(statement.ColumnText(0));
+            *name = Wtf8ToUtf16(statement.ColumnText(0));
             return ERROR_SUCCESS;
         }
         if (rc != SQLITE_DONE)
@@ -659,7 +659,7 @@ LSTATUS RegistryStore::EnumValue(KeyId key, DWORD index, ValueRecord* value) {
         statement.BindInt(2, index);
         int rc = statement.Step();
         if (rc == SQLITE_ROW) {
-            value->name = Utf8ToUtf16(statement.ColumnText(0));
+            value->name = Wtf8ToUtf16(statement.ColumnText(0));
             value->type = static_cast<DWORD>(statement.ColumnInt(1));
             const auto* bytes = static_cast<const std::uint8_t*>(statement.ColumnBlob(2));
             value->data.assign(bytes, bytes + statement.ColumnBytes(2));

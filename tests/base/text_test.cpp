@@ -38,6 +38,29 @@ TEST(TextTest, MalformedUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");
 }
 
+TEST(TextTest, Wtf8KeepsUnpairedSurrogatesAndIsUtf8Otherwise) {
+    const struct {
+        const char* label;
+        std::u16string text;
+        std::string bytes;
+    } kCases[] = {
+        {"plain text", u"Name \u00e9\u4e2d", "Name \xc3\xa9\xe4\xb8\xad"},
+        {"a pair", u"\U0001F600", "\xf0\x9f\x98\x80"},
+        {"a lone lead", std::u16string{u'a', char16_t(0xD800), u'b'},
+         "a\xed\xa0\x80"
+         "b"},
+        {"a lone trail", std::u16string{char16_t(0xDC01)}, "\xed\xb0\x81"},
+        {"trail before lead", std::u16string{char16_t(0xDC00), char16_t(0xD800)},
+         "\xed\xb0\x80\xed\xa0\x80"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(Utf16ToWtf8(c.text), c.bytes) << c.label;
+        EXPECT_EQ(Wtf8ToUtf16(c.bytes), c.text) << c.label;
+    }
+    // What is not even WTF-8 still becomes U+FFFD.
+    EXPECT_EQ(Wtf8ToUtf16("a\xff"), u"a\uFFFD");
+}
+
 TEST(TextTest, AnsiCodePageIsWindows1252) {
     struct {
         std::u16string wide;

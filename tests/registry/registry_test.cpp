@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,28 @@ TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheCaseTheyWereCreatedWith) {
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
     EXPECT_EQ(U8(RegKeyPath(again.Get())), "HKEY_CURRENT_USER\\Software\\MixedCase");
+}
+
+TEST_F(RegistryTest, NamesWithUnpairedSurrogatesStayApartAndComeBackExactly) {
+    const std::u16string kLead{u'a', char16_t(0xD800)};
+    const std::u16string kTrail{u'a', char16_t(0xDC00)};
+    const std::u16string kKey = u"Software\\Surrogate" + kTrail;
+    ScopedHKey key(Create(kKey));
+    ASSERT_EQ(SetString(key.Get(), kLead, u"lead"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.Get(), kTrail, u"trail"), ERROR_SUCCESS);
+    EXPECT_EQ(QueryString(key.Get(), kLead), u"lead");
+    EXPECT_EQ(QueryString(key.Get(), kTrail), u"trail") << "two names, not one";
+    std::u16string first;
+    std::u16string second;
+    ASSERT_EQ(RegEnumValue(key.Get(), 0, &first, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegEnumValue(key.Get(), 1, &second, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::set<std::u16string>({first, second}), std::set<std::u16string>({kLead, kTrail}));
+    std::u16string subKey;
+    ScopedHKey parent(Create(u"Software"));
+    bool found = false;
+    for (DWORD i = 0; RegEnumKeyEx(parent.Get(), i, &subKey) == ERROR_SUCCESS; ++i)
+        found |= subKey == u"Surrogate" + kTrail;
+    EXPECT_TRUE(found) << "the key's name comes back as created";
 }
 
 TEST_F(RegistryTest, ValuesKeepTheirTypeAndExactBytes) {

@@ -135,6 +135,11 @@ std::optional<int> ChildProcess::Wait(int timeoutMs) {
     return WEXITSTATUS(status);
 }
 
+void ChildProcess::Kill(int signal) {
+    if (m_pid > 0 && !m_reaped)
+        ::kill(m_pid, signal);
+}
+
 std::string ChildProcess::Output() const {
     return ReadFile(m_outPath);
 }

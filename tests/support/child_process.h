@@ -28,6 +28,9 @@ class ChildProcess {
     // killed) or did not exit normally.
     std::optional<int> Wait(int timeoutMs);
 
+    // Sends `signal` to a child not yet reaped (Wait reaps it).
+    void Kill(int signal);
+
     std::string Output() const;  // standard output so far
     std::string Errors() const;  // standard error so far
 
