@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/base/text.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window.h"
@@ -25,14 +26,8 @@ const QRect kCancelRect(136, 27, 50, 14);
 }  // namespace
 
 DlgAddProxyC::DlgAddProxyC(HWND owner) : QDialog(WidgetFromHandle(owner)) {
-    setWindowTitle(ToQString(u"Add Proxy Server"));
-    SetWindowId(this, kDialogId);
-    const QFont font = DialogFont();
-    setFont(font);
-    const DialogBaseUnits units = BaseUnitsOf(font);
-    setFixedSize(DialogXToPixels(kDialogWidth, units), DialogYToPixels(kDialogHeight, units));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    const DialogBaseUnits units =
+        SetUpDialog(*this, kDialogId, u"Add Proxy Server", kDialogWidth, kDialogHeight);
 
     auto* addressLabel = new QLabel(ToQString(u"&Address:"), this);
     addressLabel->setGeometry(DialogRectToPixels(kAddressLabelRect, units));

@@ -7,7 +7,7 @@
 
 #include "pagetools/autofill/auto_fill_store.h"
 #include "pagetools/autofill/dlg_edit_auto_fill.h"
-#include "pagetools/dialog_controls.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/ui/modal.h"
 
 namespace lumexo {

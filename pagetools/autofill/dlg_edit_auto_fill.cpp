@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "pagetools/autofill/auto_fill_store.h"
-#include "pagetools/dialog_controls.h"
 #include "pagetools/multi_line_text.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/ui/modal.h"
 
 namespace lumexo {

@@ -7,6 +7,7 @@
 
 #include "pagetools/cache/dlg_show_files.h"
 #include "pagetools/cache/tab_stop_list.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window.h"
@@ -49,14 +50,8 @@ class WaitCursor {
 }  // namespace
 
 DlgEditCacheC::DlgEditCacheC(HWND parent) : QDialog(WidgetFromHandle(parent)) {
-    setWindowTitle(ToQString(u"Edit Cache"));
-    SetWindowId(this, kDialogId);
-    const QFont font = DialogFont();
-    setFont(font);
-    const DialogBaseUnits units = BaseUnitsOf(font);
-    setFixedSize(DialogXToPixels(kDialogWidth, units), DialogYToPixels(kDialogHeight, units));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    const DialogBaseUnits units =
+        SetUpDialog(*this, kDialogId, u"Edit Cache", kDialogWidth, kDialogHeight);
 
     auto* label = new QLabel(ToQString(u"Content:"), this);
     label->setGeometry(DialogRectToPixels(kLabelRect, units));

@@ -8,6 +8,7 @@
 #include "platform/inet/cache_functions.h"
 #include "platform/system/last_error.h"
 #include "platform/system/module.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/web_browser_control.h"
@@ -81,14 +82,8 @@ ComPtr<IWebBrowser2> CreateBrowserControl(QWidget* parent, const QRect& rect) {
 
 DlgShowFilesC::DlgShowFilesC(HWND parent, std::set<CacheDay> days, CacheKind kind)
     : QDialog(WidgetFromHandle(parent)), m_days(std::move(days)), m_kind(kind) {
-    setWindowTitle(ToQString(u"Show Files"));
-    SetWindowId(this, kDialogId);
-    const QFont font = DialogFont();
-    setFont(font);
-    const DialogBaseUnits units = BaseUnitsOf(font);
-    setFixedSize(DialogXToPixels(kDialogWidth, units), DialogYToPixels(kDialogHeight, units));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    const DialogBaseUnits units =
+        SetUpDialog(*this, kDialogId, u"Show Files", kDialogWidth, kDialogHeight);
 
     m_listLabel = new QLabel(ToQString(u"Files:"), this);
     SetWindowId(m_listLabel, kListLabelId);

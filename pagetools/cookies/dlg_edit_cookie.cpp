@@ -5,9 +5,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "pagetools/dialog_controls.h"
 #include "pagetools/multi_line_text.h"
 #include "platform/browser/web_browser.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal.h"
 

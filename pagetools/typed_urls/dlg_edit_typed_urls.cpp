@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "pagetools/typed_urls/typed_url_list.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window.h"
@@ -43,14 +44,8 @@ QPushButton* MakeButton(QDialog* dialog,
 }  // namespace
 
 DlgEditTypedUrlsC::DlgEditTypedUrlsC(HWND parent) : QDialog(WidgetFromHandle(parent)) {
-    setWindowTitle(ToQString(u"Edit Typed URLs"));
-    SetWindowId(this, kDialogId);
-    const QFont font = DialogFont();
-    setFont(font);
-    const DialogBaseUnits units = BaseUnitsOf(font);
-    setFixedSize(DialogXToPixels(kDialogWidth, units), DialogYToPixels(kDialogHeight, units));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    const DialogBaseUnits units =
+        SetUpDialog(*this, kDialogId, u"Edit Typed URLs", kDialogWidth, kDialogHeight);
 
     auto* label = new QLabel(ToQString(u"Typed URL's:"), this);
     label->setGeometry(DialogRectToPixels(kLabelRect, units));

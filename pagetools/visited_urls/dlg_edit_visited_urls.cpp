@@ -11,6 +11,7 @@
 
 #include "platform/base/date_time.h"
 #include "platform/com/variant.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/modal.h"
@@ -121,15 +122,9 @@ DlgEditVisitedUrlsC::DlgEditVisitedUrlsC(HWND owner,
     : QDialog(WidgetFromHandle(owner)),
       m_browser(browser),
       m_list(list ? std::move(list) : std::make_unique<VisitedUrlList>()) {
-    setWindowTitle(ToQString(u"Edit Visited URLs"));
-    SetWindowId(this, kDialogId);
     setModal(false);
-    const QFont font = DialogFont();
-    setFont(font);
-    const DialogBaseUnits units = BaseUnitsOf(font);
-    setFixedSize(DialogXToPixels(kDialogWidth, units), DialogYToPixels(kDialogHeight, units));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    const DialogBaseUnits units =
+        SetUpDialog(*this, kDialogId, u"Edit Visited URLs", kDialogWidth, kDialogHeight);
 
     m_listView = new QTreeWidget(this);
     SetWindowId(m_listView, kListId);

@@ -1,5 +1,5 @@
 #pragma once
-// Building the page tools' dialogs: each control is made with its id and placed by a rectangle
+// Building the product's dialogs: each control is made with its id and placed by a rectangle
 // in dialog units of the dialog's font, as the dialog templates give them.
 
 #include <QDialog>

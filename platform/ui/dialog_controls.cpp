@@ -1,4 +1,4 @@
-#include "pagetools/dialog_controls.h"
+#include "platform/ui/dialog_controls.h"
 
 namespace lumexo {
 
