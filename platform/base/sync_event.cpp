@@ -11,15 +11,15 @@ Event::Event(Reset reset, Initially initially)
 Event::~Event() = default;
 
 void Event::Set() {
-    std::vector<Waiter*> waiters;
-    {
-        std::lock_guard lock(m_mutex);
-        m_signalled = true;
-        waiters = m_waiters;
-    }
+    // All of it under the lock: a waiter that sees the event set may return and destroy the
+    // event (or WaitAny its Waiter, after RemoveWaiter) at once, so nothing here may touch
+    // either once the lock is released. WaitAny never holds a Waiter's mutex while it takes an
+    // event's, so this order cannot deadlock.
+    std::lock_guard lock(m_mutex);
+    m_signalled = true;
     m_cv.notify_all();
-    for (Waiter* w : waiters) {
-        std::lock_guard lock(w->mutex);
+    for (Waiter* w : m_waiters) {
+        std::lock_guard waiterLock(w->mutex);
         w->woken = true;
         w->cv.notify_all();
     }
