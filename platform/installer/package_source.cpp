@@ -98,6 +98,10 @@ std::optional<Package> ParsePackageSource(std::string_view text,
             if (!ParseInt(c[5], &row.attributes) || !ParseInt(c[6], &row.sequence))
                 return fail("the attributes or the sequence are no number");
             const std::filesystem::path source = std::filesystem::path(sourceFolder) / c[7];
+            // A folder opens as a stream but throws on the first read.
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(source, error))
+                return fail("cannot read " + source.string());
             std::ifstream in(source, std::ios::binary);
             if (!in)
                 return fail("cannot read " + source.string());
