@@ -106,5 +106,3 @@ BENCHMARK(BM_BarePcre2JitLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace lumexo
-
-BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 // The proxy speed test against proxies that relay at a known rate. SpeedAccuracy reports, for
-// 1 MB and 5 MB pages at three rates, the measured KB/s over the true rate (1.0 is exact).
-// ProxyTestRun runs lumexo-proxytest on 50 such proxies and sets its wall time beside the bound
-// that two tests at a time allow: tests / parallel x one transfer's time.
+// 1 MB and 5 MB pages at four rates (200 KB/s to 20 MB/s), the measured KB/s over the true rate
+// (1.0 is exact). ProxyTestRun runs lumexo-proxytest on 50 such proxies and sets its wall time
+// beside the bound that two tests at a time allow: tests / parallel x one transfer's time.
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +63,7 @@ void SpeedAccuracy(benchmark::State& state) {
     state.counters["true_kbps"] = rate;
 }
 BENCHMARK(SpeedAccuracy)
-    ->ArgsProduct({{1, 5}, {256, 512, 1024}})
+    ->ArgsProduct({{1, 5}, {200, 1024, 5120, 20480}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
