@@ -111,6 +111,7 @@ class HtmlElement final : public HtmlNode {
     bool Selected() const;
 
   private:
+    friend class HtmlTreeBuilder;
     const HtmlAttribute* FindAttribute(std::u16string_view name) const;
     HtmlElement* Form() const;
 
