@@ -49,26 +49,23 @@ void LowerAscii(std::u16string& text) {
     }
 }
 
-// The lower-case names of the parser's known tags, converted once for every parse.
-const std::u16string& KnownTagName(GumboTag tag) {
-    static const std::vector<std::u16string> names = [] {
-        std::vector<std::u16string> all(GUMBO_TAG_UNKNOWN);
+// The parser's known tags, worked out once for every parse.
+const TagInfo& KnownTag(GumboTag tag) {
+    static const std::vector<TagInfo> tags = [] {
+        std::vector<TagInfo> all;
+        all.reserve(GUMBO_TAG_UNKNOWN);
         for (int t = 0; t < GUMBO_TAG_UNKNOWN; ++t)
-            all[static_cast<std::size_t>(t)] =
-                Utf8ToUtf16(gumbo_normalized_tagname(static_cast<GumboTag>(t)));
+            all.emplace_back(Utf8ToUtf16(gumbo_normalized_tagname(static_cast<GumboTag>(t))));
         return all;
     }();
-    return names[static_cast<std::size_t>(tag)];
+    return tags[static_cast<std::size_t>(tag)];
 }
 
-std::u16string TagNameOf(const GumboElement& element) {
-    if (element.tag != GUMBO_TAG_UNKNOWN && element.tag < GUMBO_TAG_LAST)
-        return KnownTagName(element.tag);
+// A tag the parser does not know, as the page spells it.
+TagInfo UnknownTag(const GumboElement& element) {
     GumboStringPiece piece = element.original_tag;
     gumbo_tag_from_original_text(&piece);
-    std::u16string name = Utf8ToUtf16(std::string_view(piece.data, piece.length));
-    LowerAscii(name);
-    return name;
+    return TagInfo(Utf8ToUtf16(std::string_view(piece.data, piece.length)));
 }
 
 }  // namespace
@@ -81,12 +78,13 @@ class HtmlTreeBuilder {
         : m_document(document), m_arena(NodeArena::Create(textSize * kArenaBytesPerChar)) {}
 
     std::shared_ptr<HtmlElement> NewElement(const GumboElement& source) {
-        return NewElement(TagNameOf(source), source.attributes);
+        if (source.tag != GUMBO_TAG_UNKNOWN && source.tag < GUMBO_TAG_LAST)
+            return NewElement(KnownTag(source.tag), source.attributes);
+        return NewElement(UnknownTag(source), source.attributes);
     }
 
-    std::shared_ptr<HtmlElement> NewElement(std::u16string_view tagName,
-                                            const GumboVector& attributes) {
-        auto element = MakeArenaNode<HtmlElement>(m_arena, m_document, tagName);
+    std::shared_ptr<HtmlElement> NewElement(const TagInfo& tag, const GumboVector& attributes) {
+        auto element = MakeArenaNode<HtmlElement>(m_arena, m_document, tag);
         element->m_attributes.reserve(attributes.length);
         for (unsigned a = 0; a < attributes.length; ++a) {
             auto* attribute = static_cast<const GumboAttribute*>(attributes.data[a]);
@@ -175,7 +173,7 @@ std::shared_ptr<HtmlElement> ParseHtmlDocument(HtmlDocument* document, std::u16s
         return nullptr;
     HtmlTreeBuilder builder(document, html.size());
     const GumboElement& source = output.Get()->root->v.element;
-    auto root = builder.NewElement(u"html", source.attributes);
+    auto root = builder.NewElement(KnownTag(GUMBO_TAG_HTML), source.attributes);
     builder.AppendChildren(source.children, *root, 0);
     return root;
 }
@@ -202,7 +200,7 @@ std::vector<std::shared_ptr<HtmlNode>> ParseHtmlFragment(const HtmlElement& cont
     // The fragment is parsed into a holder that stands for the context element; its children
     // are the fragment's nodes.
     HtmlTreeBuilder builder(nullptr, html.size());
-    auto holder = builder.NewElement(context.TagName(), kGumboEmptyVector);
+    auto holder = builder.NewElement(context.Tag(), kGumboEmptyVector);
     builder.AppendChildren(output.Get()->root->v.element.children, *holder, context.Depth());
     return builder.TakeChildren(*holder);
 }
