@@ -131,12 +131,15 @@ int VisitLoadedModule(dl_phdr_info* info, size_t, void* context) {
 
 // A module (or the executable) that is loaded already, matched by path without case or by
 // its canonical path. It is only looked at, never loaded.
-std::optional<HMODULE> FindLoadedModule(const std::u16string& modulePath,
-                                        const std::optional<std::string>& resolvedPath) {
+std::optional<HMODULE> FindLoadedModule(const std::u16string& modulePath) {
     LoadedModuleSearch search;
     search.wantedPath = modulePath;
     ::dl_iterate_phdr(&VisitLoadedModule, &search);
-    if (!search.addressInside && resolvedPath) {
+    if (!search.addressInside) {
+        const std::optional<std::string> resolvedPath =
+            ResolvePathWithoutCase(Utf16ToUtf8(modulePath));
+        if (!resolvedPath)
+            return std::nullopt;
         search.wantedCanonical = CanonicalPath(*resolvedPath);
         if (!search.wantedCanonical.empty())
             ::dl_iterate_phdr(&VisitLoadedModule, &search);
@@ -205,8 +208,7 @@ std::optional<std::vector<std::uint8_t>> ReadResourceUrl(std::u16string_view res
         return std::nullopt;
     }
 
-    const std::optional<std::string> resolvedPath = ResolvePathWithoutCase(Utf16ToUtf8(modulePath));
-    if (std::optional<HMODULE> loaded = FindLoadedModule(modulePath, resolvedPath)) {
+    if (std::optional<HMODULE> loaded = FindLoadedModule(modulePath)) {
         std::optional<std::span<const std::uint8_t>> bytes =
             FindResourceData(*loaded, type, ResourceId(name));
         if (!bytes) {
@@ -215,6 +217,7 @@ std::optional<std::vector<std::uint8_t>> ReadResourceUrl(std::u16string_view res
         }
         return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
     }
+    const std::optional<std::string> resolvedPath = ResolvePathWithoutCase(Utf16ToUtf8(modulePath));
     if (!resolvedPath) {
         error = ERROR_MOD_NOT_FOUND;
         return std::nullopt;

@@ -213,6 +213,8 @@ XmlDocument::XmlDocument() = default;
 
 XmlDocument::~XmlDocument() {
     Clear();
+    for (auto& [expression, compiled] : m_compiledXPath)
+        xmlXPathFreeCompExpr(compiled);
 }
 
 std::unique_ptr<XmlDocument> XmlDocument::Create() {
@@ -434,6 +436,22 @@ xmlXPathContext* XmlDocument::XPathContext() const {
     }
     m_xpath = context;
     return m_xpath;
+}
+
+xmlXPathCompExpr* XmlDocument::CompiledXPath(const std::string& expression) const {
+    // A handful in practice; past the bound an expression is compiled again each time.
+    constexpr size_t kMaxCompiled = 32;
+    for (const auto& [text, compiled] : m_compiledXPath) {
+        if (text == expression)
+            return compiled;
+    }
+    if (m_compiledXPath.size() >= kMaxCompiled)
+        return nullptr;
+    xmlXPathCompExpr* compiled =
+        xmlXPathCompile(reinterpret_cast<const xmlChar*>(expression.c_str()));
+    if (compiled)
+        m_compiledXPath.emplace_back(expression, compiled);
+    return compiled;
 }
 
 void XmlDocument::DropXPathContext() const {
