@@ -15,8 +15,8 @@ bool IsCollapsibleSpace(char16_t c) {
 class TextWriter {
   public:
     void Text(const std::u16string& text, bool keepWhiteSpace) {
-        for (char16_t c : text) {
-            if (keepWhiteSpace) {
+        if (keepWhiteSpace) {
+            for (char16_t c : text) {
                 if (c == u'\r')
                     continue;
                 Flush();
@@ -24,13 +24,25 @@ class TextWriter {
                     m_out += u"\r\n";
                 else
                     m_out += c;
-            } else if (IsCollapsibleSpace(c)) {
+            }
+            return;
+        }
+        // Each run of visible characters goes in whole; the white space before it becomes one
+        // pending space.
+        const char16_t* at = text.data();
+        const char16_t* const end = at + text.size();
+        while (at != end) {
+            if (IsCollapsibleSpace(*at)) {
                 if (m_pending == Pending::kNone)
                     m_pending = Pending::kSpace;
-            } else {
-                Flush();
-                m_out += c;
+                ++at;
+                continue;
             }
+            const char16_t* run = at;
+            while (at != end && !IsCollapsibleSpace(*at))
+                ++at;
+            Flush();
+            m_out.append(run, static_cast<std::size_t>(at - run));
         }
     }
     void BlockBoundary() {
