@@ -262,6 +262,17 @@ std::optional<std::vector<XmlNode>> XmlNode::SelectNodes(std::u16string_view xpa
     return nodes;
 }
 
+std::vector<XmlNode> XmlNode::ChildElements() const {
+    std::vector<XmlNode> children;
+    if (!m_node || (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_DOCUMENT_NODE))
+        return children;
+    for (xmlNode* child = m_node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            children.push_back(XmlNode(m_document, child));
+    }
+    return children;
+}
+
 XmlNode XmlNode::SelectSingleNode(std::u16string_view xpath) const {
     std::optional<std::vector<XmlNode>> nodes = SelectNodes(xpath);
     if (!nodes || nodes->empty())

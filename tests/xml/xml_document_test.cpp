@@ -219,6 +219,31 @@ TEST_F(XmlDocumentTest, XPathSelectsWithTheBoundPrefixes) {
     EXPECT_FALSE(document->SelectNodes(u"/c:catalog").has_value());
 }
 
+TEST_F(XmlDocumentTest, ChildElementsAreWhatChildStarSelects) {
+    auto document = XmlDocument::Create();
+    ASSERT_TRUE(
+        document->LoadXml(u"<?xml version='1.0'?><!--before--><r xmlns:p='urn:p'>text<a/>"
+                          u"<!--c--><p:b><c/>t</p:b><?pi x?><![CDATA[d]]><e/></r>"));
+    auto names = [](const std::vector<XmlNode>& nodes) {
+        std::vector<std::u16string> result;
+        for (const XmlNode& node : nodes)
+            result.push_back(node.Name());
+        return result;
+    };
+    auto all = document->SelectNodes(u"//node()");
+    ASSERT_TRUE(all.has_value());
+    std::vector<XmlNode> nodes = *all;
+    nodes.push_back(document->AsNode());
+    for (const XmlNode& node : nodes) {
+        auto selected = node.SelectNodes(u"child::*");
+        ASSERT_TRUE(selected.has_value()) << U8(node.Name());
+        EXPECT_EQ(names(node.ChildElements()), names(*selected)) << U8(node.Name());
+    }
+    EXPECT_EQ(names(document->DocumentElement().ChildElements()),
+              (std::vector<std::u16string>{u"a", u"p:b", u"e"}));
+    EXPECT_TRUE(XmlNode().ChildElements().empty());
+}
+
 TEST_F(XmlDocumentTest, NamesAndTextOfEachKindOfNode) {
     auto document = XmlDocument::Create();
     ASSERT_TRUE(document->SetProperty(u"SelectionNamespaces", u"xmlns:p='urn:p'"));
