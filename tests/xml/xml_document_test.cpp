@@ -308,6 +308,7 @@ TEST_F(XmlDocumentTest, AttributesReadAndWritten) {
         {"add with markup characters", u"note", u"a<b & \"c\"", true},
         {"replace a prefixed one", u"x:kind", u"fancy", true},
         {"add a prefixed one", u"x:extra", u"yes", true},
+        {"a name beyond ASCII", u"n\u00e9", u"\u00fc", true},
         {"unbound prefix", u"z:kind", u"v", false},
         {"not a name", u"1st", u"v", false},
         {"empty name", u"", u"v", false},
@@ -324,7 +325,8 @@ TEST_F(XmlDocumentTest, AttributesReadAndWritten) {
     auto saved = document->Serialize();
     ASSERT_TRUE(saved.has_value());
     EXPECT_NE(saved->find("<item id=\"10\" x:kind=\"fancy\" disabled=\"1\" "
-                          "note=\"a&lt;b &amp; &quot;c&quot;\" x:extra=\"yes\">"),
+                          "note=\"a&lt;b &amp; &quot;c&quot;\" x:extra=\"yes\" "
+                          "n\xE9=\"\xFC\">"),
               std::string::npos)
         << *saved;
     // Attributes belong to elements only.
