@@ -77,7 +77,9 @@ CookieStore::CookieStore(std::shared_ptr<InetDatabase> database, const WallClock
 std::unique_ptr<CookieStore> CookieStore::ForProfile() {
     WatchEndOfBrowserSession();
     std::shared_ptr<InetDatabase> database = InetDatabase::ForProfile();
-    if (!database)
+    // Session cookies of a session that another process ended (the broker that changed the
+    // proxy) are never handed out.
+    if (!database || !CatchUpEndOfBrowserSession(*database))
         return nullptr;
     return std::make_unique<CookieStore>(std::move(database), SystemWallClock());
 }
