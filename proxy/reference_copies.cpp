@@ -65,14 +65,12 @@ DownloadBuffer* ProxyManagerC::FetchReference(int timeoutSeconds, std::u16string
     }
     WatchTransfer(connection, 0, {}, nullptr);
     RunMonitor();
-    DownloadBuffer* buffer = nullptr;
-    if (GetRequestStatus(connection) == 0) {
+    RefPtr<DownloadBuffer> buffer;
+    if (GetRequestStatus(connection) == 0)
         buffer = GetResultBuffer(connection);
-        if (buffer)
-            buffer->AddRef();
-    }
     CloseConnection(connection);
-    return buffer;
+    // The caller owns the one reference handed over.
+    return buffer.Detach();
 }
 
 }  // namespace lumexo

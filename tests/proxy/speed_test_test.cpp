@@ -166,11 +166,11 @@ TEST_F(SpeedTestTest, APageWithoutAReferenceCopyFails) {
 
     // A download compared with a page whose copy cannot be fetched does not match.
     ProxyManagerC manager;
-    auto* download = new DownloadBuffer(1024);
+    RefPtr<DownloadBuffer> download = MakeRef<DownloadBuffer>(1024);
     EXPECT_TRUE(download->Append("x", 1));
-    EXPECT_EQ(manager.CompareWithReference(closed, 2, download), ReferenceComparison::kNoReference);
-    EXPECT_EQ(manager.CompareWithReference(page, 5, download), ReferenceComparison::kDiffers);
-    download->Release();
+    EXPECT_EQ(manager.CompareWithReference(closed, 2, download.Get()),
+              ReferenceComparison::kNoReference);
+    EXPECT_EQ(manager.CompareWithReference(page, 5, download.Get()), ReferenceComparison::kDiffers);
 }
 
 TEST_F(SpeedTestTest, StartingIsRefusedForRunningAndRemovedEntries) {
