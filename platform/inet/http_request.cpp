@@ -383,6 +383,11 @@ void Request::SetReceiveTimeout(DWORD ms) {
     m_session->Wake();
 }
 
+std::uint64_t Request::LastBodyTick() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastBodyTick;
+}
+
 void Request::OnClose() {
     m_session->StopTransfer(shared_from_this());
 }
@@ -754,7 +759,7 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
         return CURL_WRITEFUNC_PAUSE;
     }
     request->m_queue.Append(data, bytes);
-    request->m_lastActivityMs = request->Now();
+    request->m_lastActivityMs = request->m_lastBodyTick = request->Now();
     if (request->m_cacheFd)
         request->WriteCacheFile(data, bytes);
     return bytes;

@@ -291,6 +291,15 @@ std::uint64_t GetTransferEndTick(const HttpConnection* connection) {
     const HttpRequest* request = connection ? connection->request : nullptr;
     if (!request || GetRequestStatus(connection) == kRequestRunning)
         return 0;
+    // When the bytes came off the connection, as the library saw them; the reader takes them
+    // only at its next round, up to a round later.
+    const HINTERNET handle = request->requestHandle.load();
+    std::uint64_t arrived = 0;
+    DWORD length = sizeof arrived;
+    if (handle != kNullHInternet &&
+        InternetQueryOption(handle, INTERNET_OPTION_LAST_BODY_TICK, &arrived, &length) &&
+        arrived != 0)
+        return arrived;
     return request->lastDataTick.load();
 }
 

@@ -24,6 +24,7 @@
 #include "proxy/http/transfer_monitor.h"
 #include "tests/support/child_process.h"
 #include "tests/support/hostile_http_server.h"
+#include "tests/support/http_test_proxy.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_profile.h"
 
@@ -233,21 +234,36 @@ TEST_F(HostilePeersTest, TheBrowserShowsEveryHostilePageAndGoesOnToTheNext) {
 // A known fault, kept as the rule it breaks until it is mended:
 // - the browser takes a 200 MB page whole: its window stops answering for longer than a minute.
 TEST_F(HostilePeersTest, FetchEndsAHugeBodyWithinTheBound) {
-    ChildProcess fetch(
-        BinDirectory() + "/lumexo-fetch",
-        {"--timeout", std::to_string(kTimeoutSeconds), m_server.Url(Hostility::kHugeBody)},
-        {{"LUMEXO_HOME", m_profile.path()}});
-    const int bound = kBoundMs + kProgramStartAndEndMs;
-    std::optional<int> code = fetch.Wait(bound);
-    ASSERT_TRUE(code.has_value()) << "still running after " << bound << " ms";
-    // A fast enough transfer takes the whole body in time; any other ends at the bound with
-    // the timeout error.
-    const std::string expected = *code == 0
-                                     ? "status=0 http=200 bytes=" + std::to_string(kHugeBodySize)
-                                     : "status=" + std::to_string(ERROR_INTERNET_TIMEOUT);
-    EXPECT_NE(fetch.Output().find(expected), std::string::npos)
-        << "exit " << *code << ": " << fetch.Output();
-    EXPECT_EQ(FilesIn(TempFolder()), 0u) << "temporary files left";
+    // Relayed at a rate at which the body needs about twice the bound: it must end at the bound.
+    HttpTestProxy paced;
+    paced.bytesPerSecond = static_cast<int>(kHugeBodySize / (2 * kBoundMs / 1000));
+    struct {
+        const char* label;
+        std::string proxy;
+        bool mayDeliver;  // a fast enough transfer takes the whole body in time
+    } kCases[] = {
+        {"at full speed", "", true},
+        {"through a paced proxy", paced.HostText(), false},
+    };
+    for (const auto& c : kCases) {
+        std::vector<std::string> arguments{"--timeout", std::to_string(kTimeoutSeconds)};
+        if (!c.proxy.empty())
+            arguments.insert(arguments.end(), {"--proxy", c.proxy});
+        arguments.push_back(m_server.Url(Hostility::kHugeBody));
+        ChildProcess fetch(BinDirectory() + "/lumexo-fetch", arguments,
+                           {{"LUMEXO_HOME", m_profile.path()}});
+        const int bound = kBoundMs + kProgramStartAndEndMs;
+        std::optional<int> code = fetch.Wait(bound);
+        ASSERT_TRUE(code.has_value()) << c.label << ": still running after " << bound << " ms";
+        const bool delivered = *code == 0;
+        EXPECT_TRUE(!delivered || c.mayDeliver) << c.label << ": " << fetch.Output();
+        const std::string expected =
+            delivered ? "status=0 http=200 bytes=" + std::to_string(kHugeBodySize)
+                      : "status=" + std::to_string(ERROR_INTERNET_TIMEOUT) + " ";
+        EXPECT_NE(fetch.Output().find(expected), std::string::npos)
+            << c.label << ": exit " << *code << ": " << fetch.Output();
+        EXPECT_EQ(FilesIn(TempFolder()), 0u) << c.label << ": temporary files left";
+    }
 }
 
 // The engine's own ways to end a body that keeps coming: the owner cutting the request short,
