@@ -568,8 +568,8 @@ TEST_F(HttpClientTest, TheLastBodyTickIsWhenTheBytesArrivedNotWhenTheyWereRead) 
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_INVALID_OPTION));
     EXPECT_FALSE(InternetQueryOption(connection, INTERNET_OPTION_LAST_BODY_TICK, &tick, &length));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_INVALID_OPTION));
-    EXPECT_FALSE(InternetQueryOption(HINTERNET{999999}, INTERNET_OPTION_LAST_BODY_TICK, &tick,
-                                     &length));
+    EXPECT_FALSE(
+        InternetQueryOption(HINTERNET{999999}, INTERNET_OPTION_LAST_BODY_TICK, &tick, &length));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_TRUE(InternetCloseHandle(stalled));
     EXPECT_TRUE(InternetCloseHandle(request));
