@@ -232,7 +232,21 @@ StepResult ReadStep(int id, int amount) {
     if (!result.proceed || request->pending)
         return result;
     Trace(u"Read(%5d)    : %s/%s", static_cast<int>(lastRead), host, request->path);
-    return {lastRead > 0, false, 0};
+    if (lastRead == 0)
+        return {false, false, 0};
+    // The body may have ended with these bytes: the transfer then finishes now, not after one
+    // more round's pause. A failure is left to the next wait step, which asks again.
+    DWORD available = 0;
+    if (InternetQueryDataAvailable(handle, &available, 0, static_cast<DWORD_PTR>(id))) {
+        if (available == 0) {
+            request->error = 0;
+            return {false, false, 0};
+        }
+    } else if (GetLastError() == ERROR_IO_PENDING) {
+        request->pending = true;
+        request->pendingSince = GetTickCount64();
+    }
+    return {true, false, 0};
 }
 
 }  // namespace
