@@ -4,8 +4,9 @@
 // Internet library, whose dependencies (HTTP, TLS and their own) would otherwise be loaded and
 // relocated by every start of the program, registry writes included.
 //
-// The library is found beside the platform's libraries, where the dynamic loader found the
-// ones the program links: loading it later trusts no other folder than starting did.
+// The library is found in the folder of the platform's shared libraries, named when the
+// program is built (the program itself carries static copies of the few it needs), so that
+// loading it trusts no folder the request or its environment could choose.
 
 #include "broker/program/broker_command_line.h"
 

@@ -14,34 +14,6 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-void AppendUtf16(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 bool IsSpace(char32_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -72,15 +44,17 @@ int IntegerOfTextImpl(std::basic_string_view<Char> text) {
 }
 
 // UTF-8 decoding; with `keepSurrogates`, three-byte forms of surrogate code units decode to
-// those code units instead of U+FFFD.
+// those code units instead of U+FFFD. The result has at most one code unit per byte, so it is
+// sized once and written in place.
 std::u16string DecodeUtf8(std::string_view utf8, bool keepSurrogates) {
-    std::u16string out;
-    out.reserve(utf8.size());
+    std::u16string out(utf8.size(), u'\0');
+    char16_t* const begin = out.data();
+    char16_t* at = begin;
     size_t i = 0;
     while (i < utf8.size()) {
         unsigned char lead = static_cast<unsigned char>(utf8[i]);
         if (lead < 0x80) {
-            out.push_back(lead);
+            *at++ = lead;
             ++i;
             continue;
         }
@@ -96,7 +70,7 @@ std::u16string DecodeUtf8(std::string_view utf8, bool keepSurrogates) {
             extra = 3;
             cp = lead & 0x07;
         } else {
-            out.push_back(kReplacement);
+            *at++ = kReplacement;
             ++i;
             continue;
         }
@@ -117,31 +91,69 @@ std::u16string DecodeUtf8(std::string_view utf8, bool keepSurrogates) {
         static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
         if (!ok || cp < kMin[extra] || cp > 0x10FFFF ||
             (cp >= 0xD800 && cp <= 0xDFFF && !keepSurrogates)) {
-            out.push_back(kReplacement);
+            *at++ = kReplacement;
             i += ok ? extra + 1 : j;
             continue;
         }
-        AppendUtf16(out, cp);
+        // Four bytes make two code units, so the output never passes the input's length.
+        if (cp < 0x10000) {
+            *at++ = static_cast<char16_t>(cp);
+        } else {
+            cp -= 0x10000;
+            *at++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *at++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        }
         i += extra + 1;
     }
+    out.resize(static_cast<size_t>(at - begin));
     return out;
 }
 
+// The code point at `i` of `utf16` as UTF-8 encoding writes it (a pair read as one, an
+// unpaired surrogate kept or replaced), and how many code units it took.
+char32_t CodePointAt(std::u16string_view utf16, size_t i, bool keepSurrogates, size_t* units) {
+    char32_t c = utf16[i];
+    *units = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+        utf16[i + 1] <= 0xDFFF) {
+        *units = 2;
+        return 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+    }
+    if (c >= 0xD800 && c <= 0xDFFF && !keepSurrogates)
+        return kReplacement;
+    return c;
+}
+
+size_t Utf8Length(char32_t cp) {
+    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
+
 // UTF-8 encoding; with `keepSurrogates`, an unpaired surrogate is encoded as its own
-// three-byte form instead of U+FFFD.
+// three-byte form instead of U+FFFD. The length is counted first, so the result is sized once
+// and written in place.
 std::string EncodeUtf8(std::u16string_view utf16, bool keepSurrogates) {
-    std::string out;
-    out.reserve(utf16.size());
-    for (size_t i = 0; i < utf16.size(); ++i) {
-        char32_t c = utf16[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-            utf16[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF && !keepSurrogates) {
-            c = kReplacement;
+    size_t length = 0;
+    for (size_t i = 0, units = 0; i < utf16.size(); i += units)
+        length += Utf8Length(CodePointAt(utf16, i, keepSurrogates, &units));
+    std::string out(length, '\0');
+    char* at = out.data();
+    for (size_t i = 0, units = 0; i < utf16.size(); i += units) {
+        const char32_t cp = CodePointAt(utf16, i, keepSurrogates, &units);
+        if (cp < 0x80) {
+            *at++ = static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            *at++ = static_cast<char>(0xC0 | (cp >> 6));
+            *at++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *at++ = static_cast<char>(0xE0 | (cp >> 12));
+            *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *at++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *at++ = static_cast<char>(0xF0 | (cp >> 18));
+            *at++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *at++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *at++ = static_cast<char>(0x80 | (cp & 0x3F));
         }
-        AppendUtf8(out, c);
     }
     return out;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/base/text.h"
+
 namespace lumexo {
 
 namespace {
@@ -74,6 +76,20 @@ bool IsRawTextElement(std::u16string_view tag) {
     static constexpr std::array<std::u16string_view, 8> kRaw = {
         u"script", u"style", u"xmp", u"iframe", u"noembed", u"noframes", u"plaintext", u"noscript"};
     return IsOneOf(tag, kRaw);
+}
+
+TagInfo::TagInfo(std::u16string_view tagName) : m_name(AsciiLower(tagName)) {
+    static constexpr std::array<std::u16string_view, 5> kKeepWhiteSpace = {
+        u"pre", u"textarea", u"xmp", u"listing", u"plaintext"};
+    m_kind = KindOfTag(m_name);
+    if (IsBlockElement(m_name))
+        m_flags |= kBlock;
+    if (IsHiddenTextContainer(m_name))
+        m_flags |= kHidesText;
+    if (IsOneOf(m_name, kKeepWhiteSpace))
+        m_flags |= kKeepsWhiteSpace;
+    if (m_name == u"td" || m_name == u"th")
+        m_flags |= kTableCell;
 }
 
 }  // namespace lumexo

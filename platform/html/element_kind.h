@@ -2,6 +2,8 @@
 // What an element is, decided once from its tag name. The document model and its users ask
 // for a kind instead of comparing tag names everywhere.
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace lumexo {
@@ -46,5 +48,34 @@ bool IsHiddenTextContainer(std::u16string_view lowerTagName);
 
 // Elements whose text content is written without escaping ("script", "style", ...).
 bool IsRawTextElement(std::u16string_view lowerTagName);
+
+// A tag name in lower case with what the model decides from it, worked out once: an element
+// made from it asks no list again (the parser's known tags are worked out once per process).
+class TagInfo {
+  public:
+    // `tagName` in any case.
+    explicit TagInfo(std::u16string_view tagName);
+
+    const std::u16string& Name() const { return m_name; }
+    ElementKind Kind() const { return m_kind; }
+    // IsBlockElement, IsHiddenTextContainer, and the elements whose white space shows as
+    // written ("pre", "textarea", ...), and table cells ("td", "th").
+    bool IsBlock() const { return m_flags & kBlock; }
+    bool HidesText() const { return m_flags & kHidesText; }
+    bool KeepsWhiteSpace() const { return m_flags & kKeepsWhiteSpace; }
+    bool IsTableCell() const { return m_flags & kTableCell; }
+
+  private:
+    enum Flag : std::uint8_t {
+        kBlock = 1,
+        kHidesText = 2,
+        kKeepsWhiteSpace = 4,
+        kTableCell = 8,
+    };
+
+    std::u16string m_name;
+    ElementKind m_kind;
+    std::uint8_t m_flags = 0;
+};
 
 }  // namespace lumexo

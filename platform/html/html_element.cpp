@@ -11,9 +11,10 @@
 namespace lumexo {
 
 HtmlElement::HtmlElement(HtmlDocument* document, std::u16string_view tagName)
-    : HtmlNode(HtmlNodeType::kElement, document),
-      m_tagName(AsciiLower(tagName)),
-      m_kind(KindOfTag(m_tagName)) {}
+    : HtmlElement(document, TagInfo(tagName)) {}
+
+HtmlElement::HtmlElement(HtmlDocument* document, const TagInfo& tag)
+    : HtmlNode(HtmlNodeType::kElement, document), m_tag(tag) {}
 
 const HtmlAttribute* HtmlElement::FindAttribute(std::u16string_view name) const {
     std::u16string lower = AsciiLower(name);
@@ -74,15 +75,15 @@ HtmlElementCollection HtmlElement::GetElementsByTagName(std::u16string_view tagN
 }
 
 bool HtmlElement::IsTextElement() const {
-    return lumexo::IsTextElement(m_tagName);
+    return lumexo::IsTextElement(TagName());
 }
 
 bool HtmlElement::IsFrameBase() const {
-    return m_kind == ElementKind::kFrame || m_kind == ElementKind::kIFrame;
+    return Kind() == ElementKind::kFrame || Kind() == ElementKind::kIFrame;
 }
 
 std::optional<std::u16string> HtmlElement::Href() const {
-    if (m_kind != ElementKind::kAnchor && m_kind != ElementKind::kArea)
+    if (Kind() != ElementKind::kAnchor && Kind() != ElementKind::kArea)
         return std::nullopt;
     auto href = GetAttribute(u"href");
     if (!href || !Document())
@@ -91,7 +92,7 @@ std::optional<std::u16string> HtmlElement::Href() const {
 }
 
 std::optional<std::u16string> HtmlElement::Src() const {
-    switch (m_kind) {
+    switch (Kind()) {
         case ElementKind::kImage: {
             auto src = GetAttribute(u"src");
             if (!src || !Document())
@@ -116,7 +117,7 @@ std::u16string HtmlElement::InnerHtml() const {
 }
 
 bool HtmlElement::SetInnerHtml(std::u16string_view html) {
-    if (IsVoidElement(m_tagName) || !Document())
+    if (IsVoidElement(TagName()) || !Document())
         return false;
     bool ok = false;
     auto nodes = ParseHtmlFragment(*this, html, &ok);

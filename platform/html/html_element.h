@@ -27,9 +27,12 @@ class HtmlElement final : public HtmlNode {
   public:
     // `tagName` is lower-cased.
     HtmlElement(HtmlDocument* document, std::u16string_view tagName);
+    HtmlElement(HtmlDocument* document, const TagInfo& tag);
 
-    const std::u16string& TagName() const { return m_tagName; }
-    ElementKind Kind() const { return m_kind; }
+    const std::u16string& TagName() const { return m_tag.Name(); }
+    ElementKind Kind() const { return m_tag.Kind(); }
+    // What its tag says of how its content shows as text.
+    const TagInfo& Tag() const { return m_tag; }
 
     // Attributes; names compare without regard to ASCII case.
     std::optional<std::u16string> GetAttribute(std::u16string_view name) const;
@@ -111,11 +114,11 @@ class HtmlElement final : public HtmlNode {
     bool Selected() const;
 
   private:
+    friend class HtmlTreeBuilder;
     const HtmlAttribute* FindAttribute(std::u16string_view name) const;
     HtmlElement* Form() const;
 
-    std::u16string m_tagName;
-    ElementKind m_kind;
+    TagInfo m_tag;
     std::vector<HtmlAttribute> m_attributes;
 };
 

@@ -70,14 +70,14 @@ std::u16string RawText(const HtmlElement& element) {
 }  // namespace
 
 std::u16string HtmlElement::InputType() const {
-    if (m_kind != ElementKind::kInput)
+    if (Kind() != ElementKind::kInput)
         return u"";
     std::u16string type = AsciiLower(GetAttribute(u"type").value_or(u"text"));
     return type.empty() ? u"text" : type;
 }
 
 bool HtmlElement::IsTextInput() const {
-    if (m_kind != ElementKind::kInput)
+    if (Kind() != ElementKind::kInput)
         return false;
     static constexpr std::u16string_view kNotText[] = {
         u"checkbox", u"radio", u"submit", u"reset", u"button",         u"image", u"file", u"hidden",
@@ -91,7 +91,7 @@ bool HtmlElement::IsTextInput() const {
 }
 
 std::optional<std::u16string> HtmlElement::Value() const {
-    switch (m_kind) {
+    switch (Kind()) {
         case ElementKind::kInput: {
             auto value = GetAttribute(u"value");
             if (!value) {
@@ -120,7 +120,7 @@ std::optional<std::u16string> HtmlElement::Value() const {
 }
 
 bool HtmlElement::SetValue(std::u16string_view value) {
-    switch (m_kind) {
+    switch (Kind()) {
         case ElementKind::kInput:
         case ElementKind::kOption:
             SetAttribute(u"value", value);
@@ -182,7 +182,7 @@ bool HtmlElement::SetChecked(bool checked) {
 
 std::vector<HtmlElement*> HtmlElement::Options() const {
     std::vector<HtmlElement*> options;
-    if (m_kind != ElementKind::kSelect)
+    if (Kind() != ElementKind::kSelect)
         return options;
     ForEachDescendant(*this, [&](HtmlElement& element) {
         if (element.Kind() == ElementKind::kOption)
@@ -193,7 +193,7 @@ std::vector<HtmlElement*> HtmlElement::Options() const {
 }
 
 bool HtmlElement::AddOption(std::shared_ptr<HtmlElement> option, int before) {
-    if (m_kind != ElementKind::kSelect || !option || option->Kind() != ElementKind::kOption)
+    if (Kind() != ElementKind::kSelect || !option || option->Kind() != ElementKind::kOption)
         return false;
     auto options = Options();
     if (before < 0 || static_cast<std::size_t>(before) >= options.size())
@@ -243,7 +243,7 @@ int HtmlElement::SelectedIndex() const {
 
 bool HtmlElement::SetSelectedIndex(int index) {
     auto options = Options();
-    if (m_kind != ElementKind::kSelect || index < -1 ||
+    if (Kind() != ElementKind::kSelect || index < -1 ||
         (index >= 0 && static_cast<std::size_t>(index) >= options.size()))
         return false;
     for (std::size_t i = 0; i < options.size(); ++i) {
@@ -256,13 +256,13 @@ bool HtmlElement::SetSelectedIndex(int index) {
 }
 
 std::u16string HtmlElement::Text() const {
-    if (m_kind != ElementKind::kOption)
+    if (Kind() != ElementKind::kOption)
         return u"";
     return CollapsedText(*this);
 }
 
 bool HtmlElement::Selected() const {
-    return m_kind == ElementKind::kOption && HasAttribute(u"selected");
+    return Kind() == ElementKind::kOption && HasAttribute(u"selected");
 }
 
 }  // namespace lumexo

@@ -49,6 +49,11 @@ bool HtmlNode::InsertChild(std::size_t index, std::shared_ptr<HtmlNode> child) {
     return true;
 }
 
+void HtmlNode::AppendParsedChild(std::shared_ptr<HtmlNode> child) {
+    child->m_parent = static_cast<HtmlElement*>(this);
+    m_children.push_back(std::move(child));
+}
+
 std::shared_ptr<HtmlNode> HtmlNode::RemoveChild(std::size_t index) {
     if (index >= m_children.size())
         return nullptr;

@@ -51,7 +51,11 @@ class HtmlNode : public std::enable_shared_from_this<HtmlNode> {
   private:
     friend class HtmlDocument;
     friend class HtmlTextRange;
+    friend class HtmlTreeBuilder;
     void SetDocumentOfSubtree(HtmlDocument* document);
+    // Appends a node the parser has just made in this node's document (no parent, no children
+    // yet), telling no one: the parse tells the document once, when the whole tree is in place.
+    void AppendParsedChild(std::shared_ptr<HtmlNode> child);
     std::size_t IndexInParent() const;
 
     HtmlNodeType m_type;

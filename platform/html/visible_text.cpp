@@ -12,16 +12,11 @@ bool IsCollapsibleSpace(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
-bool KeepsWhiteSpace(const std::u16string& tag) {
-    return tag == u"pre" || tag == u"textarea" || tag == u"xmp" || tag == u"listing" ||
-           tag == u"plaintext";
-}
-
 class TextWriter {
   public:
     void Text(const std::u16string& text, bool keepWhiteSpace) {
-        for (char16_t c : text) {
-            if (keepWhiteSpace) {
+        if (keepWhiteSpace) {
+            for (char16_t c : text) {
                 if (c == u'\r')
                     continue;
                 Flush();
@@ -29,13 +24,25 @@ class TextWriter {
                     m_out += u"\r\n";
                 else
                     m_out += c;
-            } else if (IsCollapsibleSpace(c)) {
+            }
+            return;
+        }
+        // Each run of visible characters goes in whole; the white space before it becomes one
+        // pending space.
+        const char16_t* at = text.data();
+        const char16_t* const end = at + text.size();
+        while (at != end) {
+            if (IsCollapsibleSpace(*at)) {
                 if (m_pending == Pending::kNone)
                     m_pending = Pending::kSpace;
-            } else {
-                Flush();
-                m_out += c;
+                ++at;
+                continue;
             }
+            const char16_t* run = at;
+            while (at != end && !IsCollapsibleSpace(*at))
+                ++at;
+            Flush();
+            m_out.append(run, static_cast<std::size_t>(at - run));
         }
     }
     void BlockBoundary() {
@@ -103,22 +110,22 @@ const HtmlElement* FirstElementChild(const HtmlElement& parent) {
 }
 
 void WriteElement(TextWriter& writer, const HtmlElement& element, bool keepWhiteSpace) {
-    const std::u16string& tag = element.TagName();
-    if (IsHiddenTextContainer(tag))
+    const TagInfo& tag = element.Tag();
+    if (tag.HidesText())
         return;
-    if (element.Kind() == ElementKind::kBr) {
+    if (tag.Kind() == ElementKind::kBr) {
         writer.LineBreak();
         return;
     }
-    if (tag == u"td" || tag == u"th") {
+    if (tag.IsTableCell()) {
         // A cell after another cell of its row is set apart by a tab.
         if (const HtmlElement* row = element.Parent(); row && FirstElementChild(*row) != &element)
             writer.CellSeparator();
     }
-    bool block = IsBlockElement(tag);
+    bool block = tag.IsBlock();
     if (block)
         writer.BlockBoundary();
-    WriteChildren(writer, element, keepWhiteSpace || KeepsWhiteSpace(tag));
+    WriteChildren(writer, element, keepWhiteSpace || tag.KeepsWhiteSpace());
     if (block)
         writer.BlockBoundary();
 }
@@ -136,7 +143,7 @@ void WriteChildren(TextWriter& writer, const HtmlElement& element, bool keepWhit
 
 std::u16string VisibleText(const HtmlElement& element) {
     TextWriter writer;
-    WriteChildren(writer, element, KeepsWhiteSpace(element.TagName()));
+    WriteChildren(writer, element, element.Tag().KeepsWhiteSpace());
     return writer.Take();
 }
 

@@ -97,7 +97,10 @@ std::string CanonicalPath(const std::string& path) {
 
 struct LoadedModuleSearch {
     std::u16string wantedPath;
+    // Empty in the first pass, which compares names only; the canonical path is asked of each
+    // module (a file system walk per module) only when no name matched.
     std::string wantedCanonical;
+    std::string executablePath;
     const void* addressInside = nullptr;
     bool isExecutable = false;
 };
@@ -105,12 +108,14 @@ struct LoadedModuleSearch {
 int VisitLoadedModule(dl_phdr_info* info, size_t, void* context) {
     auto* search = static_cast<LoadedModuleSearch*>(context);
     const bool isExecutable = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';
-    std::string name = isExecutable ? Utf16ToUtf8(GetModuleFileName(nullptr)) : info->dlpi_name;
+    if (isExecutable && search->executablePath.empty())
+        search->executablePath = Utf16ToUtf8(GetModuleFileName(nullptr));
+    const std::string& name = isExecutable ? search->executablePath : std::string(info->dlpi_name);
     if (name.empty())
         return 0;
-    bool matches = EqualsIgnoreCase(Utf8ToUtf16(name), search->wantedPath);
-    if (!matches && !search->wantedCanonical.empty())
-        matches = CanonicalPath(name) == search->wantedCanonical;
+    const bool matches = search->wantedCanonical.empty()
+                             ? EqualsIgnoreCase(Utf8ToUtf16(name), search->wantedPath)
+                             : CanonicalPath(name) == search->wantedCanonical;
     if (!matches)
         return 0;
     for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
@@ -126,13 +131,19 @@ int VisitLoadedModule(dl_phdr_info* info, size_t, void* context) {
 
 // A module (or the executable) that is loaded already, matched by path without case or by
 // its canonical path. It is only looked at, never loaded.
-std::optional<HMODULE> FindLoadedModule(const std::u16string& modulePath,
-                                        const std::optional<std::string>& resolvedPath) {
+std::optional<HMODULE> FindLoadedModule(const std::u16string& modulePath) {
     LoadedModuleSearch search;
     search.wantedPath = modulePath;
-    if (resolvedPath)
-        search.wantedCanonical = CanonicalPath(*resolvedPath);
     ::dl_iterate_phdr(&VisitLoadedModule, &search);
+    if (!search.addressInside) {
+        const std::optional<std::string> resolvedPath =
+            ResolvePathWithoutCase(Utf16ToUtf8(modulePath));
+        if (!resolvedPath)
+            return std::nullopt;
+        search.wantedCanonical = CanonicalPath(*resolvedPath);
+        if (!search.wantedCanonical.empty())
+            ::dl_iterate_phdr(&VisitLoadedModule, &search);
+    }
     if (!search.addressInside)
         return std::nullopt;
     if (search.isExecutable)
@@ -197,8 +208,7 @@ std::optional<std::vector<std::uint8_t>> ReadResourceUrl(std::u16string_view res
         return std::nullopt;
     }
 
-    const std::optional<std::string> resolvedPath = ResolvePathWithoutCase(Utf16ToUtf8(modulePath));
-    if (std::optional<HMODULE> loaded = FindLoadedModule(modulePath, resolvedPath)) {
+    if (std::optional<HMODULE> loaded = FindLoadedModule(modulePath)) {
         std::optional<std::span<const std::uint8_t>> bytes =
             FindResourceData(*loaded, type, ResourceId(name));
         if (!bytes) {
@@ -207,6 +217,7 @@ std::optional<std::vector<std::uint8_t>> ReadResourceUrl(std::u16string_view res
         }
         return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
     }
+    const std::optional<std::string> resolvedPath = ResolvePathWithoutCase(Utf16ToUtf8(modulePath));
     if (!resolvedPath) {
         error = ERROR_MOD_NOT_FOUND;
         return std::nullopt;

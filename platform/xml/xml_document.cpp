@@ -73,29 +73,59 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ParseNamespaceDe
     }
 }
 
-// Whether the text starts with an XML declaration, looking through a byte-order mark and the
+// Whether `text` opens with an XML declaration: "<?xml" and white space ("<?xml-stylesheet"
+// and the like are processing instructions).
+bool OpensDeclaration(std::string_view text) {
+    return text.size() >= 6 && text.substr(0, 5) == "<?xml" &&
+           IsSpace(static_cast<unsigned char>(text[5]));
+}
+
+// The first six characters of `bytes` from `offset`, one byte each or, with `zeroByte` 0 or 1,
+// two bytes each of which that one is zero (UTF-16 of ASCII); shorter where they end or differ.
+std::string OpeningCharacters(std::span<const std::uint8_t> bytes, size_t offset, int zeroByte) {
+    const size_t width = zeroByte < 0 ? 1 : 2;
+    std::string text;
+    for (size_t at = offset; text.size() < 6 && at + width <= bytes.size(); at += width) {
+        if (width == 2 && bytes[at + static_cast<size_t>(zeroByte)] != 0)
+            break;
+        text.push_back(static_cast<char>(width == 2 ? bytes[at + 1 - static_cast<size_t>(zeroByte)]
+                                                    : bytes[at]));
+    }
+    return text;
+}
+
+// Whether the bytes start with an XML declaration, looking through a byte-order mark and the
 // two UTF-16 byte orders.
 bool HasDeclaration(std::span<const std::uint8_t> bytes) {
-    static const std::uint8_t kUtf8[] = {'<', '?', 'x', 'm', 'l'};
-    static const std::uint8_t kUtf16Le[] = {'<', 0, '?', 0, 'x', 0, 'm', 0, 'l', 0};
-    static const std::uint8_t kUtf16Be[] = {0, '<', 0, '?', 0, 'x', 0, 'm', 0, 'l'};
-    auto startsWith = [&](size_t offset, const std::uint8_t* what, size_t size) {
-        return bytes.size() >= offset + size && std::memcmp(bytes.data() + offset, what, size) == 0;
-    };
     size_t offset = 0;
-    if (startsWith(0, reinterpret_cast<const std::uint8_t*>("\xEF\xBB\xBF"), 3))
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         offset = 3;
     else if (bytes.size() >= 2 &&
              ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
         offset = 2;
-    return startsWith(offset, kUtf8, sizeof kUtf8) ||
-           startsWith(offset, kUtf16Le, sizeof kUtf16Le) ||
-           startsWith(offset, kUtf16Be, sizeof kUtf16Be);
+    return OpensDeclaration(OpeningCharacters(bytes, offset, -1)) ||
+           OpensDeclaration(OpeningCharacters(bytes, offset, 1)) ||  // UTF-16LE
+           OpensDeclaration(OpeningCharacters(bytes, offset, 0));    // UTF-16BE
 }
 
-// The encoding named by the declaration at the start of `text`, if any.
+// Whether `name` may stand as an encoding name in a declaration:
+// [A-Za-z] ([A-Za-z0-9._] | '-')*.
+bool IsEncodingName(std::string_view name) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (name.empty() || !letter(name.front()))
+        return false;
+    for (char c : name) {
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
+            return false;
+    }
+    return true;
+}
+
+// The encoding named by the declaration at the start of `text`, if any: nothing for a
+// processing instruction whose target merely starts with "xml", and nothing for a name that
+// no declaration may carry.
 std::optional<std::string> DeclaredEncoding(std::string_view text) {
-    if (text.substr(0, 5) != "<?xml")
+    if (!OpensDeclaration(text))
         return std::nullopt;
     size_t end = text.find("?>");
     if (end == std::string_view::npos)
@@ -110,7 +140,10 @@ std::optional<std::string> DeclaredEncoding(std::string_view text) {
     size_t close = declaration.find(declaration[at], at + 1);
     if (close == std::string_view::npos)
         return std::nullopt;
-    return std::string(declaration.substr(at + 1, close - at - 1));
+    std::string_view name = declaration.substr(at + 1, close - at - 1);
+    if (!IsEncodingName(name))
+        return std::nullopt;
+    return std::string(name);
 }
 
 bool IsUnicodeEncoding(const char* name) {
@@ -180,6 +213,8 @@ XmlDocument::XmlDocument() = default;
 
 XmlDocument::~XmlDocument() {
     Clear();
+    for (auto& [expression, compiled] : m_compiledXPath)
+        xmlXPathFreeCompExpr(compiled);
 }
 
 std::unique_ptr<XmlDocument> XmlDocument::Create() {
@@ -324,6 +359,9 @@ std::optional<std::string> XmlDocument::Serialize() const {
     // characters as references unless told the encoding, and telling it would add the name to
     // the declaration; so the declaration is written here, as libxml2 writes it.
     const char* encoding = reinterpret_cast<const char*>(m_doc->encoding);
+    // The name goes into the declaration of what is written, which must load again.
+    if (encoding && !IsEncodingName(encoding))
+        return std::nullopt;
     std::string declaration;
     if (!encoding) {
         encoding = "UTF-8";
@@ -398,6 +436,22 @@ xmlXPathContext* XmlDocument::XPathContext() const {
     }
     m_xpath = context;
     return m_xpath;
+}
+
+xmlXPathCompExpr* XmlDocument::CompiledXPath(const std::string& expression) const {
+    // A handful in practice; past the bound an expression is compiled again each time.
+    constexpr size_t kMaxCompiled = 32;
+    for (const auto& [text, compiled] : m_compiledXPath) {
+        if (text == expression)
+            return compiled;
+    }
+    if (m_compiledXPath.size() >= kMaxCompiled)
+        return nullptr;
+    xmlXPathCompExpr* compiled =
+        xmlXPathCompile(reinterpret_cast<const xmlChar*>(expression.c_str()));
+    if (compiled)
+        m_compiledXPath.emplace_back(expression, compiled);
+    return compiled;
 }
 
 void XmlDocument::DropXPathContext() const {

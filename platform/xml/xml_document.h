@@ -32,6 +32,7 @@
 
 struct _xmlDoc;
 struct _xmlXPathContext;
+struct _xmlXPathCompExpr;
 
 namespace lumexo {
 
@@ -122,9 +123,14 @@ class XmlDocument {
     // registers every XPath function, which costs more than most queries).
     _xmlXPathContext* XPathContext() const;
     void DropXPathContext() const;
+    // The expression compiled, kept for the document's life (the toolbar asks the same few
+    // expressions of every element, and compiling one costs more than running it); null when
+    // it does not compile. Prefixes are bound when it runs, so namespaces may change.
+    _xmlXPathCompExpr* CompiledXPath(const std::string& expression) const;
 
     _xmlDoc* m_doc = nullptr;
     mutable _xmlXPathContext* m_xpath = nullptr;
+    mutable std::vector<std::pair<std::string, _xmlXPathCompExpr*>> m_compiledXPath;
     bool m_hasDeclaration = false;
     bool m_async = true;
     bool m_validateOnParse = true;

@@ -101,9 +101,19 @@ std::string TextOf(const xmlNode* node) {
     return complete ? out : std::string();
 }
 
-const xmlAttr* FindAttribute(const xmlNode* element, const std::string& name) {
+// The attribute whose qualified name ("prefix:local", or "local" without a prefix) is `name`.
+const xmlAttr* FindAttribute(const xmlNode* element, std::string_view name) {
+    const size_t colon = name.find(':');
+    const std::string_view prefix =
+        colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+    const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
     for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
-        if (QualifiedName(attribute->name, attribute->ns) == name)
+        const char* attributePrefix =
+            attribute->ns && attribute->ns->prefix ? Chars(attribute->ns->prefix) : nullptr;
+        const bool prefixMatches =
+            attributePrefix ? colon != std::string_view::npos && prefix == attributePrefix
+                            : colon == std::string_view::npos;
+        if (prefixMatches && attribute->name && local == Chars(attribute->name))
             return attribute;
     }
     return nullptr;
@@ -193,6 +203,10 @@ std::optional<std::u16string> XmlNode::GetAttribute(std::u16string_view name) co
     const xmlAttr* attribute = FindAttribute(m_node, wanted);
     if (!attribute)
         return std::nullopt;
+    // The usual value is one run of text.
+    if (const xmlNode* text = attribute->children;
+        text && !text->next && text->type == XML_TEXT_NODE && text->content)
+        return U16(Chars(text->content));
     std::string value;
     if (!AppendText(attribute->children, value, 0))
         value.clear();
@@ -230,8 +244,10 @@ std::optional<std::vector<XmlNode>> XmlNode::SelectNodes(std::u16string_view xpa
         return std::nullopt;
     context->node = m_node;
     const std::string expression = U8(xpath);
+    xmlXPathCompExpr* compiled = m_document->CompiledXPath(expression);
     std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(
-        xmlXPathEvalExpression(XmlChars(expression), context));
+        compiled ? xmlXPathCompiledEval(compiled, context)
+                 : xmlXPathEvalExpression(XmlChars(expression), context));
     if (!result || result->type != XPATH_NODESET || errors.HasError())
         return std::nullopt;
     std::vector<XmlNode> nodes;

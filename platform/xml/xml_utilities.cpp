@@ -1,29 +1,8 @@
 #include "platform/xml/xml_utilities.h"
 
-#include <cstdio>
 #include "platform/base/text.h"
-#include "platform/system/file_operations.h"
-#include "platform/system/temp_files.h"
 
 namespace lumexo {
-namespace {
-
-// Removes a temporary file when the operation that made it ends, on every path.
-class TempFileRemover {
-  public:
-    explicit TempFileRemover(std::u16string path) : m_path(std::move(path)) {}
-    ~TempFileRemover() {
-        // Nothing more to do when it is already gone; a leftover is only a stray temp file.
-        (void)DeleteFile(m_path);
-    }
-    TempFileRemover(const TempFileRemover&) = delete;
-    TempFileRemover& operator=(const TempFileRemover&) = delete;
-
-  private:
-    std::u16string m_path;
-};
-
-}  // namespace
 
 std::unique_ptr<XmlDocument> CreateXmlDocument(AsyncLoad async,
                                                std::optional<std::u16string_view> namespaces) {
@@ -79,13 +58,9 @@ bool WriteAttribute(const XmlNode& node, std::u16string_view name, std::u16strin
 }
 
 std::optional<std::string> SaveXmlToBytes(const XmlDocument& document) {
-    std::optional<std::u16string> path = MakeTempFileName(u"xml");
-    if (!path)
-        return std::nullopt;
-    TempFileRemover remover(*path);
-    if (!document.Save(*path))
-        return std::nullopt;
-    return ReadWholeFile(*path);
+    // The bytes a save would write, straight from memory: a temporary file, written and read
+    // back, would change nothing but the time it takes.
+    return document.Serialize();
 }
 
 bool LoadXmlFromBytes(XmlDocument& document, std::string_view bytes) {

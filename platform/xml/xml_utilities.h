@@ -45,11 +45,11 @@ std::u16string ReadAttribute(const XmlNode& node, std::u16string_view name);
 // Sets an attribute of an element; false for any other node.
 bool WriteAttribute(const XmlNode& node, std::u16string_view name, std::u16string_view value);
 
-// The document as saving writes it, through a fresh temporary file (extension "xml") that is
-// deleted again. Nothing when the file cannot be made, written or read back.
+// The document as saving it to a file writes it (XmlDocument::Serialize); nothing for an empty
+// document or one that cannot be written in its declared encoding.
 std::optional<std::string> SaveXmlToBytes(const XmlDocument& document);
-// Parses bytes as a document, through a fresh temporary file (extension "xml") loaded as a
-// "file://" URL and deleted again.
+// Parses bytes as a document, as loading a file of these bytes would (their declared encoding
+// applies).
 bool LoadXmlFromBytes(XmlDocument& document, std::string_view bytes);
 
 // "&", "<", ">", the double quote and the apostrophe as entity references, in one pass: an

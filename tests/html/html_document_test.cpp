@@ -158,15 +158,42 @@ TEST(HtmlDocumentTest, AFramePageHasItsFramesetAsBody) {
 }
 
 TEST(HtmlDocumentTest, NodesKeptByACallerOutliveTheirDocument) {
+    // The nodes of one parse share their memory: what a caller keeps must stay whole when the
+    // rest of its page goes, by a new load or with the document.
     std::shared_ptr<HtmlNode> kept;
+    std::shared_ptr<HtmlNode> keptAcrossLoad;
+    std::shared_ptr<HtmlNode> keptFromFragment;
     {
         auto document = HtmlDocument::CreateOffScreen();
-        ASSERT_TRUE(document->Load(u"<input id=f value=v>"));
+        ASSERT_TRUE(document->Load(u"<p id=old>old <b>page</b></p>"));
+        keptAcrossLoad = document->GetElementById(u"old")->shared_from_this();
+        ASSERT_TRUE(document->Load(u"<input id=f value=v><div id=d></div>"));
         kept = document->GetElementById(u"f")->shared_from_this();
+        ASSERT_TRUE(document->GetElementById(u"d")->SetInnerHtml(u"<span id=s>set</span>"));
+        keptFromFragment = document->GetElementById(u"s")->shared_from_this();
+        EXPECT_EQ(keptAcrossLoad->Document(), nullptr);
     }
     ASSERT_NE(kept->AsElement(), nullptr);
     EXPECT_EQ(kept->Document(), nullptr);
     EXPECT_EQ(kept->AsElement()->Value(), u"v");
+    ASSERT_NE(keptAcrossLoad->AsElement(), nullptr);
+    EXPECT_EQ(keptAcrossLoad->AsElement()->InnerText(), u"old page");
+    ASSERT_NE(keptFromFragment->AsElement(), nullptr);
+    EXPECT_EQ(keptFromFragment->AsElement()->InnerHtml(), u"set");
+}
+
+TEST(HtmlDocumentTest, ALoadTellsTheChangeListenerOnceForTheWholeContent) {
+    auto document = HtmlDocument::CreateLive(u"http://host/");
+    std::vector<const HtmlNode*> changes;
+    document->SetChangeListener([&](const HtmlNode* changed) { changes.push_back(changed); });
+    ASSERT_TRUE(document->Load(u"<p id=p title=t>one <b>two</b></p><!-- c -->"));
+    EXPECT_EQ(changes, std::vector<const HtmlNode*>{nullptr});
+    // An edit afterwards names what it changed.
+    changes.clear();
+    HtmlElement* paragraph = document->GetElementById(u"p");
+    ASSERT_TRUE(paragraph->SetInnerHtml(u"three"));
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.back(), paragraph);
 }
 
 TEST(HtmlDocumentTest, DeepNestingIsFlattenedAtTheLimit) {

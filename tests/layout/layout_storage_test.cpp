@@ -74,7 +74,7 @@ TEST_F(LayoutStorageTest, CreatedDocumentsReadNoExternalsAndBindThePrefixes) {
     EXPECT_EQ(CreateXmlDocument(AsyncLoad::No, u"xmlns:broken"), nullptr);
 }
 
-TEST_F(LayoutStorageTest, BytesRoundTripThroughTemporaryFilesThatAreRemoved) {
+TEST_F(LayoutStorageTest, BytesRoundTripInMemoryLeavingNoTemporaryFiles) {
     auto document = CreateXmlDocument(AsyncLoad::No, kToolbandNamespaces);
     ASSERT_TRUE(LoadXmlFromBytes(*document, m_builtIn));
     EXPECT_EQ(ReadNodeName(FindNode(*document, kToolbandRootXPath)), u"toolband");
@@ -122,6 +122,8 @@ TEST_F(LayoutStorageTest, StoredCopiesThatCannotBeUsed) {
         {"not well-formed", REG_BINARY, m_builtIn.substr(0, m_builtIn.size() / 2), false},
         {"empty", REG_BINARY, "", false},
         {"well-formed but another document", REG_BINARY, "<other/>", true},
+        {"larger than the first read", REG_BINARY,
+         m_builtIn + "<!--" + std::string(20000, 'x') + "-->\n", true},
     };
     for (const auto& c : kCases) {
         StoreRaw(c.type, c.bytes);

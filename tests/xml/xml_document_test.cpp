@@ -75,6 +75,15 @@ TEST_F(XmlDocumentTest, SavingWritesTheDeclaredEncoding) {
         {"no declaration stays without one", u"<a>\u00e9</a>", "<a>\xC3\xA9</a>\n"},
         {"text escaped where needed", u"<a q='&quot;&amp;'>&lt;&gt;&amp;</a>",
          "<a q=\"&quot;&amp;\">&lt;&gt;&amp;</a>\n"},
+        {"a processing instruction named like a declaration adds none",
+         u"<?xml-stylesheet href=\"s.css\"?><a>\u00e9</a>",
+         "<?xml-stylesheet href=\"s.css\"?>\n<a>\xC3\xA9</a>\n"},
+        // Its "encoding" names nothing; taken for the declared one it went into a declaration
+        // that no parser reads.
+        {"a processing instruction's encoding is not the document's",
+         u"<?xmlv encoding=\"UTF-16BE\ufffd9-1\"?><a/>",
+         "<?xmlv encoding=\"UTF-16BE\xEF\xBF\xBD"
+         "9-1\"?>\n<a/>\n"},
     };
     for (const auto& c : kCases) {
         auto document = XmlDocument::Create();

@@ -8,6 +8,12 @@
 
 namespace lumexo {
 
+namespace {
+
+constexpr DWORD kUsualStoredSize = 8192;
+
+}  // namespace
+
 bool SaveLayoutToRegistry(const XmlDocument& document,
                           HKEY root,
                           std::u16string_view subKey,
@@ -29,13 +35,17 @@ std::unique_ptr<XmlDocument> LoadLayoutFromRegistry(HKEY root,
     ScopedHKey key;
     if (RegOpenKeyEx(root, subKey, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
         return nullptr;
-    DWORD size = 0;
-    if (RegQueryValueEx(key.Get(), valueName, nullptr, nullptr, &size) != ERROR_SUCCESS)
-        return nullptr;
-    // One more byte for the terminating zero the original kept after the bytes; it is not
-    // part of the document.
-    std::string bytes(static_cast<size_t>(size) + 1, '\0');
-    if (RegQueryValueEx(key.Get(), valueName, nullptr, bytes.data(), &size) != ERROR_SUCCESS)
+    // A stored layout is a few kilobytes: one query usually reads it whole, and a larger one
+    // is read again with the size the first answer gave. One byte more than asked for, for
+    // the terminating zero the original kept after the bytes; it is not part of the document.
+    std::string bytes(kUsualStoredSize + 1, '\0');
+    DWORD size = kUsualStoredSize;
+    LSTATUS status = RegQueryValueEx(key.Get(), valueName, nullptr, bytes.data(), &size);
+    if (status == ERROR_MORE_DATA) {
+        bytes.assign(static_cast<size_t>(size) + 1, '\0');
+        status = RegQueryValueEx(key.Get(), valueName, nullptr, bytes.data(), &size);
+    }
+    if (status != ERROR_SUCCESS)
         return nullptr;
     bytes.resize(size);
     std::unique_ptr<XmlDocument> document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
