@@ -63,9 +63,8 @@ void WatchEndOfBrowserSession() {
             if (!database)
                 return;
             auto lock = database->Lock();
-            const bool dropped =
+            [[maybe_unused]] const bool dropped =
                 DropFor(*database, Utf8ToUtf16(SharedSessionEndVersion()), DropWhen::Always);
-            (void)dropped;
         });
     });
 }

@@ -149,7 +149,9 @@ TEST_F(ProxyListEndToEndTest, ImportMergesATextFileNamesItsBadLinesAndExportWrit
                       "page-click ManualAdd\n" + "fill 1152 \"" + import.string() + "\"\n" +
                       "answer &Open\nanswer OK\npage-click Import\nwait 300\ndump-page\n" +
                       "screenshot \"" + shot + "\"\nmessage-boxes\n" + "fill 1152 \"" +
-                      exported.string() + "\"\nanswer &Save\npage-click Export\nquit\n");
+                      exported.string() + "\"\nanswer &Save\npage-click Export\n" +
+                      // A second window shows the stored list: the import was saved.
+                      "new-window\nswitch-window 2\n" + kShowPage + "wait 500\ndump-page\nquit\n");
         // The message names each bad line with its number and text.
         EXPECT_NE(output.find("Import Proxies | 3 addresses imported; these lines were skipped:"
                               "\\n\\nLine 6: \"not a proxy\" is not a host:port address "
@@ -160,17 +162,19 @@ TEST_F(ProxyListEndToEndTest, ImportMergesATextFileNamesItsBadLinesAndExportWrit
             << output;
         // Merged as adding merges: the listed address moved to the end of the file's order.
         const std::vector<std::string> dumps = Dumps(output);
-        ASSERT_EQ(dumps.size(), 1u) << name << "\n" << output;
-        const std::string list = dumps[0].substr(0, dumps[0].find("Import Proxies |"));
-        const size_t first = list.find("10.0.0.1:8080");
-        const size_t second = list.find("proxy.example:3128");
-        const size_t third = list.find("[::1]:3128");
-        ASSERT_NE(first, std::string::npos) << name << "\n" << list;
-        EXPECT_LT(first, second) << name << "\n" << list;
-        EXPECT_LT(second, third) << name << "\n" << list;
-        EXPECT_EQ(list.find("10.0.0.1:8080", first + 1), std::string::npos) << list;
-        EXPECT_EQ(list.find("proxy.example:3128", second + 1), std::string::npos) << list;
-        EXPECT_EQ(list.find("not a proxy"), std::string::npos) << list;
+        ASSERT_EQ(dumps.size(), 2u) << name << "\n" << output;
+        for (const std::string& dump : dumps) {
+            const std::string list = dump.substr(0, dump.find("Import Proxies |"));
+            const size_t first = list.find("10.0.0.1:8080");
+            const size_t second = list.find("proxy.example:3128");
+            const size_t third = list.find("[::1]:3128");
+            ASSERT_NE(first, std::string::npos) << name << "\n" << list;
+            EXPECT_LT(first, second) << name << "\n" << list;
+            EXPECT_LT(second, third) << name << "\n" << list;
+            EXPECT_EQ(list.find("10.0.0.1:8080", first + 1), std::string::npos) << list;
+            EXPECT_EQ(list.find("proxy.example:3128", second + 1), std::string::npos) << list;
+            EXPECT_EQ(list.find("not a proxy"), std::string::npos) << list;
+        }
 
         std::ifstream in(exported, std::ios::binary);
         const std::string written((std::istreambuf_iterator<char>(in)), {});
