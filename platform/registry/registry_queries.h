@@ -48,18 +48,7 @@ INSERT OR IGNORE INTO keys(id, parent, name, folded)
 
 inline constexpr const char kReadSchemaVersion[] = "PRAGMA user_version";
 inline constexpr const char kWriteSchemaVersion[] = "PRAGMA user_version = 1";
-inline constexpr const char kJournalModeWal[] = "PRAGMA journal_mode = WAL";
-inline constexpr const char kSynchronousNormal[] = "PRAGMA synchronous = NORMAL";
 inline constexpr const char kDataVersion[] = "PRAGMA data_version";
-
-inline constexpr const char kBeginRead[] = "BEGIN DEFERRED";
-inline constexpr const char kBeginWrite[] = "BEGIN IMMEDIATE";
-inline constexpr const char kCommit[] = "COMMIT";
-inline constexpr const char kRollback[] = "ROLLBACK";
-// An operation inside a transaction that is already open (an import's) is a savepoint of it.
-inline constexpr const char kSavepoint[] = "SAVEPOINT operation";
-inline constexpr const char kRelease[] = "RELEASE operation";
-inline constexpr const char kRollbackToSavepoint[] = "ROLLBACK TO operation";
 
 inline constexpr const char kKeyExists[] = "SELECT 1 FROM keys WHERE id = ?1";
 
