@@ -111,7 +111,14 @@ int SetUpFile(sql::Database& db, SetupProblem* problem) {
         sql::Transaction transaction(db, sql::Transaction::Kind::kWrite);
         if (transaction.BeginResult() != SQLITE_OK)
             return transaction.BeginResult();
-        if (int step = db.Exec(registry_sql::kCreateSchema); step != SQLITE_OK)
+        // Another process may have set the file up since it was read above.
+        if (int step = db.QueryInt(registry_sql::kReadSchemaVersion, &version); step != SQLITE_OK)
+            return step;
+        if (version == registry_sql::kSchemaVersion)
+            return SQLITE_OK;  // nothing written; the transaction ends
+        const char* work =
+            version == 1 ? registry_sql::kMigrateFromSchema1 : registry_sql::kCreateSchema;
+        if (int step = db.Exec(work); step != SQLITE_OK)
             return step;
         if (int step = db.Exec(registry_sql::kWriteSchemaVersion); step != SQLITE_OK)
             return step;
@@ -453,6 +460,12 @@ LSTATUS RegistryStore::CreatePath(KeyId from,
             if (int rc = insert.Step(); rc != SQLITE_DONE)
                 return Fail(rc);
             next = m_db->LastInsertRowId();
+            sql::Statement counters = m_db->Prepare(registry_sql::kInsertCounters);
+            if (!counters)
+                return FailStatement();
+            counters.Bind(1, next);
+            if (int rc = counters.Step(); rc != SQLITE_DONE)
+                return Fail(rc);
             stored = std::u16string(segment);
             if (!bumped) {
                 if (status = BumpNames(current); status != ERROR_SUCCESS)
