@@ -1,6 +1,6 @@
 #pragma once
 // Every SQL statement of the registry store, in one place. The store prepares each once per
-// connection and keeps it (RegistryDatabase caches statements by the address of these
+// connection and keeps it (sql::Database::Prepare caches statements by the address of these
 // constants).
 //
 // Layout:
