@@ -1,12 +1,17 @@
 #include "options/options_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include "platform/system/temp_files.h"
+
 #include "options/html_buffer.h"
 #include "options/options.h"
 #include "options/options_file_dlg.h"
+#include "platform/base/text.h"
 #include "platform/system/file_operations.h"
 #include "platform/system/temp_files.h"
+#include "platform/system/write_access.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "platform/xml/xml_utilities.h"
@@ -31,25 +36,47 @@ std::u16string WithXmlExtension(std::u16string path) {
 
 }  // namespace
 
-bool SaveXmlToFile(const XmlDocument& document, std::u16string_view path, BrokerId brokerId) {
-    if (!brokerId || !IsProtectedMode())
-        return document.Save(path);
-    const std::optional<std::string> bytes = document.Serialize();
-    if (!bytes)
-        return false;
+bool SaveBytesToFile(std::string_view bytes,
+                     std::u16string_view path,
+                     std::u16string_view tempExtension,
+                     BrokerId brokerId) {
+    if (!brokerId || !IsProtectedMode()) {
+        ScopedFd file;
+        if (path.empty() || OpenFileForWriting(U8(path), 0666, &file) != ERROR_SUCCESS)
+            return false;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t wrote = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                return false;
+            done += static_cast<std::size_t>(wrote);
+        }
+        return ::close(file.Release()) == 0;
+    }
     // The bytes go through the descriptor of the file's exclusive create: reopening it by name
     // would write wherever another process of the same level had pointed that name meanwhile.
-    std::optional<TempFile> temp = OpenTempFile(u"xml", FileMode::Binary);
+    std::optional<TempFile> temp = OpenTempFile(tempExtension, FileMode::Binary);
     if (!temp)
         return false;
     const bool written =
-        std::fwrite(bytes->data(), 1, bytes->size(), temp->file.get()) == bytes->size();
+        std::fwrite(bytes.data(), 1, bytes.size(), temp->file.get()) == bytes.size();
     const bool closed = std::fclose(temp->file.release()) == 0;
     if (written && closed && MoveFileBrokered(temp->path, path, brokerId))
         return true;
     // A temporary file that cannot be removed stays in the user's own temporary folder.
     [[maybe_unused]] const bool removed = DeleteFile(temp->path);
     return false;
+}
+
+bool SaveXmlToFile(const XmlDocument& document, std::u16string_view path, BrokerId brokerId) {
+    if (!brokerId || !IsProtectedMode())
+        return document.Save(path);
+    const std::optional<std::string> bytes = document.Serialize();
+    if (!bytes)
+        return false;
+    return SaveBytesToFile(*bytes, path, u"xml", brokerId);
 }
 
 bool SaveXmlTextToFile(std::u16string_view text, std::u16string_view path, BrokerId brokerId) {

@@ -25,6 +25,15 @@ inline constexpr std::u16string_view kAccessError = u"Unable to access file.";
 inline constexpr std::u16string_view kNotOptionsFile = u"The file is not a valid options file.";
 inline constexpr std::u16string_view kLoadedMessage = u"Options loaded successfully.";
 
+// Writes `bytes` to `path`, replacing a file there. With a broker id in Protected Mode they go
+// to a fresh temporary file (extension `tempExtension`) that the broker's "-move" then moves to
+// the path; otherwise the file is written directly under the caller's write rules. False when
+// the write or the move fails (the temporary file is then removed).
+bool SaveBytesToFile(std::string_view bytes,
+                     std::u16string_view path,
+                     std::u16string_view tempExtension,
+                     BrokerId brokerId);
+
 // Saves the document to `path`. With a broker id in Protected Mode it is saved to a fresh
 // temporary file (extension "xml") that the broker's "-move" then moves to the path. False
 // when the save or the move fails (the temporary file is then removed).

@@ -21,8 +21,8 @@ constexpr int kFileNameLabelId = 1090;
 constexpr int kFileTypeLabelId = 1089;
 
 // "Option File (*.xml)|*.xml|" shows its first part as the one file type.
-std::u16string_view FilterCaption() {
-    return kOptionsFileFilter.substr(0, kOptionsFileFilter.find(u'|'));
+std::u16string_view FilterCaption(std::u16string_view filter) {
+    return filter.substr(0, filter.find(u'|'));
 }
 
 }  // namespace
@@ -31,9 +31,10 @@ OptionsFileDlgC::OptionsFileDlgC(QWidget* owner,
                                  std::u16string_view title,
                                  std::u16string_view okText,
                                  std::optional<std::u16string_view> initialFolder,
-                                 std::u16string_view fileName)
+                                 std::u16string_view fileName,
+                                 FileDialogType fileType)
     : QDialog(owner),
-      m_shellList(new ShellListC(this, ShowFiles::kXmlOnly)),
+      m_shellList(new ShellListC(this, fileType.files)),
       m_fileName(new QLineEdit(ToQString(fileName), this)),
       m_ok(new QPushButton(ToQString(okText), this)) {
     setWindowTitle(ToQString(title));
@@ -41,7 +42,7 @@ OptionsFileDlgC::OptionsFileDlgC(QWidget* owner,
     nameLabel->setBuddy(m_fileName);
     auto* typeLabel = new QLabel(ToQString(u"Files of &type:"), this);
     auto* type = new QComboBox(this);
-    type->addItem(ToQString(FilterCaption()));
+    type->addItem(ToQString(FilterCaption(fileType.filter)));
     typeLabel->setBuddy(type);
     auto* cancel = new QPushButton(ToQString(u"Cancel"), this);
     SetWindowId(nameLabel, kFileNameLabelId);
@@ -80,12 +81,13 @@ OptionsFileDlgC::OptionsFileDlgC(QWidget* owner,
     m_shellList->SetFolder(start);
 }
 
-// The chosen path is the current folder, "/" and the typed name, taken as typed.
+// The chosen path is the current folder, "/" and the typed name, taken as typed; a name typed
+// as a whole path (starting with "/") is the path itself.
 void OptionsFileDlgC::OnFileNameOk() {
     const std::u16string name = FromQString(m_fileName->text());
     if (name.empty())
         return;
-    m_chosenPath = JoinPath(m_shellList->Folder(), name);
+    m_chosenPath = name.starts_with(u'/') ? name : JoinPath(m_shellList->Folder(), name);
     accept();
 }
 

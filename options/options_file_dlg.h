@@ -1,9 +1,10 @@
 #pragma once
 // The file dialog of the options file flows: a modal dialog with a caller's title and OK text
 // over the folder view (folders and "*.xml" files), the file-name field (id 1152), the file
-// type "Option File (*.xml)" (id 1136), OK (id 1) and Cancel (id 2). Confirming a name makes
-// the chosen path the current folder, "/" and the typed name, accepted unchanged (no extension
-// added, no question asked: the flows do that).
+// type "Option File (*.xml)" (id 1136), OK (id 1) and Cancel (id 2). Other file flows (the proxy
+// list's text files) give their own file type and the files the view shows. Confirming a name makes
+// the chosen path the current folder, "/" and the typed name (or the name itself when it is a
+// whole path), accepted unchanged (no extension added, no question asked: the flows do that).
 
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <QDialog>
 
+#include "options/shell_list.h"
 #include "platform/ui/hwnd.h"
 
 class QLineEdit;
@@ -18,13 +20,17 @@ class QPushButton;
 
 namespace lumexo {
 
-class ShellListC;
-
 inline constexpr int kFileNameEditId = 1152;
 inline constexpr int kFileTypeComboId = 1136;
 inline constexpr std::u16string_view kOptionsFileName = u"Options.xml";
 inline constexpr std::u16string_view kOptionsFileExtension = u"xml";
 inline constexpr std::u16string_view kOptionsFileFilter = u"Option File (*.xml)|*.xml|";
+
+// The file type of a dialog: its filter text ("caption|pattern|") and the files shown.
+struct FileDialogType {
+    std::u16string_view filter = kOptionsFileFilter;
+    ShowFiles files = ShowFiles::kXmlOnly;
+};
 
 class OptionsFileDlgC final : public QDialog {
   public:
@@ -34,7 +40,8 @@ class OptionsFileDlgC final : public QDialog {
                     std::u16string_view title,
                     std::u16string_view okText,
                     std::optional<std::u16string_view> initialFolder,
-                    std::u16string_view fileName);
+                    std::u16string_view fileName,
+                    FileDialogType type = {});
 
     // Runs modally: true when a name was confirmed, false when cancelled.
     bool DoModal();

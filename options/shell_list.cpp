@@ -20,8 +20,21 @@ namespace {
 
 constexpr int kIsFolderRole = Qt::UserRole + 1;
 
-bool EndsWithXml(const std::string& name) {
-    return name.size() >= 4 && name.compare(name.size() - 4, 4, ".xml") == 0;
+bool EndsWith(const std::string& name, std::string_view suffix) {
+    return name.size() >= suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool Shows(ShowFiles showFiles, const std::string& name) {
+    switch (showFiles) {
+        case ShowFiles::kNo:
+            return false;
+        case ShowFiles::kXmlOnly:
+            return EndsWith(name, ".xml");
+        case ShowFiles::kTextOnly:
+            return EndsWith(name, ".txt");
+    }
+    return false;
 }
 
 }  // namespace
@@ -94,7 +107,7 @@ void ShellListC::Refill() {
         std::error_code kindError;
         if (it->is_directory(kindError))
             folders.push_back(name);
-        else if (m_showFiles == ShowFiles::kXmlOnly && EndsWithXml(name))
+        else if (Shows(m_showFiles, name))
             files.push_back(name);
     }
     std::sort(folders.begin(), folders.end());

@@ -25,7 +25,7 @@ inline constexpr int kLookInFolderId = 1137;
 inline constexpr int kUpButtonId = 40961;
 inline constexpr int kEntryListId = 1120;
 
-enum class ShowFiles { kNo, kXmlOnly };
+enum class ShowFiles { kNo, kXmlOnly, kTextOnly };
 
 class ShellListC final : public QWidget {
   public:

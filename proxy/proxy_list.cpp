@@ -1,15 +1,21 @@
 #include "proxy/proxy_list.h"
 
+#include <filesystem>
 #include <memory>
 
+#include "broker/client/broker_client.h"
 #include "options/option_registry.h"
 #include "options/options.h"
+#include "options/options_file.h"
 #include "options/page_helpers.h"
 #include "platform/base/format.h"
 #include "platform/base/text.h"
 #include "platform/html/html_element.h"
+#include "platform/system/file_operations.h"
+#include "platform/system/temp_files.h"
 #include "platform/ui/message_box.h"
 #include "proxy/proxy_table.h"
+#include "proxy/proxy_text_file.h"
 
 namespace lumexo {
 namespace {
@@ -81,12 +87,14 @@ void ProxyValueC::LoadStoredForm(std::u16string_view data) {
 ProxyListC::ProxyListC(OptionsC* options,
                        ProxyManagerC* manager,
                        HWND ownerWindow,
-                       AddProxyDialogRunner runAddDialog)
+                       AddProxyDialogRunner runAddDialog,
+                       ProxyFileDialogRunner runFileDialog)
     : m_options(options),
       m_manager(manager),
       m_value(ValueKind::kProxy, std::make_unique<ProxyValueC>(manager)),
       m_ownerWindow(ownerWindow),
-      m_runAddDialog(std::move(runAddDialog)) {}
+      m_runAddDialog(std::move(runAddDialog)),
+      m_runFileDialog(std::move(runFileDialog)) {}
 
 void ProxyListC::WriteToPage(IWebBrowser2* browser) {
     if (HtmlElement* div = FindDiv(browser, kProxyListDiv))
@@ -117,6 +125,57 @@ std::optional<std::u16string> ProxyListC::ReadTestPage(IWebBrowser2* browser,
         return std::nullopt;
     }
     return page;
+}
+
+void ProxyListC::Import(IWebBrowser2* browser, HWND owner) {
+    const std::optional<std::u16string> path =
+        m_runFileDialog ? m_runFileDialog(owner, ProxyFileAction::kImport) : std::nullopt;
+    if (!path)
+        return;
+    std::optional<std::string> bytes = ReadWholeFile(*path);
+    if (!bytes) {
+        // Reading gives nothing for an empty file too, which merely holds no address.
+        std::error_code error;
+        if (std::filesystem::file_size(U8(*path), error) != 0 || error) {
+            MessageBox(owner, kProxyFileAccessError, kImportProxiesTitle, MB_OK | MB_ICONWARNING);
+            return;
+        }
+        bytes.emplace();
+    }
+    const ProxyTextFile file = ParseProxyText(*bytes);
+    if (!file.addresses.empty()) {
+        // One notification, so the context saves the list once; it is due even when every
+        // address was listed already, since those moved to the end.
+        ProxyManagerC::ListChangeBatch batch(*m_manager);
+        for (const std::u16string& address : file.addresses)
+            m_manager->AddProxy(address, 0);
+        m_manager->NotifyListChanged();
+    }
+    WriteToPage(browser);
+    if (file.addresses.empty() && file.badLines.empty()) {
+        MessageBox(owner, kProxyFileNoAddress, kImportProxiesTitle, MB_OK | MB_ICONWARNING);
+    } else if (!file.badLines.empty()) {
+        const std::u16string text = Format(u"%d address%s imported; these lines were skipped:\n\n",
+                                           static_cast<int>(file.addresses.size()),
+                                           file.addresses.size() == 1 ? u"" : u"es") +
+                                    BadProxyLinesMessage(file.badLines, kBadLinesShown);
+        MessageBox(owner, text, kImportProxiesTitle, MB_OK | MB_ICONWARNING);
+    }
+}
+
+void ProxyListC::Export(HWND owner) {
+    for (;;) {
+        const std::optional<std::u16string> path =
+            m_runFileDialog ? m_runFileDialog(owner, ProxyFileAction::kExport) : std::nullopt;
+        if (!path)
+            return;
+        if (FileExists(*path) &&
+            MessageBox(owner, kReplaceQuestion, kExportProxiesTitle, MB_YESNO) != IDYES)
+            continue;
+        if (SaveBytesToFile(ProxyTextOf(*m_manager), *path, u"txt", kBrokerId))
+            return;
+        MessageBox(owner, kProxyFileExportError, kExportProxiesTitle, MB_OK | MB_ICONWARNING);
+    }
 }
 
 ProxyC* ProxyListC::EntryOfEvent(std::u16string_view pageUrlBase,
@@ -159,6 +218,14 @@ bool ProxyListC::HandleEvent(IWebBrowser2* browser,
             m_manager->AddProxy(answer.address + u":" + answer.port, 0);
             WriteToPage(browser);
         }
+        return true;
+    }
+    if (UrlMatches(pageUrlBase, u"OnImport", url)) {
+        Import(browser, owner);
+        return true;
+    }
+    if (UrlMatches(pageUrlBase, u"OnExport", url)) {
+        Export(owner);
         return true;
     }
     if (UrlMatches(pageUrlBase, u"OnTestAll", url)) {

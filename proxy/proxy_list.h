@@ -24,6 +24,14 @@ inline constexpr std::u16string_view kProxyListDiv = u"ProxyList";
 inline constexpr std::u16string_view kNoTestPageText =
     u"Please specify a test page in the options section.";
 inline constexpr std::u16string_view kProxyPageTitle = u"Proxy Servers";
+inline constexpr std::u16string_view kImportProxiesTitle = u"Import Proxies";
+inline constexpr std::u16string_view kExportProxiesTitle = u"Export Proxies";
+inline constexpr std::u16string_view kProxyFileAccessError = u"Unable to access file.";
+inline constexpr std::u16string_view kProxyFileNoAddress = u"The file holds no host:port address.";
+inline constexpr std::u16string_view kProxyFileExportError =
+    u"The proxy list could not be written to the file.";
+// Bad lines named one by one in the import's message; the rest are counted.
+inline constexpr std::size_t kBadLinesShown = 10;
 
 // The inner value of the list option: the manager's live entries in their stored form.
 class ProxyValueC final : public InnerBaseC {
@@ -51,12 +59,19 @@ struct AddProxyAnswer {
 };
 using AddProxyDialogRunner = std::function<AddProxyAnswer(HWND ownerWindow)>;
 
+// Which file the proxies page asks for: one to import from or one to export to.
+enum class ProxyFileAction { kImport, kExport };
+// Answers the chosen path, or nothing when the user cancelled.
+using ProxyFileDialogRunner =
+    std::function<std::optional<std::u16string>(HWND ownerWindow, ProxyFileAction action)>;
+
 class ProxyListC final : public OptionI, public ProxyPageCellsI {
   public:
     ProxyListC(OptionsC* options,
                ProxyManagerC* manager,
                HWND ownerWindow,
-               AddProxyDialogRunner runAddDialog);
+               AddProxyDialogRunner runAddDialog,
+               ProxyFileDialogRunner runFileDialog);
 
     OptionType GetType() const override { return OptionType::kProxyList; }
     std::u16string GetName() const override { return std::u16string(kProxyListOption); }
@@ -76,6 +91,11 @@ class ProxyListC final : public OptionI, public ProxyPageCellsI {
     void RedrawEnableCell(IWebBrowser2* browser, ProxyC& entry) override;
 
   private:
+    // "OnImport": merges the addresses of a chosen text file into the list as adding does,
+    // saves it once and redraws; bad lines are named in a message.
+    void Import(IWebBrowser2* browser, HWND owner);
+    // "OnExport": writes the live addresses to a chosen text file, asking before replacing one.
+    void Export(HWND owner);
     // The test options as the page shows them now: the page, or nothing when it is empty (the
     // user has then been told).
     std::optional<std::u16string> ReadTestPage(IWebBrowser2* browser,
@@ -92,6 +112,7 @@ class ProxyListC final : public OptionI, public ProxyPageCellsI {
     OptionValueC m_value;
     HWND m_ownerWindow;
     AddProxyDialogRunner m_runAddDialog;
+    ProxyFileDialogRunner m_runFileDialog;
 };
 
 }  // namespace lumexo

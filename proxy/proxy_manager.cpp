@@ -161,7 +161,22 @@ void ProxyManagerC::Harvest(HWND ownerWindow, IWebBrowser2* browser) {
     HarvestIntoList(*this, m_pageReader.get(), ownerWindow, browser);
 }
 
+ProxyManagerC::ListChangeBatch::ListChangeBatch(ProxyManagerC& manager) : m_manager(manager) {
+    ++m_manager.m_batchDepth;
+}
+
+ProxyManagerC::ListChangeBatch::~ListChangeBatch() {
+    if (--m_manager.m_batchDepth == 0 && m_manager.m_batchChanged) {
+        m_manager.m_batchChanged = false;
+        m_manager.NotifyListChanged();
+    }
+}
+
 void ProxyManagerC::NotifyListChanged() {
+    if (m_batchDepth > 0) {
+        m_batchChanged = true;
+        return;
+    }
     // A copy: a watcher may add or remove watchers while it is told.
     const std::vector<ProxyWatcherI*> watchers(m_watchers.begin(), m_watchers.end());
     for (ProxyWatcherI* watcher : watchers) {

@@ -107,6 +107,19 @@ class ProxyManagerC final : public ProxyManagerI {
     void NotifyListChanged();
     void NotifyCurrentProxyChanged();
 
+    // Gathers the list-changed notifications of many changes in a row (an import) into one,
+    // sent when the outermost batch ends and any was due, so the list is saved once.
+    class ListChangeBatch {
+      public:
+        explicit ListChangeBatch(ProxyManagerC& manager);
+        ~ListChangeBatch();
+        ListChangeBatch(const ListChangeBatch&) = delete;
+        ListChangeBatch& operator=(const ListChangeBatch&) = delete;
+
+      private:
+        ProxyManagerC& m_manager;
+    };
+
     // Whether `download` is byte for byte the reference copy of `page`, which is fetched
     // without a proxy on first use and kept. Called by test threads with their entry locked.
     bool MatchesReference(std::u16string_view page, int timeoutSeconds, DownloadBuffer* download) {
@@ -132,6 +145,8 @@ class ProxyManagerC final : public ProxyManagerI {
     ProxyC* m_current = nullptr;
     ProxyPageCellsI* m_cells = nullptr;
     int m_lastHandle = 0;
+    int m_batchDepth = 0;
+    bool m_batchChanged = false;
     // The page reader of Harvest, made by Init.
     std::unique_ptr<HtmlParserI> m_pageReader;
 };

@@ -6,13 +6,16 @@
 #include "platform/browser/web_browser.h"
 #include "platform/html/html_element.h"
 #include "proxy/dlg_add_proxy.h"
+#include "proxy/proxy_file_dialog.h"
 #include "proxy/proxy_selection.h"
 #include "toolband/engine/module_path.h"
 
 namespace lumexo {
 
-ProxyPageFeaturesC::ProxyPageFeaturesC(AddProxyDialogRunner runAddDialog)
-    : m_runAddDialog(runAddDialog ? std::move(runAddDialog) : RunAddProxyDialog) {}
+ProxyPageFeaturesC::ProxyPageFeaturesC(AddProxyDialogRunner runAddDialog,
+                                       ProxyFileDialogRunner runFileDialog)
+    : m_runAddDialog(runAddDialog ? std::move(runAddDialog) : RunAddProxyDialog),
+      m_runFileDialog(runFileDialog ? std::move(runFileDialog) : RunProxyFileDialog) {}
 
 ProxyPageFeaturesC::~ProxyPageFeaturesC() {
     StopWatching();
@@ -31,7 +34,7 @@ void ProxyPageFeaturesC::SetUp(const ProxyFeaturesSetUp& setUp) {
                          OptionValueC(std::u16string()), true);
     m_options->AddOption(kProxyTimeOutOption, InFile::kNo, OptionType::kInt, OptionValueC(0), true);
     auto list = std::make_unique<ProxyListC>(m_options.get(), m_manager.get(), setUp.ownerWindow,
-                                             m_runAddDialog);
+                                             m_runAddDialog, m_runFileDialog);
     m_manager->SetPageCells(list.get());
     m_options->AddOptionObject(kProxyListOption, std::move(list), true);
     m_watcher = setUp.watcher;

@@ -24,8 +24,10 @@ inline constexpr std::u16string_view kProxyTimeOutOption = u"ProxyTimeOut";
 
 class ProxyPageFeaturesC final : public ProxyFeaturesI {
   public:
-    // `runAddDialog` asks for a proxy by hand; the Add Proxy Server dialog when none is given.
-    explicit ProxyPageFeaturesC(AddProxyDialogRunner runAddDialog = {});
+    // `runAddDialog` asks for a proxy by hand, `runFileDialog` for the file of an import or
+    // export; the product's dialogs when none is given.
+    explicit ProxyPageFeaturesC(AddProxyDialogRunner runAddDialog = {},
+                                ProxyFileDialogRunner runFileDialog = {});
     ~ProxyPageFeaturesC() override;
 
     // The container and the manager, once SetUp made them.
@@ -61,6 +63,7 @@ class ProxyPageFeaturesC final : public ProxyFeaturesI {
     void NoteStoredList();
 
     AddProxyDialogRunner m_runAddDialog;
+    ProxyFileDialogRunner m_runFileDialog;
     ProxyWatcherI* m_watcher = nullptr;
     CommandC* m_selectProxy = nullptr;
     std::optional<std::u16string> m_lastStoredList;

@@ -1,6 +1,8 @@
 // The reference copies of the test pages: each page fetched once without a proxy and kept, to
 // which every download through a proxy under test is compared byte for byte.
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -13,21 +15,26 @@
 namespace lumexo {
 namespace {
 
-std::vector<std::uint8_t> BytesOf(DownloadBuffer& buffer) {
-    std::vector<std::uint8_t> bytes(static_cast<size_t>(buffer.Size()));
-    if (!bytes.empty() && buffer.CopyOut(bytes.data(), static_cast<int>(bytes.size())) < 0)
-        bytes.clear();
-    return bytes;
-}
+// The bytes compared at a time: two of these are all the memory a comparison takes, however
+// large the page (a body past the buffer's memory limit is read from its file).
+constexpr int kCompareChunk = 64 * 1024;
 
-bool SameContent(DownloadBuffer& a, DownloadBuffer& b) {
-    if (a.Size() != b.Size())
+bool SameContent(const DownloadBuffer& a, const DownloadBuffer& b) {
+    const int size = a.Size();
+    if (size != b.Size())
         return false;
-    if (a.Size() == 0)
-        return true;
-    const std::vector<std::uint8_t> bytesA = BytesOf(a);
-    const std::vector<std::uint8_t> bytesB = BytesOf(b);
-    return bytesA.size() == static_cast<size_t>(a.Size()) && bytesA == bytesB;
+    std::vector<std::uint8_t> chunkA(static_cast<size_t>(std::min(size, kCompareChunk)));
+    std::vector<std::uint8_t> chunkB(chunkA.size());
+    for (int offset = 0; offset < size;) {
+        const int count = std::min(kCompareChunk, size - offset);
+        // A body that cannot be read back is not the same as any other.
+        if (a.ReadAt(offset, chunkA.data(), count) != count ||
+            b.ReadAt(offset, chunkB.data(), count) != count ||
+            std::memcmp(chunkA.data(), chunkB.data(), static_cast<size_t>(count)) != 0)
+            return false;
+        offset += count;
+    }
+    return true;
 }
 
 }  // namespace
@@ -37,18 +44,24 @@ ReferenceComparison ProxyManagerC::CompareWithReference(std::u16string_view page
                                                         DownloadBuffer* download) {
     if (!download)
         return ReferenceComparison::kDiffers;
-    // Held through the comparison as well: reading a copy out may bring it back from its file
-    // into memory, which two test threads must not do at once.
-    std::lock_guard lock(m_referenceLock);
-    auto found = m_references.find(std::u16string(page));
-    if (found == m_references.end()) {
-        DownloadBuffer* reference = FetchReference(timeoutSeconds, page);
-        if (!reference)
-            return ReferenceComparison::kNoReference;
-        found = m_references.emplace(std::u16string(page), reference).first;
+    RefPtr<DownloadBuffer> reference;
+    {
+        std::lock_guard lock(m_referenceLock);
+        auto found = m_references.find(std::u16string(page));
+        if (found == m_references.end()) {
+            DownloadBuffer* fetched = FetchReference(timeoutSeconds, page);
+            if (!fetched)
+                return ReferenceComparison::kNoReference;
+            found = m_references.emplace(std::u16string(page), fetched).first;
+        }
+        reference = RefPtr<DownloadBuffer>(found->second);
     }
-    return SameContent(*found->second, *download) ? ReferenceComparison::kSame
-                                                  : ReferenceComparison::kDiffers;
+    if (!reference)
+        return ReferenceComparison::kNoReference;
+    // Compared outside the lock: reading a body changes nothing in it, so tests of the same
+    // page compare at the same time.
+    return SameContent(*reference, *download) ? ReferenceComparison::kSame
+                                              : ReferenceComparison::kDiffers;
 }
 
 DownloadBuffer* ProxyManagerC::FetchReference(int timeoutSeconds, std::u16string_view url) {
@@ -65,14 +78,12 @@ DownloadBuffer* ProxyManagerC::FetchReference(int timeoutSeconds, std::u16string
     }
     WatchTransfer(connection, 0, {}, nullptr);
     RunMonitor();
-    DownloadBuffer* buffer = nullptr;
-    if (GetRequestStatus(connection) == 0) {
+    RefPtr<DownloadBuffer> buffer;
+    if (GetRequestStatus(connection) == 0)
         buffer = GetResultBuffer(connection);
-        if (buffer)
-            buffer->AddRef();
-    }
     CloseConnection(connection);
-    return buffer;
+    // The caller owns the one reference handed over.
+    return buffer.Detach();
 }
 
 }  // namespace lumexo

@@ -122,7 +122,7 @@ ProxyTestState ProxyC::MeasureThroughProxy(TestOutcome& outcome) {
             outcome.failure = TransferFailure(status);
         } else {
             switch (m_manager->CompareWithReference(m_testPage, m_timeoutSeconds,
-                                                    GetResultBuffer(m_connection))) {
+                                                    GetResultBuffer(m_connection).Get())) {
                 case ReferenceComparison::kSame:
                     m_speed = tracer.SpeedKBps();
                     result = kMeasured;

@@ -10,8 +10,12 @@ void ByteQueue::Append(const char* data, std::size_t count) {
     while (count > 0) {
         if (m_blocks.empty() || m_blocks.back().end == kBlockBytes) {
             Block block;
-            if (m_spare)
-                block.bytes = std::move(m_spare);
+            if (!m_spares.empty()) {
+                block.bytes = std::move(m_spares.back());
+                m_spares.pop_back();
+            } else {
+                block.bytes.reset(new char[kBlockBytes]);
+            }
             m_blocks.push_back(std::move(block));
         }
         Block& last = m_blocks.back();
@@ -32,7 +36,7 @@ std::size_t ByteQueue::Take(char* out, std::size_t count) {
         first.begin += n;
         taken += n;
         if (first.begin == first.end && (first.end == kBlockBytes || m_blocks.size() > 1)) {
-            m_spare = std::move(first.bytes);
+            m_spares.push_back(std::move(first.bytes));
             m_blocks.pop_front();
         } else if (first.begin == first.end) {
             first.begin = first.end = 0;  // the only block, emptied: refill it from the start

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace lumexo::inet {
 
@@ -22,12 +23,15 @@ class ByteQueue {
   private:
     static constexpr std::size_t kBlockBytes = 64 * 1024;
     struct Block {
-        std::unique_ptr<char[]> bytes{new char[kBlockBytes]};
+        std::unique_ptr<char[]> bytes;
         std::size_t begin = 0;  // first unread byte
         std::size_t end = 0;    // one past the last written byte
     };
     std::deque<Block> m_blocks;
-    std::unique_ptr<char[]> m_spare;  // one emptied block kept for the next append
+    // Emptied blocks kept for the next appends: a queue that fills and drains again and again
+    // reuses the same memory instead of having fresh pages mapped in (and faulted) each time.
+    // They number at most the most blocks the queue ever held.
+    std::vector<std::unique_ptr<char[]>> m_spares;
     std::size_t m_size = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/inet/cookie_parser.h"
 #include "platform/inet/inet_queries.h"
 #include "platform/inet/session_cookies.h"
+#include "platform/sqlite/sqlite_database.h"
 #include "platform/url/url_crack.h"
 
 namespace lumexo::inet {
@@ -77,7 +78,9 @@ CookieStore::CookieStore(std::shared_ptr<InetDatabase> database, const WallClock
 std::unique_ptr<CookieStore> CookieStore::ForProfile() {
     WatchEndOfBrowserSession();
     std::shared_ptr<InetDatabase> database = InetDatabase::ForProfile();
-    if (!database)
+    // Session cookies of a session that another process ended (the broker that changed the
+    // proxy) are never handed out.
+    if (!database || !CatchUpEndOfBrowserSession(*database))
         return nullptr;
     return std::make_unique<CookieStore>(std::move(database), SystemWallClock());
 }
@@ -112,27 +115,27 @@ bool CookieStore::SetCookie(std::u16string_view url,
 
     auto lock = m_database->Lock();
     if (expires && *expires <= nowSeconds) {
-        Statement erase = m_database->Use(inet_sql::kDeleteCookie);
+        sql::Statement erase = m_database->Prepare(inet_sql::kDeleteCookie);
         if (!erase)
             return false;
-        erase.BindText(1, domain);
-        erase.BindText(2, path);
-        erase.BindText(3, cookie->name);
+        BindText(erase, 1, domain);
+        BindText(erase, 2, path);
+        BindText(erase, 3, cookie->name);
         return erase.Step() == SQLITE_DONE;
     }
-    Statement upsert = m_database->Use(inet_sql::kUpsertCookie);
+    sql::Statement upsert = m_database->Prepare(inet_sql::kUpsertCookie);
     if (!upsert)
         return false;
-    upsert.BindText(1, domain);
-    upsert.BindText(2, path);
-    upsert.BindText(3, cookie->name);
-    upsert.BindText(4, cookie->value);
+    BindText(upsert, 1, domain);
+    BindText(upsert, 2, path);
+    BindText(upsert, 3, cookie->name);
+    BindText(upsert, 4, cookie->value);
     if (expires)
-        upsert.BindInt(5, *expires);
+        upsert.Bind(5, *expires);
     else
         upsert.BindNull(5);
-    upsert.BindInt(6, cookie->secure ? 1 : 0);
-    upsert.BindInt(7, static_cast<std::int64_t>(FileTimeFromUnixMs(nowMs)));
+    upsert.Bind(6, cookie->secure ? 1 : 0);
+    upsert.Bind(7, static_cast<std::int64_t>(FileTimeFromUnixMs(nowMs)));
     return upsert.Step() == SQLITE_DONE;
 }
 
@@ -143,31 +146,31 @@ std::optional<std::u16string> CookieStore::CookieText(std::u16string_view url) {
     const std::int64_t nowSeconds = m_clock.NowUnixMs() / 1000;
     auto lock = m_database->Lock();
     {
-        Statement purge = m_database->Use(inet_sql::kDeleteExpiredCookies);
+        sql::Statement purge = m_database->Prepare(inet_sql::kDeleteExpiredCookies);
         if (!purge)
             return std::nullopt;
-        purge.BindInt(1, nowSeconds);
+        purge.Bind(1, nowSeconds);
         if (purge.Step() != SQLITE_DONE)
             return std::nullopt;
     }
-    Statement select = m_database->Use(inet_sql::kCookiesForHost);
+    sql::Statement select = m_database->Prepare(inet_sql::kCookiesForHost);
     if (!select)
         return std::nullopt;
-    select.BindText(1, scope->host);
-    select.BindInt(2, nowSeconds);
+    BindText(select, 1, scope->host);
+    select.Bind(2, nowSeconds);
     std::u16string text;
     int rc;
     while ((rc = select.Step()) == SQLITE_ROW) {
-        if (!PathMatches(scope->path, select.ColumnText(1)))
+        if (!PathMatches(scope->path, ColumnText(select, 1)))
             continue;
         if (select.ColumnInt(4) != 0 && !scope->secure)
             continue;
         if (!text.empty())
             text += u"; ";
-        std::u16string name = select.ColumnText(2);
+        std::u16string name = ColumnText(select, 2);
         if (!name.empty())
             text += name + u"=";
-        text += select.ColumnText(3);
+        text += ColumnText(select, 3);
     }
     if (rc != SQLITE_DONE || text.empty())
         return std::nullopt;
@@ -182,12 +185,12 @@ bool CookieStore::DropSessionCookies() {
 std::vector<CookieGroup> CookieStore::Groups() {
     std::vector<CookieGroup> groups;
     auto lock = m_database->Lock();
-    Statement select = m_database->Use(inet_sql::kCookieGroups);
+    sql::Statement select = m_database->Prepare(inet_sql::kCookieGroups);
     if (!select)
         return groups;
-    select.BindInt(1, m_clock.NowUnixMs() / 1000);
+    select.Bind(1, m_clock.NowUnixMs() / 1000);
     while (select.Step() == SQLITE_ROW) {
-        groups.push_back({select.ColumnText(0), select.ColumnText(1),
+        groups.push_back({ColumnText(select, 0), ColumnText(select, 1),
                           static_cast<int>(select.ColumnInt(2)),
                           static_cast<std::uint64_t>(select.ColumnInt(3))});
     }
@@ -197,12 +200,12 @@ std::vector<CookieGroup> CookieStore::Groups() {
 std::optional<CookieGroup> CookieStore::FindGroup(std::u16string_view domain,
                                                   std::u16string_view path) {
     auto lock = m_database->Lock();
-    Statement select = m_database->Use(inet_sql::kCookieGroup);
+    sql::Statement select = m_database->Prepare(inet_sql::kCookieGroup);
     if (!select)
         return std::nullopt;
-    select.BindText(1, domain);
-    select.BindText(2, path);
-    select.BindInt(3, m_clock.NowUnixMs() / 1000);
+    BindText(select, 1, domain);
+    BindText(select, 2, path);
+    select.Bind(3, m_clock.NowUnixMs() / 1000);
     if (select.Step() != SQLITE_ROW || select.ColumnInt(0) == 0)
         return std::nullopt;
     return CookieGroup{std::u16string(domain), std::u16string(path),
@@ -212,11 +215,11 @@ std::optional<CookieGroup> CookieStore::FindGroup(std::u16string_view domain,
 
 bool CookieStore::DeleteGroup(std::u16string_view domain, std::u16string_view path) {
     auto lock = m_database->Lock();
-    Statement erase = m_database->Use(inet_sql::kDeleteCookieGroup);
+    sql::Statement erase = m_database->Prepare(inet_sql::kDeleteCookieGroup);
     if (!erase)
         return false;
-    erase.BindText(1, domain);
-    erase.BindText(2, path);
+    BindText(erase, 1, domain);
+    BindText(erase, 2, path);
     if (erase.Step() != SQLITE_DONE)
         return false;
     return m_database->Changes() > 0;

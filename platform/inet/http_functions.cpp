@@ -1,5 +1,7 @@
 #include "platform/inet/http_functions.h"
 
+#include <cstring>
+
 #include "platform/base/text.h"
 #include "platform/inet/http_request.h"
 #include "platform/inet/http_session.h"
@@ -261,6 +263,24 @@ bool InternetSetOption(HINTERNET handle, DWORD option, const void* buffer, DWORD
             std::static_pointer_cast<Request>(object)->SetReceiveTimeout(ms);
             break;
     }
+    return true;
+}
+
+bool InternetQueryOption(HINTERNET handle, DWORD option, void* buffer, DWORD* length) {
+    std::shared_ptr<InternetObject> object = HandleTable::Instance().Find(handle);
+    if (!object)
+        return Fail(ERROR_INVALID_HANDLE);
+    if (option != INTERNET_OPTION_LAST_BODY_TICK || object->kind() != InternetObject::Kind::Request)
+        return Fail(ERROR_INTERNET_INVALID_OPTION);
+    if (!length)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const std::uint64_t tick = std::static_pointer_cast<Request>(object)->LastBodyTick();
+    if (!buffer || *length < sizeof tick) {
+        *length = sizeof tick;
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    std::memcpy(buffer, &tick, sizeof tick);
+    *length = sizeof tick;
     return true;
 }
 

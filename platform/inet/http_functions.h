@@ -117,6 +117,16 @@ bool HttpQueryInfo(HINTERNET request,
 // notifications (proxy_settings.h).
 bool InternetSetOption(HINTERNET handle, DWORD option, const void* buffer, DWORD length);
 
+// This library's own query option: on a request, the tick (GetTickCount64, a 64-bit unsigned
+// value) at which its last body bytes arrived from the connection, 0 before any. Unlike the
+// moment a reader takes them, it does not depend on how often the reader looks.
+inline constexpr DWORD INTERNET_OPTION_LAST_BODY_TICK = 0x10001;
+
+// Answers INTERNET_OPTION_LAST_BODY_TICK of a request into `buffer` (`*length` bytes, set to
+// the size written or needed). ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_HANDLE, and
+// ERROR_INTERNET_INVALID_OPTION for any other option or handle kind.
+bool InternetQueryOption(HINTERNET handle, DWORD option, void* buffer, DWORD* length);
+
 bool InternetCloseHandle(HINTERNET handle);
 
 }  // namespace lumexo

@@ -383,6 +383,11 @@ void Request::SetReceiveTimeout(DWORD ms) {
     m_session->Wake();
 }
 
+std::uint64_t Request::LastBodyTick() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastBodyTick;
+}
+
 void Request::OnClose() {
     m_session->StopTransfer(shared_from_this());
 }
@@ -753,8 +758,17 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
         request->m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
+    if (request->m_pending == Pending::End && request->m_headersDone) {
+        // The head is complete but its completion waits for this read of the connection to
+        // end, which on a fast link takes megabytes. Held back until the completion is out, so
+        // the caller starts reading while the rest of the body arrives.
+        request->m_paused = true;
+        request->m_wantResume = true;
+        request->m_session->Wake();
+        return CURL_WRITEFUNC_PAUSE;
+    }
     request->m_queue.Append(data, bytes);
-    request->m_lastActivityMs = request->Now();
+    request->m_lastActivityMs = request->m_lastBodyTick = request->Now();
     if (request->m_cacheFd)
         request->WriteCacheFile(data, bytes);
     return bytes;

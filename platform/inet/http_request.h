@@ -60,6 +60,9 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     bool Read(void* buffer, DWORD toRead, DWORD* read, LSTATUS* error);
     bool QueryInfo(DWORD level, void* buffer, DWORD* length, DWORD* index, LSTATUS* error);
     void SetReceiveTimeout(DWORD ms);
+    // The tick (GetTickCount64) at which the last body bytes came off the connection; 0 before
+    // any. A reader that takes the bytes later still learns when the transfer really ended.
+    std::uint64_t LastBodyTick() const;
 
     void OnClose() override;
 
@@ -129,6 +132,7 @@ class Request final : public InternetObject, public std::enable_shared_from_this
 
     // Body bytes received and not yet read.
     ByteQueue m_queue;
+    std::uint64_t m_lastBodyTick = 0;
     bool m_paused = false;
     bool m_wantResume = false;
 

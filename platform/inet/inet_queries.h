@@ -11,6 +11,9 @@
 //   cache_entries(url, type, local_file, size, last_access, last_modified, headers)
 //       one row per file or history entry of the URL cache. Cookie entries are not stored:
 //       they are derived from `cookies`, one per (domain, path).
+//   session_end(id, version)
+//       one row (id 1): the profile's end-of-session version whose session cookies this store
+//       has dropped (platform/inet/session_cookies.h).
 
 namespace lumexo::inet_sql {
 
@@ -33,6 +36,9 @@ CREATE TABLE IF NOT EXISTS cache_entries(
   last_access INTEGER NOT NULL,
   last_modified INTEGER NOT NULL,
   headers TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS session_end(
+  id INTEGER PRIMARY KEY CHECK(id = 1),
+  version TEXT NOT NULL);
 )sql";
 
 // Cookies --------------------------------------------------------------------------------------
@@ -60,6 +66,12 @@ inline constexpr const char kCookiesForHost[] =
     "ORDER BY length(path) DESC, length(domain) DESC, id ASC";
 
 inline constexpr const char kDeleteSessionCookies[] = "DELETE FROM cookies WHERE expires IS NULL";
+
+inline constexpr const char kSessionEndSeen[] = "SELECT version FROM session_end WHERE id = 1";
+
+inline constexpr const char kRecordSessionEnd[] =
+    "INSERT INTO session_end(id, version) VALUES(1, ?1) "
+    "ON CONFLICT(id) DO UPDATE SET version = excluded.version";
 
 inline constexpr const char kCookieGroups[] =
     "SELECT domain, path, COUNT(*), MAX(last_access) FROM cookies "

@@ -71,18 +71,20 @@ NotificationState& Notifications() {
     return state;
 }
 
+// The versions shared by the processes of a profile, one small file each.
 constexpr const char* kSettingsVersionFile = "/inet-settings-version";
+constexpr const char* kSessionEndVersionFile = "/inet-session-end-version";
 
-std::string SettingsVersionPath() {
+std::string VersionPath(const char* file) {
     const std::string profile = ProfileDirectory();
-    return profile.empty() ? std::string() : profile + kSettingsVersionFile;
+    return profile.empty() ? std::string() : profile + file;
 }
 
 // Writes a token no other notification writes (process, time, sequence) and renames it into
 // place, so that a reader sees the old token or the new one, never a mix.
-bool MoveSettingsVersion() {
+bool MoveVersion(const char* file) {
     static std::atomic<unsigned long long> sequence{0};
-    const std::string path = SettingsVersionPath();
+    const std::string path = VersionPath(file);
     if (path.empty())
         return false;
     const std::string token =
@@ -101,6 +103,17 @@ bool MoveSettingsVersion() {
         return false;
     }
     return true;
+}
+
+std::string ReadVersion(const char* file) {
+    const std::string path = VersionPath(file);
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[128];
+    const ssize_t size = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : std::string();
 }
 
 void SetError(LSTATUS* out, LSTATUS error) {
@@ -201,8 +214,11 @@ bool InternetSetNotification(DWORD option) {
     if (option != INTERNET_OPTION_REFRESH && option != INTERNET_OPTION_SETTINGS_CHANGED &&
         option != INTERNET_OPTION_END_BROWSER_SESSION)
         return false;
+    // The version moves before the observers run, so that a store brought up to date by one
+    // of them records this end of session as seen.
     const bool versionMoved =
-        option == INTERNET_OPTION_END_BROWSER_SESSION || MoveSettingsVersion();
+        MoveVersion(option == INTERNET_OPTION_END_BROWSER_SESSION ? kSessionEndVersionFile
+                                                                  : kSettingsVersionFile);
     std::map<int, SettingsObserver> observers;
     {
         NotificationState& state = Notifications();
@@ -217,14 +233,11 @@ bool InternetSetNotification(DWORD option) {
 }
 
 std::string SharedSettingsVersion() {
-    const std::string path = SettingsVersionPath();
-    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    char buffer[128];
-    const ssize_t size = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return size > 0 ? std::string(buffer, static_cast<std::size_t>(size)) : std::string();
+    return ReadVersion(kSettingsVersionFile);
+}
+
+std::string SharedSessionEndVersion() {
+    return ReadVersion(kSessionEndVersionFile);
 }
 
 int AddSettingsObserver(SettingsObserver observer) {

@@ -68,8 +68,9 @@ bool SetPerConnectionOptions(const PerConnOptionList& list, LSTATUS* error = nul
 // The settings notifications: INTERNET_OPTION_REFRESH, _SETTINGS_CHANGED and
 // _END_BROWSER_SESSION. They are recorded and handed to the observers of this process (the
 // HTTP side re-reads its proxy settings and drops session cookies); a refresh or a settings
-// change also moves the shared settings version. Unknown options, or a version that could not
-// be moved: false.
+// change also moves the shared settings version, an end of session the shared session-end
+// version (before the observers run). Unknown options, or a version that could not be moved:
+// false.
 bool InternetSetNotification(DWORD option);
 
 // Observers of the notifications, called on the notifying thread. Returns an id for removal.
@@ -82,6 +83,13 @@ void RemoveSettingsObserver(int id);
 // when the broker changed its proxy) re-reads the preconfigured settings before its next
 // request. An empty text before the first notification of the profile.
 std::string SharedSettingsVersion();
+
+// The end-of-session version shared by every process of the profile: an end-of-session
+// notification made in any process moves it, so that every cookie store of the profile (the
+// low-integrity one of a Protected Mode browser among them, when the broker ended the session)
+// drops its session cookies before it is next used (platform/inet/session_cookies.h). An empty
+// text before the first end of session of the profile.
+std::string SharedSessionEndVersion();
 
 // How many notifications of `option` this process has made, for diagnostics and tests.
 std::uint64_t SettingsNotificationCount(DWORD option);

@@ -2,11 +2,52 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
-#include "platform/inet/cookie_store.h"
+#include "platform/base/text.h"
+#include "platform/inet/inet_database.h"
+#include "platform/inet/inet_queries.h"
 #include "platform/inet/proxy_settings.h"
 
 namespace lumexo::inet {
+namespace {
+
+enum class SeenVersion { Current, Behind, Failed };
+enum class DropWhen { Behind, Always };
+
+// Whether the store has dropped its session cookies for `version`. Called under the lock.
+SeenVersion CompareSeen(InetDatabase& database, const std::u16string& version) {
+    Statement select = database.Use(inet_sql::kSessionEndSeen);
+    if (!select)
+        return SeenVersion::Failed;
+    const int rc = select.Step();
+    if (rc == SQLITE_DONE)  // a store that never saw an end of session
+        return version.empty() ? SeenVersion::Current : SeenVersion::Behind;
+    if (rc != SQLITE_ROW)
+        return SeenVersion::Failed;
+    return select.ColumnText(0) == version ? SeenVersion::Current : SeenVersion::Behind;
+}
+
+// Drops the session cookies and records `version`, in one transaction with a fresh look at the
+// recorded version: another process sharing the store may have caught up in the meantime.
+bool DropFor(InetDatabase& database, const std::u16string& version, DropWhen when) {
+    return database.InTransaction([&] {
+        const SeenVersion seen = CompareSeen(database, version);
+        if (seen == SeenVersion::Failed)
+            return false;
+        if (seen == SeenVersion::Current && when == DropWhen::Behind)
+            return true;
+        if (database.Exec(inet_sql::kDeleteSessionCookies) != SQLITE_OK)
+            return false;
+        Statement record = database.Use(inet_sql::kRecordSessionEnd);
+        if (!record)
+            return false;
+        record.BindText(1, version);
+        return record.Step() == SQLITE_DONE;
+    });
+}
+
+}  // namespace
 
 void WatchEndOfBrowserSession() {
     static std::once_flag once;
@@ -14,11 +55,32 @@ void WatchEndOfBrowserSession() {
         AddSettingsObserver([](DWORD option) {
             if (option != INTERNET_OPTION_END_BROWSER_SESSION)
                 return;
-            // A store that cannot be opened has no session cookies to drop.
-            if (std::unique_ptr<CookieStore> store = CookieStore::ForProfile())
-                store->DropSessionCookies();
+            // A store that cannot be opened has no session cookies to drop. The notification
+            // drops this process's session cookies even when the shared version could not be
+            // moved (the other stores then learn of it only from a later end of session). A
+            // failed drop leaves the old version recorded, so the next CatchUp retries it.
+            std::shared_ptr<InetDatabase> database = InetDatabase::ForProfile();
+            if (!database)
+                return;
+            auto lock = database->Lock();
+            [[maybe_unused]] const bool dropped =
+                DropFor(*database, Utf8ToUtf16(SharedSessionEndVersion()), DropWhen::Always);
         });
     });
+}
+
+bool CatchUpEndOfBrowserSession(InetDatabase& database) {
+    const std::u16string version = Utf8ToUtf16(SharedSessionEndVersion());
+    auto lock = database.Lock();
+    switch (CompareSeen(database, version)) {
+        case SeenVersion::Current:
+            return true;
+        case SeenVersion::Failed:
+            return false;
+        case SeenVersion::Behind:
+            break;
+    }
+    return DropFor(database, version, DropWhen::Behind);
 }
 
 }  // namespace lumexo::inet

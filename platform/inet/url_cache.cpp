@@ -12,6 +12,7 @@
 #include "platform/base/text.h"
 #include "platform/inet/inet_queries.h"
 #include "platform/inet/session_cookies.h"
+#include "platform/sqlite/sqlite_database.h"
 #include "platform/url/url_crack.h"
 
 namespace lumexo::inet {
@@ -48,15 +49,15 @@ std::string BaseNameOf(std::u16string_view url) {
     return base.empty() ? "index" : base;
 }
 
-INTERNET_CACHE_ENTRY_INFO EntryOfRow(const Statement& row) {
+INTERNET_CACHE_ENTRY_INFO EntryOfRow(const sql::Statement& row) {
     INTERNET_CACHE_ENTRY_INFO entry;
-    entry.lpszSourceUrlName = row.ColumnText(0);
+    entry.lpszSourceUrlName = ColumnText(row, 0);
     entry.CacheEntryType = static_cast<DWORD>(row.ColumnInt(1));
-    entry.lpszLocalFileName = row.ColumnText(2);
+    entry.lpszLocalFileName = ColumnText(row, 2);
     entry.dwSize = static_cast<std::uint64_t>(row.ColumnInt(3));
     entry.LastAccessTime = static_cast<std::uint64_t>(row.ColumnInt(4));
     entry.LastModifiedTime = static_cast<std::uint64_t>(row.ColumnInt(5));
-    entry.lpHeaderInfo = row.ColumnText(6);
+    entry.lpHeaderInfo = ColumnText(row, 6);
     entry.lpszFileExtension = ExtensionOf(U8(entry.lpszLocalFileName));
     return entry;
 }
@@ -146,25 +147,25 @@ bool UrlCache::CommitEntry(std::u16string_view url,
     {
         auto lock = m_database->Lock();
         const bool committed = m_database->InTransaction([&] {
-            Statement select = m_database->Use(inet_sql::kCacheEntryByUrl);
+            sql::Statement select = m_database->Prepare(inet_sql::kCacheEntryByUrl);
             if (!select)
                 return false;
-            select.BindText(1, url);
+            BindText(select, 1, url);
             const int found = select.Step();
             if (found == SQLITE_ROW)
-                replaced = U8(select.ColumnText(2));
+                replaced = U8(ColumnText(select, 2));
             else if (found != SQLITE_DONE)
                 return false;
-            Statement upsert = m_database->Use(inet_sql::kUpsertCacheEntry);
+            sql::Statement upsert = m_database->Prepare(inet_sql::kUpsertCacheEntry);
             if (!upsert)
                 return false;
-            upsert.BindText(1, url);
-            upsert.BindInt(2, type);
-            upsert.BindText(3, U16(localFile));
-            upsert.BindInt(4, static_cast<std::int64_t>(size));
-            upsert.BindInt(5, now);
-            upsert.BindInt(6, now);
-            upsert.BindText(7, headers);
+            BindText(upsert, 1, url);
+            upsert.Bind(2, type);
+            BindText(upsert, 3, U16(localFile));
+            upsert.Bind(4, static_cast<std::int64_t>(size));
+            upsert.Bind(5, now);
+            upsert.Bind(6, now);
+            BindText(upsert, 7, headers);
             return upsert.Step() == SQLITE_DONE;
         });
         if (!committed)
@@ -178,10 +179,10 @@ bool UrlCache::CommitEntry(std::u16string_view url,
 
 bool UrlCache::HasEntryFile(const std::string& localFile) {
     auto lock = m_database->Lock();
-    Statement select = m_database->Use(inet_sql::kCacheEntryByFile);
+    sql::Statement select = m_database->Prepare(inet_sql::kCacheEntryByFile);
     if (!select)
         return true;  // unknown: treat the file as in use
-    select.BindText(1, U16(localFile));
+    BindText(select, 1, U16(localFile));
     return select.Step() != SQLITE_DONE;
 }
 
@@ -194,10 +195,10 @@ std::optional<INTERNET_CACHE_ENTRY_INFO> UrlCache::Lookup(std::u16string_view ur
         return EntryOfGroup(*group);
     }
     auto lock = m_database->Lock();
-    Statement select = m_database->Use(inet_sql::kCacheEntryByUrl);
+    sql::Statement select = m_database->Prepare(inet_sql::kCacheEntryByUrl);
     if (!select)
         return std::nullopt;
-    select.BindText(1, url);
+    BindText(select, 1, url);
     if (select.Step() != SQLITE_ROW)
         return std::nullopt;
     return EntryOfRow(select);
@@ -205,11 +206,11 @@ std::optional<INTERNET_CACHE_ENTRY_INFO> UrlCache::Lookup(std::u16string_view ur
 
 bool UrlCache::Touch(std::u16string_view url) {
     auto lock = m_database->Lock();
-    Statement update = m_database->Use(inet_sql::kTouchCacheEntry);
+    sql::Statement update = m_database->Prepare(inet_sql::kTouchCacheEntry);
     if (!update)
         return false;
-    update.BindText(1, url);
-    update.BindInt(2, static_cast<std::int64_t>(FileTimeFromUnixMs(m_clock.NowUnixMs())));
+    BindText(update, 1, url);
+    update.Bind(2, static_cast<std::int64_t>(FileTimeFromUnixMs(m_clock.NowUnixMs())));
     return update.Step() == SQLITE_DONE && m_database->Changes() > 0;
 }
 
@@ -225,10 +226,10 @@ LSTATUS UrlCache::Delete(std::u16string_view url) {
         return ERROR_FILE_NOT_FOUND;
     {
         auto lock = m_database->Lock();
-        Statement erase = m_database->Use(inet_sql::kDeleteCacheEntry);
+        sql::Statement erase = m_database->Prepare(inet_sql::kDeleteCacheEntry);
         if (!erase)
             return ERROR_ACCESS_DENIED;
-        erase.BindText(1, url);
+        BindText(erase, 1, url);
         if (erase.Step() != SQLITE_DONE)
             return ERROR_ACCESS_DENIED;
     }
@@ -243,7 +244,7 @@ std::vector<INTERNET_CACHE_ENTRY_INFO> UrlCache::Snapshot() {
         entries.push_back(EntryOfGroup(group));
     {
         auto lock = m_database->Lock();
-        Statement select = m_database->Use(inet_sql::kAllCacheEntries);
+        sql::Statement select = m_database->Prepare(inet_sql::kAllCacheEntries);
         if (select) {
             while (select.Step() == SQLITE_ROW)
                 entries.push_back(EntryOfRow(select));

@@ -25,8 +25,8 @@ std::int64_t WatchSignature(const KeyCounters& counters, bool watchSubtree, DWOR
     return signature;
 }
 
-ChangeWatcher::ChangeWatcher(std::unique_ptr<SqliteConnection> connection)
-    : m_connection(std::move(connection)), m_thread([this] { Run(); }) {}
+ChangeWatcher::ChangeWatcher(std::unique_ptr<sql::Database> connection)
+    : m_db(std::move(connection)), m_thread([this] { Run(); }) {}
 
 ChangeWatcher::~ChangeWatcher() {
     {
@@ -75,7 +75,7 @@ void ChangeWatcher::Run() {
         if (m_stop)
             break;
         std::int64_t version = 0;
-        if (m_connection->QueryInt(registry_sql::kDataVersion, &version) != SQLITE_OK)
+        if (m_db->QueryInt(registry_sql::kDataVersion, &version) != SQLITE_OK)
             continue;  // the next round asks again; a failing file is reported by the writers
         if (version == m_lastDataVersion && !m_recheck)
             continue;
@@ -91,8 +91,8 @@ void ChangeWatcher::CheckWatches() {
         bool exists = false;
     };
     std::unordered_map<KeyId, Reading> readings;
-    Transaction snapshot(*m_connection, Transaction::Kind::Read);
-    if (snapshot.begin_result() != SQLITE_OK) {
+    sql::Transaction snapshot(*m_db, sql::Transaction::Kind::kRead);
+    if (snapshot.BeginResult() != SQLITE_OK) {
         m_recheck = true;
         return;
     }
@@ -100,8 +100,7 @@ void ChangeWatcher::CheckWatches() {
         if (readings.contains(watch.key))
             continue;
         Reading reading;
-        if (ReadKeyCounters(*m_connection, watch.key, &reading.counters, &reading.exists) !=
-            SQLITE_OK) {
+        if (ReadKeyCounters(*m_db, watch.key, &reading.counters, &reading.exists) != SQLITE_OK) {
             m_recheck = true;  // compare again next round rather than miss a change
             return;
         }

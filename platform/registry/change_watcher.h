@@ -18,7 +18,7 @@
 
 #include "platform/base/sync_event.h"
 #include "platform/registry/registry_store.h"
-#include "platform/registry/sqlite_connection.h"
+#include "platform/sqlite/sqlite_database.h"
 
 namespace lumexo::registry_internal {
 
@@ -38,7 +38,7 @@ struct Watch {
 class ChangeWatcher {
   public:
     // Takes the connection the thread polls with; starts the thread.
-    explicit ChangeWatcher(std::unique_ptr<SqliteConnection> connection);
+    explicit ChangeWatcher(std::unique_ptr<sql::Database> connection);
     // Stops and joins the thread. Watches still armed are dropped without touching their
     // events (at process exit the events' owners may already be gone).
     ~ChangeWatcher();
@@ -55,7 +55,7 @@ class ChangeWatcher {
     void Run();
     void CheckWatches();  // under m_mutex
 
-    std::unique_ptr<SqliteConnection> m_connection;  // used by the thread, under m_mutex
+    std::unique_ptr<sql::Database> m_db;  // used by the thread, under m_mutex
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<Watch> m_watches;

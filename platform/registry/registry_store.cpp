@@ -18,8 +18,6 @@ constexpr int kBusyTimeoutMs = 5000;
 // The pause between two tries of a file's set-up that found it busy.
 constexpr std::chrono::milliseconds kSetupRetryPause{10};
 
-constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-
 std::string FoldedUtf8(std::u16string_view name) {
     return Utf16ToWtf8(FoldCase(name));
 }
@@ -91,24 +89,15 @@ struct SetupProblem {
 
 // Switches the file to write-ahead logging and creates or checks its schema. Answers the
 // SQLite code of a failing step, or SQLITE_OK; `problem` names a file that cannot be used.
-int SetUpFile(SqliteConnection& db, SetupProblem* problem) {
-    // The journal mode answers one row ("wal"); this is also the first read of the file, so
-    // a file that is not a database fails here.
-    {
-        StatementScope wal = db.Use(registry_sql::kJournalModeWal);
-        if (!wal)
-            return db.LastErrorCode();
-        if (int step = wal.Step(); step != SQLITE_ROW)
-            return step;
-        if (wal.ColumnText(0) != "wal") {
-            *problem = {
-                ERROR_CANTOPEN, SQLITE_CANTOPEN,
-                "write-ahead logging is not available (journal mode " + wal.ColumnText(0) + ")"};
-            return SQLITE_CANTOPEN;
-        }
-    }
-    if (int step = db.Exec(registry_sql::kSynchronousNormal); step != SQLITE_OK)
+int SetUpFile(sql::Database& db, SetupProblem* problem) {
+    // This is also the first read of the file, so a file that is not a database fails here.
+    std::string mode;
+    if (int step = db.EnableWal(&mode); step != SQLITE_OK) {
+        if (step == SQLITE_CANTOPEN && !mode.empty())
+            *problem = {ERROR_CANTOPEN, SQLITE_CANTOPEN,
+                        "write-ahead logging is not available (journal mode " + mode + ")"};
         return step;
+    }
 
     std::int64_t version = 0;
     if (int step = db.QueryInt(registry_sql::kReadSchemaVersion, &version); step != SQLITE_OK)
@@ -119,10 +108,17 @@ int SetUpFile(SqliteConnection& db, SetupProblem* problem) {
         return SQLITE_ERROR;
     }
     if (version < registry_sql::kSchemaVersion) {
-        Transaction transaction(db, Transaction::Kind::Write);
-        if (transaction.begin_result() != SQLITE_OK)
-            return transaction.begin_result();
-        if (int step = db.Exec(registry_sql::kCreateSchema); step != SQLITE_OK)
+        sql::Transaction transaction(db, sql::Transaction::Kind::kWrite);
+        if (transaction.BeginResult() != SQLITE_OK)
+            return transaction.BeginResult();
+        // Another process may have set the file up since it was read above.
+        if (int step = db.QueryInt(registry_sql::kReadSchemaVersion, &version); step != SQLITE_OK)
+            return step;
+        if (version == registry_sql::kSchemaVersion)
+            return SQLITE_OK;  // nothing written; the transaction ends
+        const char* work =
+            version == 1 ? registry_sql::kMigrateFromSchema1 : registry_sql::kCreateSchema;
+        if (int step = db.Exec(work); step != SQLITE_OK)
             return step;
         if (int step = db.Exec(registry_sql::kWriteSchemaVersion); step != SQLITE_OK)
             return step;
@@ -134,47 +130,37 @@ int SetUpFile(SqliteConnection& db, SetupProblem* problem) {
 
 }  // namespace
 
-RegistryStore::RegistryStore(std::string path, std::unique_ptr<SqliteConnection> connection)
-    : m_path(std::move(path)), m_connection(std::move(connection)) {}
+RegistryStore::RegistryStore(std::string path, std::unique_ptr<sql::Database> connection)
+    : m_path(std::move(path)), m_db(std::move(connection)) {}
 
 std::unique_ptr<RegistryStore> RegistryStore::Open(const std::string& path,
                                                    LSTATUS* status,
                                                    std::string* diagnostic) {
-    int rc = SQLITE_OK;
-    std::string message;
-    auto connection = SqliteConnection::Open(path, kOpenFlags, &rc, &message);
-    if (!connection) {
-        if (int err = errno; rc == SQLITE_CANTOPEN && err != 0)
-            message += std::string(" (") + std::strerror(err) + ")";
-        *status = StatusOfSqlite(rc);
-        *diagnostic = Sentence(path, rc, message);
-        return nullptr;
-    }
-    if (sqlite3_busy_timeout(connection->handle(), kBusyTimeoutMs) != SQLITE_OK) {
-        *status = ERROR_BADDB;
-        *diagnostic = Sentence(path, SQLITE_ERROR, connection->LastError());
-        return nullptr;
-    }
     // Many processes use the file, most of them briefly (the broker, the registry tool, setup):
-    // the log stays from one to the next, and the last to close leaves its checkpoint to a
-    // later writer (the log's own size limit still checkpoints it as it grows), instead of each
-    // short run creating the log, checkpointing it with its syncs and deleting it again.
-    int persistLog = 1;
-    if (sqlite3_file_control(connection->handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistLog) !=
-            SQLITE_OK ||
-        sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) !=
-            SQLITE_OK) {
-        *status = ERROR_BADDB;
-        *diagnostic = Sentence(path, SQLITE_ERROR, connection->LastError());
+    // the log stays from one to the next. The switch to write-ahead logging is part of the
+    // set-up below, which meets a busy file by trying again.
+    sql::OpenError error;
+    auto connection = sql::Database::Open(path,
+                                          {.mode = sql::OpenMode::kReadWriteCreate,
+                                           .journal = sql::JournalMode::kUnchanged,
+                                           .synchronous = sql::Synchronous::kNormal,
+                                           .walLog = sql::WalLog::kKept,
+                                           .busyTimeoutMs = kBusyTimeoutMs},
+                                          &error);
+    if (!connection) {
+        if (error.code == SQLITE_CANTOPEN && error.systemError != 0)
+            error.message += std::string(" (") + std::strerror(error.systemError) + ")";
+        *status = StatusOfSqlite(error.code);
+        *diagnostic = Sentence(path, error.code, error.message);
         return nullptr;
     }
     std::unique_ptr<RegistryStore> store(new RegistryStore(path, std::move(connection)));
-    SqliteConnection& db = *store->m_connection;
+    sql::Database& db = *store->m_db;
 
     auto fail = [&](int code) -> std::unique_ptr<RegistryStore> {
         std::string reason = db.LastError();
         if (code == SQLITE_CANTOPEN || code == SQLITE_IOERR) {
-            if (int err = sqlite3_system_errno(db.handle()); err != 0)
+            if (int err = db.LastSystemError(); err != 0)
                 reason += std::string(" (") + std::strerror(err) + ")";
         }
         *status = StatusOfSqlite(code);
@@ -210,18 +196,16 @@ std::unique_ptr<RegistryStore> RegistryStore::Open(const std::string& path,
     return store;
 }
 
-std::unique_ptr<SqliteConnection> RegistryStore::OpenWatcherConnection(const std::string& path,
-                                                                       std::string* diagnostic) {
-    int rc = SQLITE_OK;
-    std::string message;
-    auto connection =
-        SqliteConnection::Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, &rc, &message);
+std::unique_ptr<sql::Database> RegistryStore::OpenWatcherConnection(const std::string& path,
+                                                                    std::string* diagnostic) {
+    sql::OpenError error;
+    auto connection = sql::Database::Open(path,
+                                          {.mode = sql::OpenMode::kReadWrite,
+                                           .journal = sql::JournalMode::kUnchanged,
+                                           .busyTimeoutMs = kBusyTimeoutMs},
+                                          &error);
     if (!connection) {
-        *diagnostic = Sentence(path, rc, message);
-        return nullptr;
-    }
-    if (sqlite3_busy_timeout(connection->handle(), kBusyTimeoutMs) != SQLITE_OK) {
-        *diagnostic = Sentence(path, SQLITE_ERROR, connection->LastError());
+        *diagnostic = Sentence(path, error.code, error.message);
         return nullptr;
     }
     std::int64_t version = 0;
@@ -233,29 +217,31 @@ std::unique_ptr<SqliteConnection> RegistryStore::OpenWatcherConnection(const std
 }
 
 LSTATUS RegistryStore::Fail(int sqliteCode) {
-    if (sqliteCode == SQLITE_MISUSE || sqliteCode == SQLITE_MISMATCH)
+    // These come from the wrapper (a failed bind, a missing row), not from the connection's
+    // last call, so the connection's own words would not fit.
+    if (sqliteCode == SQLITE_MISUSE || sqliteCode == SQLITE_MISMATCH || sqliteCode == SQLITE_RANGE)
         m_diagnostic = Sentence(m_path, sqliteCode, sqlite3_errstr(sqliteCode));
     else
-        m_diagnostic = Sentence(m_path, sqliteCode, m_connection->LastError());
+        m_diagnostic = Sentence(m_path, sqliteCode, m_db->LastError());
     if (IsFileUnusable(sqliteCode & 0xFF))
         m_broken = true;
     return StatusOfSqlite(sqliteCode);
 }
 
 LSTATUS RegistryStore::FailStatement() {
-    return Fail(m_connection->LastErrorCode());
+    return Fail(m_db->LastErrorCode());
 }
 
-LSTATUS RegistryStore::Finish(Transaction& transaction) {
+LSTATUS RegistryStore::Finish(sql::Transaction& transaction) {
     int rc = transaction.Commit();
     return rc == SQLITE_OK ? ERROR_SUCCESS : Fail(rc);
 }
 
 LSTATUS RegistryStore::KeyPresent(KeyId key) {
-    StatementScope statement = m_connection->Use(registry_sql::kKeyExists);
+    sql::Statement statement = m_db->Prepare(registry_sql::kKeyExists);
     if (!statement)
         return FailStatement();
-    statement.BindInt(1, key);
+    statement.Bind(1, key);
     int rc = statement.Step();
     if (rc == SQLITE_ROW)
         return ERROR_SUCCESS;
@@ -265,9 +251,9 @@ LSTATUS RegistryStore::KeyPresent(KeyId key) {
 LSTATUS RegistryStore::BeginBatch() {
     if (m_batch)
         return ERROR_INVALID_PARAMETER;
-    auto batch = std::make_unique<Transaction>(*m_connection, Transaction::Kind::Write);
-    if (batch->begin_result() != SQLITE_OK)
-        return Fail(batch->begin_result());
+    auto batch = std::make_unique<sql::Transaction>(*m_db, sql::Transaction::Kind::kWrite);
+    if (batch->BeginResult() != SQLITE_OK)
+        return Fail(batch->BeginResult());
     m_batch = std::move(batch);
     return ERROR_SUCCESS;
 }
@@ -275,12 +261,17 @@ LSTATUS RegistryStore::BeginBatch() {
 LSTATUS RegistryStore::CommitBatch() {
     if (!m_batch)
         return ERROR_INVALID_PARAMETER;
-    std::unique_ptr<Transaction> batch = std::move(m_batch);
-    return Finish(*batch);
+    std::unique_ptr<sql::Transaction> batch = std::move(m_batch);
+    LSTATUS status = Finish(*batch);
+    if (status != ERROR_SUCCESS)
+        m_parents.clear();  // the batch rolls back as it ends
+    return status;
 }
 
 void RegistryStore::RollbackBatch() {
     m_batch.reset();
+    // Keys created in the batch are gone, and their ids may be given to other keys.
+    m_parents.clear();
 }
 
 LSTATUS RegistryStore::CheckKey(KeyId key) {
@@ -291,11 +282,11 @@ LSTATUS RegistryStore::FindChild(KeyId parent,
                                  std::u16string_view name,
                                  KeyId* child,
                                  std::u16string* storedName) {
-    StatementScope statement = m_connection->Use(registry_sql::kFindChild);
+    sql::Statement statement = m_db->Prepare(registry_sql::kFindChild);
     if (!statement)
         return FailStatement();
-    statement.BindInt(1, parent);
-    statement.BindText(2, FoldedUtf8(name));
+    statement.Bind(1, parent);
+    statement.Bind(2, FoldedUtf8(name));
     int rc = statement.Step();
     if (rc == SQLITE_DONE)
         return ERROR_FILE_NOT_FOUND;
@@ -334,10 +325,10 @@ LSTATUS RegistryStore::Resolve(KeyId from,
 }
 
 LSTATUS RegistryStore::DepthOf(KeyId key, std::int64_t* depth) {
-    StatementScope statement = m_connection->Use(registry_sql::kDepthOf);
+    sql::Statement statement = m_db->Prepare(registry_sql::kDepthOf);
     if (!statement)
         return FailStatement();
-    statement.BindInt(1, key);
+    statement.Bind(1, key);
     int rc = statement.Step();
     if (rc != SQLITE_ROW)
         return Fail(rc);
@@ -346,41 +337,54 @@ LSTATUS RegistryStore::DepthOf(KeyId key, std::int64_t* depth) {
 }
 
 LSTATUS RegistryStore::Run(const char* sql, KeyId key) {
-    StatementScope statement = m_connection->Use(sql);
+    sql::Statement statement = m_db->Prepare(sql);
     if (!statement)
         return FailStatement();
-    statement.BindInt(1, key);
+    statement.Bind(1, key);
     int rc = statement.Step();
     return rc == SQLITE_DONE || rc == SQLITE_ROW ? ERROR_SUCCESS : Fail(rc);
 }
 
+LSTATUS RegistryStore::ParentOf(KeyId key, KeyId* parent) {
+    if (auto found = m_parents.find(key); found != m_parents.end()) {
+        *parent = found->second;
+        return ERROR_SUCCESS;
+    }
+    sql::Statement statement = m_db->Prepare(registry_sql::kParentOf);
+    if (!statement)
+        return FailStatement();
+    statement.Bind(1, key);
+    int rc = statement.Step();
+    if (rc == SQLITE_DONE) {
+        *parent = 0;  // gone with its subtree; nothing above it to tell
+        return ERROR_SUCCESS;
+    }
+    if (rc != SQLITE_ROW)
+        return Fail(rc);
+    *parent = statement.ColumnIsNull(0) ? 0 : statement.ColumnInt(0);
+    m_parents.emplace(key, *parent);
+    return ERROR_SUCCESS;
+}
+
 LSTATUS RegistryStore::Bump(const char* sql, KeyId key) {
     KeyId current = key;
-    for (bool own = true;; own = false) {
+    for (bool own = true; current != 0; own = false) {
         {
-            StatementScope statement = m_connection->Use(sql);
+            sql::Statement statement = m_db->Prepare(sql);
             if (!statement)
                 return FailStatement();
-            statement.BindInt(1, current);
-            statement.BindInt(2, own ? 1 : 0);
+            statement.Bind(1, current);
+            statement.Bind(2, own ? 1 : 0);
             if (int rc = statement.Step(); rc != SQLITE_DONE)
                 return Fail(rc);
         }
         // Only the key itself can be missing: a key goes together with everything below it.
-        if (sqlite3_changes(m_connection->handle()) == 0)
+        if (m_db->Changes() == 0)
             return own ? ERROR_KEY_DELETED : ERROR_SUCCESS;
-        StatementScope parent = m_connection->Use(registry_sql::kParentOf);
-        if (!parent)
-            return FailStatement();
-        parent.BindInt(1, current);
-        int rc = parent.Step();
-        if (rc == SQLITE_DONE ||
-            (rc == SQLITE_ROW && sqlite3_column_type(parent.raw(), 0) == SQLITE_NULL))
-            return ERROR_SUCCESS;  // a root
-        if (rc != SQLITE_ROW)
-            return Fail(rc);
-        current = parent.ColumnInt(0);
+        if (LSTATUS status = ParentOf(current, &current); status != ERROR_SUCCESS)
+            return status;
     }
+    return ERROR_SUCCESS;
 }
 
 LSTATUS RegistryStore::BumpValues(KeyId key) {
@@ -401,9 +405,9 @@ LSTATUS RegistryStore::OpenPath(KeyId from,
             *id = from;
         return status;
     }
-    Transaction transaction(*m_connection, Transaction::Kind::Read);
-    if (transaction.begin_result() != SQLITE_OK)
-        return Fail(transaction.begin_result());
+    sql::Transaction transaction(*m_db, sql::Transaction::Kind::kRead);
+    if (transaction.BeginResult() != SQLITE_OK)
+        return Fail(transaction.BeginResult());
     if (LSTATUS status = Resolve(from, segments, id, nullptr, storedNames); status != ERROR_SUCCESS)
         return status;
     return Finish(transaction);
@@ -427,9 +431,9 @@ LSTATUS RegistryStore::CreatePath(KeyId from,
     if (mayCreate == MayCreate::No)
         return ERROR_ACCESS_DENIED;
 
-    Transaction transaction(*m_connection, Transaction::Kind::Write);
-    if (transaction.begin_result() != SQLITE_OK)
-        return Fail(transaction.begin_result());
+    sql::Transaction transaction(*m_db, sql::Transaction::Kind::kWrite);
+    if (transaction.BeginResult() != SQLITE_OK)
+        return Fail(transaction.BeginResult());
     if (status = KeyPresent(from); status != ERROR_SUCCESS)
         return status;
     std::int64_t depth = 0;
@@ -447,15 +451,21 @@ LSTATUS RegistryStore::CreatePath(KeyId from,
         std::u16string stored;
         status = FindChild(current, segment, &next, &stored);
         if (status == ERROR_FILE_NOT_FOUND) {
-            StatementScope insert = m_connection->Use(registry_sql::kInsertChild);
+            sql::Statement insert = m_db->Prepare(registry_sql::kInsertChild);
             if (!insert)
                 return FailStatement();
-            insert.BindInt(1, current);
-            insert.BindText(2, Utf16ToWtf8(segment));
-            insert.BindText(3, FoldedUtf8(segment));
+            insert.Bind(1, current);
+            insert.Bind(2, Utf16ToWtf8(segment));
+            insert.Bind(3, FoldedUtf8(segment));
             if (int rc = insert.Step(); rc != SQLITE_DONE)
                 return Fail(rc);
-            next = sqlite3_last_insert_rowid(m_connection->handle());
+            next = m_db->LastInsertRowId();
+            sql::Statement counters = m_db->Prepare(registry_sql::kInsertCounters);
+            if (!counters)
+                return FailStatement();
+            counters.Bind(1, next);
+            if (int rc = counters.Step(); rc != SQLITE_DONE)
+                return Fail(rc);
             stored = std::u16string(segment);
             if (!bumped) {
                 if (status = BumpNames(current); status != ERROR_SUCCESS)
@@ -483,17 +493,17 @@ LSTATUS RegistryStore::CreatePath(KeyId from,
 
 LSTATUS RegistryStore::GetValue(KeyId key, std::u16string_view name, ValueRecord* value) {
     {
-        StatementScope statement = m_connection->Use(registry_sql::kGetValue);
+        sql::Statement statement = m_db->Prepare(registry_sql::kGetValue);
         if (!statement)
             return FailStatement();
-        statement.BindInt(1, key);
-        statement.BindText(2, FoldedUtf8(name));
+        statement.Bind(1, key);
+        statement.Bind(2, FoldedUtf8(name));
         int rc = statement.Step();
         if (rc == SQLITE_ROW) {
             value->name = std::u16string(name);
             value->type = static_cast<DWORD>(statement.ColumnInt(0));
-            const auto* bytes = static_cast<const std::uint8_t*>(statement.ColumnBlob(1));
-            value->data.assign(bytes, bytes + statement.ColumnBytes(1));
+            std::span<const std::uint8_t> bytes = statement.ColumnBlobView(1);
+            value->data.assign(bytes.begin(), bytes.end());
             return ERROR_SUCCESS;
         }
         if (rc != SQLITE_DONE)
@@ -509,21 +519,21 @@ LSTATUS RegistryStore::SetValue(KeyId key,
                                 DWORD type,
                                 const void* data,
                                 std::size_t size) {
-    Transaction transaction(*m_connection, Transaction::Kind::Write);
-    if (transaction.begin_result() != SQLITE_OK)
-        return Fail(transaction.begin_result());
+    sql::Transaction transaction(*m_db, sql::Transaction::Kind::kWrite);
+    if (transaction.BeginResult() != SQLITE_OK)
+        return Fail(transaction.BeginResult());
     // Bumping first also tells whether the key still exists.
     if (LSTATUS status = BumpValues(key); status != ERROR_SUCCESS)
         return status;
     {
-        StatementScope statement = m_connection->Use(registry_sql::kSetValue);
+        sql::Statement statement = m_db->Prepare(registry_sql::kSetValue);
         if (!statement)
             return FailStatement();
-        statement.BindInt(1, key);
-        statement.BindText(2, FoldedUtf8(name));
-        statement.BindText(3, Utf16ToWtf8(name));
-        statement.BindInt(4, type);
-        statement.BindBlob(5, data, size);
+        statement.Bind(1, key);
+        statement.Bind(2, FoldedUtf8(name));
+        statement.Bind(3, Utf16ToWtf8(name));
+        statement.Bind(4, type);
+        statement.BindBlob(5, std::span(static_cast<const std::uint8_t*>(data), size));
         if (int rc = statement.Step(); rc != SQLITE_DONE)
             return Fail(rc);
     }
@@ -531,19 +541,19 @@ LSTATUS RegistryStore::SetValue(KeyId key,
 }
 
 LSTATUS RegistryStore::DeleteValue(KeyId key, std::u16string_view name) {
-    Transaction transaction(*m_connection, Transaction::Kind::Write);
-    if (transaction.begin_result() != SQLITE_OK)
-        return Fail(transaction.begin_result());
+    sql::Transaction transaction(*m_db, sql::Transaction::Kind::kWrite);
+    if (transaction.BeginResult() != SQLITE_OK)
+        return Fail(transaction.BeginResult());
     {
-        StatementScope statement = m_connection->Use(registry_sql::kDeleteValue);
+        sql::Statement statement = m_db->Prepare(registry_sql::kDeleteValue);
         if (!statement)
             return FailStatement();
-        statement.BindInt(1, key);
-        statement.BindText(2, FoldedUtf8(name));
+        statement.Bind(1, key);
+        statement.Bind(2, FoldedUtf8(name));
         if (int rc = statement.Step(); rc != SQLITE_DONE)
             return Fail(rc);
     }
-    if (sqlite3_changes(m_connection->handle()) == 0) {
+    if (m_db->Changes() == 0) {
         LSTATUS status = KeyPresent(key);
         return status == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : status;
     }
@@ -555,30 +565,30 @@ LSTATUS RegistryStore::DeleteValue(KeyId key, std::u16string_view name) {
 LSTATUS RegistryStore::DeleteKey(KeyId from,
                                  const std::vector<std::u16string_view>& segments,
                                  Subtree subtree) {
-    Transaction transaction(*m_connection, Transaction::Kind::Write);
-    if (transaction.begin_result() != SQLITE_OK)
-        return Fail(transaction.begin_result());
+    sql::Transaction transaction(*m_db, sql::Transaction::Kind::kWrite);
+    if (transaction.BeginResult() != SQLITE_OK)
+        return Fail(transaction.BeginResult());
     KeyId id = 0;
     if (LSTATUS status = Resolve(from, segments, &id, nullptr, nullptr); status != ERROR_SUCCESS)
         return status;
     KeyId parent = 0;
     {
-        StatementScope statement = m_connection->Use(registry_sql::kParentOf);
+        sql::Statement statement = m_db->Prepare(registry_sql::kParentOf);
         if (!statement)
             return FailStatement();
-        statement.BindInt(1, id);
+        statement.Bind(1, id);
         int rc = statement.Step();
         if (rc != SQLITE_ROW)
             return rc == SQLITE_DONE ? ERROR_KEY_DELETED : Fail(rc);
-        if (sqlite3_column_type(statement.raw(), 0) == SQLITE_NULL)
+        if (statement.ColumnIsNull(0))
             return ERROR_ACCESS_DENIED;  // the roots stay
         parent = statement.ColumnInt(0);
     }
     if (subtree == Subtree::Refuse) {
-        StatementScope children = m_connection->Use(registry_sql::kHasChildren);
+        sql::Statement children = m_db->Prepare(registry_sql::kHasChildren);
         if (!children)
             return FailStatement();
-        children.BindInt(1, id);
+        children.Bind(1, id);
         int rc = children.Step();
         if (rc == SQLITE_ROW)
             return ERROR_ACCESS_DENIED;
@@ -595,19 +605,19 @@ LSTATUS RegistryStore::DeleteKey(KeyId from,
 }
 
 LSTATUS RegistryStore::ClearKey(KeyId key) {
-    Transaction transaction(*m_connection, Transaction::Kind::Write);
-    if (transaction.begin_result() != SQLITE_OK)
-        return Fail(transaction.begin_result());
+    sql::Transaction transaction(*m_db, sql::Transaction::Kind::kWrite);
+    if (transaction.BeginResult() != SQLITE_OK)
+        return Fail(transaction.BeginResult());
     if (LSTATUS status = KeyPresent(key); status != ERROR_SUCCESS)
         return status;
     bool hadChildren = false;
     bool hadValues = false;
     for (auto [sql, flag] : {std::pair{registry_sql::kHasChildren, &hadChildren},
                              std::pair{registry_sql::kHasValues, &hadValues}}) {
-        StatementScope statement = m_connection->Use(sql);
+        sql::Statement statement = m_db->Prepare(sql);
         if (!statement)
             return FailStatement();
-        statement.BindInt(1, key);
+        statement.Bind(1, key);
         int rc = statement.Step();
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             return Fail(rc);
@@ -633,11 +643,11 @@ LSTATUS RegistryStore::ClearKey(KeyId key) {
 
 LSTATUS RegistryStore::EnumKey(KeyId key, DWORD index, std::u16string* name) {
     {
-        StatementScope statement = m_connection->Use(registry_sql::kChildAt);
+        sql::Statement statement = m_db->Prepare(registry_sql::kChildAt);
         if (!statement)
             return FailStatement();
-        statement.BindInt(1, key);
-        statement.BindInt(2, index);
+        statement.Bind(1, key);
+        statement.Bind(2, index);
         int rc = statement.Step();
         if (rc == SQLITE_ROW) {
             *name = Wtf8ToUtf16(statement.ColumnText(0));
@@ -652,17 +662,17 @@ LSTATUS RegistryStore::EnumKey(KeyId key, DWORD index, std::u16string* name) {
 
 LSTATUS RegistryStore::EnumValue(KeyId key, DWORD index, ValueRecord* value) {
     {
-        StatementScope statement = m_connection->Use(registry_sql::kValueAt);
+        sql::Statement statement = m_db->Prepare(registry_sql::kValueAt);
         if (!statement)
             return FailStatement();
-        statement.BindInt(1, key);
-        statement.BindInt(2, index);
+        statement.Bind(1, key);
+        statement.Bind(2, index);
         int rc = statement.Step();
         if (rc == SQLITE_ROW) {
             value->name = Wtf8ToUtf16(statement.ColumnText(0));
             value->type = static_cast<DWORD>(statement.ColumnInt(1));
-            const auto* bytes = static_cast<const std::uint8_t*>(statement.ColumnBlob(2));
-            value->data.assign(bytes, bytes + statement.ColumnBytes(2));
+            std::span<const std::uint8_t> bytes = statement.ColumnBlobView(2);
+            value->data.assign(bytes.begin(), bytes.end());
             return ERROR_SUCCESS;
         }
         if (rc != SQLITE_DONE)
@@ -674,17 +684,17 @@ LSTATUS RegistryStore::EnumValue(KeyId key, DWORD index, ValueRecord* value) {
 
 LSTATUS RegistryStore::ReadCounters(KeyId key, KeyCounters* counters) {
     bool exists = false;
-    int rc = ReadKeyCounters(*m_connection, key, counters, &exists);
+    int rc = ReadKeyCounters(*m_db, key, counters, &exists);
     if (rc != SQLITE_OK)
         return Fail(rc);
     return exists ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
-int ReadKeyCounters(SqliteConnection& connection, KeyId key, KeyCounters* counters, bool* exists) {
-    StatementScope statement = connection.Use(registry_sql::kReadCounters);
+int ReadKeyCounters(sql::Database& connection, KeyId key, KeyCounters* counters, bool* exists) {
+    sql::Statement statement = connection.Prepare(registry_sql::kReadCounters);
     if (!statement)
         return connection.LastErrorCode();
-    statement.BindInt(1, key);
+    statement.Bind(1, key);
     int rc = statement.Step();
     *exists = rc == SQLITE_ROW;
     if (rc == SQLITE_DONE)

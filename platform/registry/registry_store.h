@@ -8,10 +8,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/win_types.h"
-#include "platform/registry/sqlite_connection.h"
+#include "platform/sqlite/sqlite_database.h"
 
 namespace lumexo::registry_internal {
 
@@ -49,8 +50,8 @@ class RegistryStore {
                                                std::string* diagnostic);
 
     // Opens a connection for watching change counters only (no schema work).
-    static std::unique_ptr<SqliteConnection> OpenWatcherConnection(const std::string& path,
-                                                                   std::string* diagnostic);
+    static std::unique_ptr<sql::Database> OpenWatcherConnection(const std::string& path,
+                                                                std::string* diagnostic);
 
     // Resolves `segments` below `from`. `storedNames` receives the names as stored.
     LSTATUS OpenPath(KeyId from,
@@ -109,7 +110,7 @@ class RegistryStore {
     bool broken() const { return m_broken; }
 
   private:
-    RegistryStore(std::string path, std::unique_ptr<SqliteConnection> connection);
+    RegistryStore(std::string path, std::unique_ptr<sql::Database> connection);
 
     // Maps a SQLite failure to the platform's error and records the diagnostic.
     LSTATUS Fail(int sqliteCode);
@@ -129,23 +130,29 @@ class RegistryStore {
     // How many levels `key` lies below its root.
     LSTATUS DepthOf(KeyId key, std::int64_t* depth);
     LSTATUS Run(const char* sql, KeyId key);
+    // The key above `key` (0 above a root), from m_parents when known.
+    LSTATUS ParentOf(KeyId key, KeyId* parent);
     // Bumps the change counters of a key and its ancestors; ERROR_KEY_DELETED when the key
     // does not exist.
     LSTATUS Bump(const char* sql, KeyId key);
     LSTATUS BumpValues(KeyId key);
     LSTATUS BumpNames(KeyId parent);
-    LSTATUS Finish(Transaction& transaction);
+    LSTATUS Finish(sql::Transaction& transaction);
 
     std::string m_path;
-    std::unique_ptr<SqliteConnection> m_connection;
+    std::unique_ptr<sql::Database> m_db;
     std::string m_diagnostic;
     bool m_broken = false;
-    std::unique_ptr<Transaction> m_batch;
+    std::unique_ptr<sql::Transaction> m_batch;
+    // The parent of each key whose counters this store has bumped. A key never moves and a
+    // committed key's id is never given to another (the ids only grow), so an entry stays true
+    // while the file does; only a rolled-back batch can free ids, and it clears the map.
+    std::unordered_map<KeyId, KeyId> m_parents;
 };
 
 // Reads the change counters of `key` over any connection (the watcher has its own). SQLITE_OK
 // with `exists` false when the key is gone.
-int ReadKeyCounters(SqliteConnection& connection, KeyId key, KeyCounters* counters, bool* exists);
+int ReadKeyCounters(sql::Database& connection, KeyId key, KeyCounters* counters, bool* exists);
 
 // SQLite's result mapped to the platform's error numbers.
 LSTATUS StatusOfSqlite(int sqliteCode);

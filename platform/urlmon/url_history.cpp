@@ -1,48 +1,21 @@
 #include "platform/urlmon/url_history.h"
 
-#include <sqlite3.h>
-
 #include "platform/base/text.h"
 #include "platform/inet/store_folder.h"
 #include "platform/inet/wall_clock.h"
+#include "platform/sqlite/sqlite_database.h"
 #include "platform/urlmon/url_history_queries.h"
 
 namespace lumexo {
 namespace {
 
-// A prepared statement that finalizes itself.
-class Query {
-  public:
-    Query(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(m_statement);
-            m_statement = nullptr;
-        }
-    }
-    ~Query() { sqlite3_finalize(m_statement); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
+int BindText(sql::Statement& statement, int index, std::u16string_view text) {
+    return statement.Bind(index, Utf16ToUtf8(text));
+}
 
-    explicit operator bool() const { return m_statement != nullptr; }
-    bool BindText(int index, std::u16string_view text) {
-        std::string utf8 = Utf16ToUtf8(text);
-        return sqlite3_bind_text(m_statement, index, utf8.data(), static_cast<int>(utf8.size()),
-                                 SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    bool BindInt(int index, std::int64_t value) {
-        return sqlite3_bind_int64(m_statement, index, value) == SQLITE_OK;
-    }
-    int Step() { return sqlite3_step(m_statement); }
-    std::u16string Text(int column) const {
-        auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-        int bytes = sqlite3_column_bytes(m_statement, column);
-        return text ? Utf8ToUtf16(std::string_view(text, bytes)) : std::u16string();
-    }
-    std::int64_t Int(int column) const { return sqlite3_column_int64(m_statement, column); }
-
-  private:
-    sqlite3_stmt* m_statement = nullptr;
-};
+std::u16string ColumnText(const sql::Statement& statement, int column) {
+    return Utf8ToUtf16(statement.ColumnTextView(column));
+}
 
 }  // namespace
 
@@ -74,45 +47,46 @@ std::unique_ptr<UrlHistoryStg> UrlHistoryStg::Open(const std::string& path,
                                                    const inet::WallClock* clock) {
     if (inet::CheckStoreWritable(path) != ERROR_SUCCESS)
         return nullptr;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
+    sql::OpenError error;
+    auto db = sql::Database::Open(
+        path, {.mode = sql::OpenMode::kReadWriteCreate, .journal = sql::JournalMode::kWal}, &error);
+    if (!db || db->Exec(history_sql::kCreateSchema) != SQLITE_OK)
         return nullptr;
-    }
     std::unique_ptr<UrlHistoryStg> store(
-        new UrlHistoryStg(db, clock ? *clock : inet::SystemWallClock()));
-    if (sqlite3_busy_timeout(db, 5000) != SQLITE_OK ||
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, history_sql::kCreateSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return nullptr;
+        new UrlHistoryStg(std::move(db), clock ? *clock : inet::SystemWallClock()));
     return store;
 }
 
-UrlHistoryStg::UrlHistoryStg(sqlite3* db, const inet::WallClock& clock)
-    : m_db(db), m_clock(clock) {}
+UrlHistoryStg::UrlHistoryStg(std::unique_ptr<sql::Database> db, const inet::WallClock& clock)
+    : m_db(std::move(db)), m_clock(clock) {}
 
-UrlHistoryStg::~UrlHistoryStg() {
-    sqlite3_close(m_db);
-}
+UrlHistoryStg::~UrlHistoryStg() = default;
 
 HRESULT UrlHistoryStg::AddUrl(std::u16string_view url, std::u16string_view title, VisitKind kind) {
     if (url.empty())
         return E_INVALIDARG;
     std::lock_guard lock(m_mutex);
-    Query insert(m_db, history_sql::kInsertVisit);
+    sql::Statement insert = m_db->Prepare(history_sql::kInsertVisit);
+    if (!insert)
+        return E_FAIL;
     const auto visited = static_cast<std::int64_t>(inet::FileTimeFromUnixMs(m_clock.NowUnixMs()));
-    if (!insert || !insert.BindText(1, url) || !insert.BindText(2, title) ||
-        !insert.BindInt(3, visited) || !insert.BindInt(4, kind == VisitKind::kTopLevel ? 1 : 0) ||
-        insert.Step() != SQLITE_DONE)
+    BindText(insert, 1, url);
+    BindText(insert, 2, title);
+    insert.Bind(3, visited);
+    insert.Bind(4, kind == VisitKind::kTopLevel ? 1 : 0);
+    // A failed bind is answered by Run.
+    if (insert.Run() != SQLITE_OK)
         return E_FAIL;
     return S_OK;
 }
 
 HRESULT UrlHistoryStg::DeleteUrl(std::u16string_view url, DWORD) {
     std::lock_guard lock(m_mutex);
-    Query remove(m_db, history_sql::kDeleteUrl);
-    if (!remove || !remove.BindText(1, url) || remove.Step() != SQLITE_DONE)
+    sql::Statement remove = m_db->Prepare(history_sql::kDeleteUrl);
+    if (!remove)
+        return E_FAIL;
+    BindText(remove, 1, url);
+    if (remove.Run() != SQLITE_OK)
         return E_FAIL;
     return S_OK;
 }
@@ -122,17 +96,19 @@ HRESULT UrlHistoryStg::QueryUrl(std::u16string_view url, STATURL* entry) {
         return E_POINTER;
     *entry = STATURL();
     std::lock_guard lock(m_mutex);
-    Query query(m_db, history_sql::kQueryUrl);
-    if (!query || !query.BindText(1, url))
+    sql::Statement query = m_db->Prepare(history_sql::kQueryUrl);
+    if (!query)
         return E_FAIL;
+    BindText(query, 1, url);
     switch (query.Step()) {
         case SQLITE_DONE:
             return S_FALSE;
         case SQLITE_ROW:
             entry->pwcsUrl = std::u16string(url);
-            entry->pwcsTitle = query.Text(0);
-            entry->ftLastVisited = entry->ftLastUpdated = static_cast<std::uint64_t>(query.Int(1));
-            entry->dwFlags = query.Int(2) ? STATURLFLAG_ISTOPLEVEL : 0;
+            entry->pwcsTitle = ColumnText(query, 0);
+            entry->ftLastVisited = entry->ftLastUpdated =
+                static_cast<std::uint64_t>(query.ColumnInt(1));
+            entry->dwFlags = query.ColumnInt(2) ? STATURLFLAG_ISTOPLEVEL : 0;
             return S_OK;
         default:
             return E_FAIL;
@@ -142,15 +118,15 @@ HRESULT UrlHistoryStg::QueryUrl(std::u16string_view url, STATURL* entry) {
 std::vector<STATURL> UrlHistoryStg::ReadAll() {
     std::vector<STATURL> entries;
     std::lock_guard lock(m_mutex);
-    Query select(m_db, history_sql::kSelectVisits);
+    sql::Statement select = m_db->Prepare(history_sql::kSelectVisits);
     if (!select)
         return entries;
     while (select.Step() == SQLITE_ROW) {
         STATURL entry;
-        entry.pwcsUrl = select.Text(0);
-        entry.pwcsTitle = select.Text(1);
-        entry.ftLastVisited = entry.ftLastUpdated = static_cast<std::uint64_t>(select.Int(2));
-        entry.dwFlags = select.Int(3) ? STATURLFLAG_ISTOPLEVEL : 0;
+        entry.pwcsUrl = ColumnText(select, 0);
+        entry.pwcsTitle = ColumnText(select, 1);
+        entry.ftLastVisited = entry.ftLastUpdated = static_cast<std::uint64_t>(select.ColumnInt(2));
+        entry.dwFlags = select.ColumnInt(3) ? STATURLFLAG_ISTOPLEVEL : 0;
         entries.push_back(std::move(entry));
     }
     // A failed step ends the list early: readers get what could be read, as the original

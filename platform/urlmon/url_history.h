@@ -20,9 +20,11 @@
 
 #include "platform/base/win_types.h"
 
-struct sqlite3;
-
 namespace lumexo {
+
+namespace sql {
+class Database;
+}
 
 namespace inet {
 class WallClock;
@@ -76,11 +78,11 @@ class UrlHistoryStg {
     std::unique_ptr<EnumStatUrl> EnumUrls();
 
   private:
-    UrlHistoryStg(sqlite3* db, const inet::WallClock& clock);
+    UrlHistoryStg(std::unique_ptr<sql::Database> db, const inet::WallClock& clock);
     std::vector<STATURL> ReadAll();
 
     std::mutex m_mutex;
-    sqlite3* m_db;
+    std::unique_ptr<sql::Database> m_db;
     const inet::WallClock& m_clock;
 };
 

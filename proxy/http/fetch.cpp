@@ -68,12 +68,9 @@ FetchResult FetchPage(std::u16string_view url,
         tracer.Progress(result.bytes);
         tracer.Finish(result.bytes);
         result.kbps = tracer.SpeedKBps();
-        DownloadBuffer* buffer = GetResultBuffer(connection);
-        if (buffer && keepBody == KeepBody::Yes) {
-            // Kept as it is, not copied: a large body stays in its file.
-            buffer->AddRef();
-            result.body.reset(buffer, [](DownloadBuffer* kept) { kept->Release(); });
-        }
+        // Kept as it is, not copied: a large body stays in its file.
+        if (keepBody == KeepBody::Yes)
+            result.body = GetResultBuffer(connection);
     }
     CloseConnection(connection);
     return result;

@@ -3,7 +3,6 @@
 // a proxy or not), send a GET with redirects followed, watch the transfer with the progress
 // event, run the monitor until it ends, then read the outcome.
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +26,7 @@ struct FetchResult {
     float kbps = 0;  // the tracer's speed after Finish
     // The body when the status is 0 and it was asked for, with a reference held: in memory
     // while small, else in its temporary file, which goes with the last reference.
-    std::shared_ptr<DownloadBuffer> body;
+    RefPtr<DownloadBuffer> body;
 };
 
 enum class KeepBody { Yes, No };

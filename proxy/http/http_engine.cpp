@@ -41,7 +41,7 @@ std::u16string_view PathForTrace(const HttpRequest& request) {
                                 : std::u16string_view(request.path);
 }
 
-void FillFromCache(HttpRequest& request) {
+void FillFromCache(HttpRequest& request, DownloadBuffer& buffer) {
     INTERNET_CACHE_ENTRY_INFO entry;
     DWORD size = 0;
     std::u16string url = u"http://" + request.connection->host + u"/" + request.path;
@@ -52,7 +52,7 @@ void FillFromCache(HttpRequest& request) {
         char chunk[4096];
         size_t n;
         while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-            if (!request.buffer->Append(chunk, static_cast<int>(n)))
+            if (!buffer.Append(chunk, static_cast<int>(n)))
                 break;
         }
         std::fclose(file);
@@ -63,8 +63,6 @@ void FillFromCache(HttpRequest& request) {
 void FreeRequest(HttpRequest* request) {
     if (request->reader.joinable())
         request->reader.join();
-    if (request->buffer)
-        request->buffer->Release();
     delete request;
 }
 
@@ -199,7 +197,7 @@ int SendRequest(HttpConnection* connection,
         request->referer = std::u16string(*referer);
     if (body)
         request->body = std::u16string(*body);
-    request->buffer = new DownloadBuffer(kBufferRequestSize);
+    request->buffer = MakeRef<DownloadBuffer>(kBufferRequestSize);
     request->timeoutMs = timeoutMs;
     request->sentTick = GetTickCount64();
     request->sizeLimit = sizeLimit;
@@ -212,7 +210,7 @@ int SendRequest(HttpConnection* connection,
     RequestTable::Locked locked = RequestTable::Instance().Lookup(request->id);
 
     if (request->allowCache && engine::PageIsCached(*request)) {
-        FillFromCache(*request);
+        FillFromCache(*request, *request->buffer);
         request->status = 200;
         request->done = true;
         return request->id;
@@ -264,9 +262,9 @@ int GetRequestStatus(const HttpConnection* connection) {
     return kRequestRunning;
 }
 
-DownloadBuffer* GetResultBuffer(const HttpConnection* connection) {
+RefPtr<DownloadBuffer> GetResultBuffer(const HttpConnection* connection) {
     const HttpRequest* request = connection ? connection->request : nullptr;
-    return request && request->done ? request->buffer : nullptr;
+    return request && request->done ? request->Buffer() : nullptr;
 }
 
 int GetResultSize(const HttpConnection* connection) {
@@ -274,8 +272,10 @@ int GetResultSize(const HttpConnection* connection) {
     if (request && request->verb == u"HEAD")
         return request->contentLength;
     int status = GetRequestStatus(connection);
-    if (status == 0)
-        return request && request->buffer ? request->buffer->Size() : 0;
+    if (status == 0) {
+        RefPtr<DownloadBuffer> buffer = request ? request->Buffer() : nullptr;
+        return buffer ? buffer->Size() : 0;
+    }
     if (status == kRequestRunning)
         return request->contentLength;
     return 0;
@@ -283,20 +283,32 @@ int GetResultSize(const HttpConnection* connection) {
 
 int GetReceivedBytes(const HttpConnection* connection) {
     const HttpRequest* request = connection ? connection->request : nullptr;
-    return request && request->buffer ? request->buffer->Size() : 0;
+    RefPtr<DownloadBuffer> buffer = request ? request->Buffer() : nullptr;
+    return buffer ? buffer->Size() : 0;
 }
 
 std::uint64_t GetTransferEndTick(const HttpConnection* connection) {
     const HttpRequest* request = connection ? connection->request : nullptr;
     if (!request || GetRequestStatus(connection) == kRequestRunning)
         return 0;
+    // When the bytes came off the connection, as the library saw them; the reader takes them
+    // only at its next round, up to a round later.
+    const HINTERNET handle = request->requestHandle.load();
+    std::uint64_t arrived = 0;
+    DWORD length = sizeof arrived;
+    if (handle != kNullHInternet &&
+        InternetQueryOption(handle, INTERNET_OPTION_LAST_BODY_TICK, &arrived, &length) &&
+        arrived != 0)
+        return arrived;
     return request->lastDataTick.load();
 }
 
 void CutRequestShort(int id) {
     RequestTable::Locked request = RequestTable::Instance().Lookup(id);
-    if (request && request->requestHandle.load() != kNullHInternet)
+    if (request && request->requestHandle.load() != kNullHInternet) {
+        request->cut = true;
         engine::SetReceiveTimeout(request->requestHandle, 0);
+    }
 }
 
 void CloseRequest(HttpConnection* connection) {

@@ -41,8 +41,9 @@ int SendRequest(HttpConnection* connection,
 
 // 0 finished without error; kRequestRunning while running; else the error code.
 int GetRequestStatus(const HttpConnection* connection);
-// The body once the request is done (not referenced for the caller), else null.
-DownloadBuffer* GetResultBuffer(const HttpConnection* connection);
+// The body once the request is done, with a reference of the caller's own (it outlives the
+// request when kept), else null.
+RefPtr<DownloadBuffer> GetResultBuffer(const HttpConnection* connection);
 // HEAD: the Content-Length; else the body size when finished, the Content-Length while
 // running, 0 after an error.
 int GetResultSize(const HttpConnection* connection);
@@ -52,7 +53,9 @@ int GetReceivedBytes(const HttpConnection* connection);
 // 0 while it runs, without a request, or when no body bytes arrived.
 std::uint64_t GetTransferEndTick(const HttpConnection* connection);
 
-// Ends the pending operation of request `id` (its receive timeout drops to 0).
+// Ends request `id` with the timeout error: a pending operation at once (its receive timeout
+// drops to 0), a body that keeps coming at the reader's next step, which also stops the
+// library's transfer.
 void CutRequestShort(int id);
 // Ends and frees the connection's current request.
 void CloseRequest(HttpConnection* connection);

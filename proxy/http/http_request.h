@@ -6,15 +6,17 @@
 // that the status queries read without that lock are atomics, each written by one side.
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/base/ref_counted.h"
 #include "platform/url/inet_types.h"
+#include "proxy/http/download_buffer.h"
 
 namespace lumexo {
 
-class DownloadBuffer;
 class InternetPrivateC;
 struct HttpRequest;
 
@@ -37,7 +39,11 @@ enum WaitState : int {
 struct HttpRequest {
     HttpConnection* connection = nullptr;
     std::atomic<HINTERNET> requestHandle{kNullHInternet};
-    DownloadBuffer* buffer = nullptr;  // one reference held
+    // The body. Replaced (a redirect's page) only under both the entry lock and bufferLock;
+    // threads without the entry lock (the monitor, the owner's queries) take their own
+    // reference through Buffer(), so a replaced body lives on while they read it.
+    RefPtr<DownloadBuffer> buffer;
+    mutable std::mutex bufferLock;
     std::optional<std::u16string> referer;
     std::u16string path;  // escaped
     std::optional<std::u16string> body;
@@ -64,7 +70,20 @@ struct HttpRequest {
     // steadily its bytes trickle in.
     std::uint64_t sentTick = 0;
 
+    // Set by CutRequestShort: the reader ends the transfer at its next step, whether a read
+    // is pending or the bytes keep coming.
+    std::atomic<bool> cut{false};
+
     std::thread reader;  // joined by CloseRequest
+
+    RefPtr<DownloadBuffer> Buffer() const {
+        std::lock_guard lock(bufferLock);
+        return buffer;
+    }
+    void ReplaceBuffer(RefPtr<DownloadBuffer> replacement) {
+        std::lock_guard lock(bufferLock);
+        buffer = std::move(replacement);
+    }
 };
 
 }  // namespace lumexo

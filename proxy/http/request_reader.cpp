@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/base/text.h"
 #include "platform/base/ticks.h"
@@ -19,6 +20,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kRoundPause{20};
 constexpr int kWouldBlockRetries = 100;
+// How many bytes of reads the step gathers before appending them to the body.
+constexpr int kReadBlockBytes = 256 * 1024;
 
 struct StepResult {
     bool proceed = false;     // go on with the next step
@@ -59,12 +62,33 @@ void BuildRedirectPage(HttpRequest& request) {
     if (!location)
         return;
     Trace(u"Actual URL: %s", *location);
-    request.buffer->Release();
-    request.buffer = new DownloadBuffer(DownloadBuffer::kMaxMemory);
-    std::string page =
+    RefPtr<DownloadBuffer> page = MakeRef<DownloadBuffer>(DownloadBuffer::kMaxMemory);
+    const std::string text =
         "<html><body><a href=" + Utf16ToAnsi(*location) + ">ORVANEREDIRECT</a></body></html>";
-    request.buffer->Append(page.data(), static_cast<int>(page.size()));
+    if (!page->Append(text.data(), static_cast<int>(text.size()))) {
+        request.error = kErrorWriteFault;
+        return;
+    }
+    // A monitor counting the old body's bytes keeps its own reference to it.
+    request.ReplaceBuffer(std::move(page));
     request.status = 200;
+}
+
+// Whether the transfer must end now although bytes may still be coming: cut short by its owner,
+// or past its bound. Records the timeout error and traces a forced end.
+bool EndsNow(HttpRequest& request, std::uint64_t now) {
+    if (request.cut) {
+        request.error = static_cast<int>(ERROR_INTERNET_TIMEOUT);
+        return true;
+    }
+    if (TransferOverdue(now - request.sentTick, request.timeoutMs)) {
+        Trace(u"Forced timeout : %s/%s", request.connection->host, request.path);
+        request.waitState = kForcedTimeout;
+        SetReceiveTimeout(request.requestHandle, 0);
+        request.error = static_cast<int>(ERROR_INTERNET_TIMEOUT);
+        return true;
+    }
+    return false;
 }
 
 StepResult WaitStep(int id) {
@@ -76,13 +100,8 @@ StepResult WaitStep(int id) {
     const std::uint64_t waited = now - request->pendingSince;
     HINTERNET handle = request->requestHandle;
 
-    if (TransferOverdue(now - request->sentTick, request->timeoutMs)) {
-        Trace(u"Forced timeout : %s/%s", host, request->path);
-        request->waitState = kForcedTimeout;
-        SetReceiveTimeout(handle, 0);
-        request->error = static_cast<int>(ERROR_INTERNET_TIMEOUT);
+    if (EndsNow(*request, now))
         return {false, false, 0};
-    }
 
     if (request->pending && !request->signalled) {
         PendingWaitInput input;
@@ -149,32 +168,47 @@ StepResult ReadStep(int id, int amount) {
         return {true, false, 0};
     const std::u16string& host = request->connection->host;
     HINTERNET handle = request->requestHandle;
-    char chunk[kMaxReadBytes];
+    // Only this thread replaces the body, and it holds the entry lock.
+    DownloadBuffer& buffer = *request->buffer;
+    // The reads of one step gathered before they go to the body: one write per block instead
+    // of one per read.
+    thread_local std::vector<char> block(kReadBlockBytes);
+    int gathered = 0;
+    auto flush = [&] {
+        const bool ok = buffer.Append(block.data(), gathered);
+        gathered = 0;
+        return ok;
+    };
     DWORD lastRead = 0;
     int wouldBlock = 0;
+    StepResult result{true, false, 0};
     while (amount > 0) {
+        // A body that keeps coming is still cut short, or bounded, within one step.
+        if (EndsNow(*request, GetTickCount64())) {
+            result = {false, false, 0};
+            break;
+        }
+        if (gathered + kMaxReadBytes > kReadBlockBytes && !flush()) {
+            request->error = kErrorWriteFault;
+            return {false, false, 0};
+        }
         DWORD read = 0;
         DWORD ask = static_cast<DWORD>(std::min(amount, kMaxReadBytes));
-        const bool ok = InternetReadFile(handle, chunk, ask, &read);
+        const bool ok = InternetReadFile(handle, block.data() + gathered, ask, &read);
         if (ok && read > 0) {
             lastRead = read;
-            bool keep = true;
-            if (request->sizeLimit > 0) {
-                if (request->overflow) {
-                    keep = false;
-                } else if (request->buffer->Size() + static_cast<int>(read) >= request->sizeLimit) {
-                    Trace(u"Overflow   : %s/%s", host, request->path);
-                    request->overflow = true;
-                    SetReceiveTimeout(handle, 1);
-                    keep = false;
-                }
-            }
-            if (keep && !request->buffer->Append(chunk, static_cast<int>(read))) {
-                request->error = kErrorWriteFault;
-                return {false, false, 0};
-            }
-            request->lastDataTick = GetTickCount64();
             amount -= static_cast<int>(read);
+            if (request->sizeLimit > 0 &&
+                buffer.Size() + gathered + static_cast<int>(read) >= request->sizeLimit) {
+                // The rest is not wanted: the step ends here rather than reading it to drop it.
+                Trace(u"Overflow   : %s/%s", host, request->path);
+                request->overflow = true;
+                SetReceiveTimeout(handle, 1);
+                result = {false, false, 0};
+                break;
+            }
+            gathered += static_cast<int>(read);
+            request->lastDataTick = GetTickCount64();
             continue;
         }
         // Success with no bytes is the end of the body.
@@ -183,15 +217,36 @@ StepResult ReadStep(int id, int amount) {
             request->pending = true;
             // The wait step measures its timeouts from here.
             request->pendingSince = GetTickCount64();
-            return {true, false, 0};
+            break;
         }
         if (error == static_cast<DWORD>(WSAEWOULDBLOCK) && ++wouldBlock < kWouldBlockRetries)
             continue;
         request->error = static_cast<int>(error);
+        result = {false, false, 0};
+        break;
+    }
+    if (gathered > 0 && !flush()) {
+        request->error = kErrorWriteFault;
         return {false, false, 0};
     }
+    if (!result.proceed || request->pending)
+        return result;
     Trace(u"Read(%5d)    : %s/%s", static_cast<int>(lastRead), host, request->path);
-    return {lastRead > 0, false, 0};
+    if (lastRead == 0)
+        return {false, false, 0};
+    // The body may have ended with these bytes: the transfer then finishes now, not after one
+    // more round's pause. A failure is left to the next wait step, which asks again.
+    DWORD available = 0;
+    if (InternetQueryDataAvailable(handle, &available, 0, static_cast<DWORD_PTR>(id))) {
+        if (available == 0) {
+            request->error = 0;
+            return {false, false, 0};
+        }
+    } else if (GetLastError() == ERROR_IO_PENDING) {
+        request->pending = true;
+        request->pendingSince = GetTickCount64();
+    }
+    return {true, false, 0};
 }
 
 }  // namespace

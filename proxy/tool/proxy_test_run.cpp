@@ -1,7 +1,6 @@
 #include "proxy/tool/proxy_test_run.h"
 
 #include <chrono>
-#include <set>
 #include <thread>
 
 #include "platform/base/format.h"
@@ -11,33 +10,6 @@ namespace lumexo {
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{20};
-
-std::string_view Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-// Why a line is not "host:port", or empty when it is.
-std::string AddressProblem(std::string_view line) {
-    const size_t colon = line.rfind(':');
-    if (colon == std::string_view::npos)
-        return "no port";
-    const std::string_view host = line.substr(0, colon);
-    const std::string_view port = line.substr(colon + 1);
-    if (host.empty())
-        return "no host";
-    if (host.find_first_of(" \t#/") != std::string_view::npos)
-        return "not a host name";
-    if (port.empty() || port.size() > 5 ||
-        port.find_first_not_of("0123456789") != std::string_view::npos)
-        return "port is not a number";
-    const int number = IntegerOfText(port);
-    if (number < 1 || number > 65535)
-        return "port out of range";
-    return {};
-}
 
 const char* StateName(ProxyTestState state) {
     switch (state) {
@@ -82,30 +54,6 @@ std::string JsonString(std::string_view text) {
 }
 
 }  // namespace
-
-ProxyListFile ParseProxyList(std::string_view text) {
-    ProxyListFile list;
-    std::set<std::u16string> seen;
-    int lineNumber = 0;
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        const size_t end = std::min(text.find('\n', pos), text.size());
-        const std::string_view line = Trim(text.substr(pos, end - pos));
-        pos = end + 1;
-        ++lineNumber;
-        if (line.empty() || line.front() == '#')
-            continue;
-        if (const std::string problem = AddressProblem(line); !problem.empty()) {
-            list.problems.push_back("line " + std::to_string(lineNumber) + ": " + problem + ": " +
-                                    std::string(line));
-            continue;
-        }
-        std::u16string address = Utf8ToUtf16(line);
-        if (seen.insert(address).second)
-            list.addresses.push_back(std::move(address));
-    }
-    return list;
-}
 
 void RunAllTests(ProxyManagerC& manager,
                  std::u16string_view page,

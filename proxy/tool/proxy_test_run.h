@@ -1,7 +1,7 @@
 #pragma once
-// lumexo-proxytest's work, apart from its command line: reading a list of proxies, running the
-// toolbar's own speed test on each with a number of tests at once, and writing the results as
-// a table or as JSON.
+// lumexo-proxytest's work, apart from its command line (which reads its list with the proxies
+// page's text-file reader, proxy/proxy_text_file.h): running the toolbar's own speed test on each
+// with a number of tests at once, and writing the results as a table or as JSON.
 
 #include <functional>
 #include <string>
@@ -11,15 +11,6 @@
 #include "proxy/proxy_manager.h"
 
 namespace lumexo {
-
-struct ProxyListFile {
-    std::vector<std::u16string> addresses;  // in file order, duplicates dropped
-    std::vector<std::string> problems;      // "line N: ..." for each line skipped as bad
-};
-
-// One "host:port" per line; blank lines and lines starting with "#" are skipped, as are
-// repeated addresses. Surrounding white space is ignored.
-ProxyListFile ParseProxyList(std::string_view text);
 
 struct RunProgress {
     int done = 0;

@@ -15,6 +15,7 @@
 
 #include "platform/base/text.h"
 #include "proxy/proxy_manager.h"
+#include "proxy/proxy_text_file.h"
 #include "proxy/tool/proxy_test_run.h"
 
 namespace {
@@ -23,10 +24,12 @@ constexpr char kUsage[] =
     "usage: lumexo-proxytest --page URL [--timeout S] [--parallel N] [--json]\n"
     "                        [--sort speed|address] FILE|-\n"
     "\n"
-    "Tests every proxy of FILE (or standard input for -): one host:port per line, \"#\" starts\n"
-    "a comment line, blank lines and repeated addresses are skipped. Each proxy fetches the\n"
-    "test page URL; it passes when the page arrives byte for byte as it does without a proxy,\n"
-    "and its speed is the transfer's KB/s.\n"
+    "Tests every proxy of FILE (or standard input for -): one host:port per line (host a name,\n"
+    "an IPv4 address or an IPv6 address in brackets; port 1-65535), \"#\" starts a comment,\n"
+    "blank lines and repeated addresses are skipped, and every other line is reported on\n"
+    "standard error with its number. Each proxy fetches the test page URL; it passes when the\n"
+    "page arrives byte for byte as it does without a proxy, and its speed is the transfer's\n"
+    "KB/s.\n"
     "\n"
     "  --page URL        the test page (http:// or https://, fetched as plain HTTP)\n"
     "  --timeout S       seconds without data before a test fails (default 30)\n"
@@ -36,7 +39,7 @@ constexpr char kUsage[] =
     "  --help            this text\n"
     "\n"
     "Progress goes to standard error. Exit status: 0 when the run completed, whatever the\n"
-    "results; 2 on bad arguments.\n";
+    "results; 1 when the list holds no good line; 2 on bad arguments.\n";
 
 struct Arguments {
     std::string page;
@@ -148,9 +151,14 @@ int main(int argc, char** argv) {
         std::cerr << "lumexo-proxytest: cannot read " << args->file << "\n";
         return 2;
     }
-    const lumexo::ProxyListFile list = lumexo::ParseProxyList(*text);
-    for (const std::string& problem : list.problems)
-        std::cerr << "lumexo-proxytest: skipped " << problem << "\n";
+    const lumexo::ProxyTextFile list = lumexo::ParseProxyText(*text);
+    for (const lumexo::BadProxyLine& line : list.badLines)
+        std::cerr << "lumexo-proxytest: skipped " << lumexo::U8(lumexo::BadProxyLineMessage(line))
+                  << "\n";
+    if (list.addresses.empty()) {
+        std::cerr << "lumexo-proxytest: " << args->file << " holds no host:port address\n";
+        return 1;
+    }
 
     lumexo::ProxyManagerC manager;
     for (const std::u16string& address : list.addresses)

@@ -2,10 +2,13 @@
 // profile, lumexo-browser driven by a headless script in Protected Mode. Three proxies are added
 // through the Add Proxy Server dialog (one good, one that alters the page, one that stalls),
 // tested with Test All, sorted by speed; the list with its speeds is stored and shown again,
-// also in a second window.
+// also in a second window. A text file of proxies is imported (merged, its bad lines named) and
+// the list exported again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -118,6 +121,66 @@ TEST_F(ProxyListEndToEndTest, AddTestSortAndSeeTheStoredListInASecondWindow) {
     EXPECT_EQ(countOf(dumps[3], "N/A"), 0u) << dumps[3];
     for (const std::string& shot : {running, tested, sorted, second})
         EXPECT_TRUE(fs::exists(shot)) << shot;
+}
+
+TEST_F(ProxyListEndToEndTest, ImportMergesATextFileNamesItsBadLinesAndExportWritesTheList) {
+    const fs::path files = fs::path(profile.path()) / "files";
+    fs::create_directories(files);
+    const fs::path import = files / "import.txt";
+    std::ofstream(import) << "# proxies from another tool\n"
+                             "10.0.0.1:8080\n"
+                             "proxy.example:3128   # listed already\n"
+                             "\n"
+                             "10.0.0.1:8080\n"
+                             "not a proxy\n"
+                             "proxy.example:99999\n"
+                             "[::1]:3128\n";
+    for (BrowserMode mode : {BrowserMode::kProtected, BrowserMode::kMedium}) {
+        const std::string name = BrowserModeName(mode);
+        const fs::path exported =
+            files /
+            (mode == BrowserMode::kProtected ? "exported-protected.txt" : "exported-medium.txt");
+        const std::string shot =
+            Screenshot(mode == BrowserMode::kProtected ? "proxy-list-imported-protected.png"
+                                                       : "proxy-list-imported-medium.png");
+        const std::string output = RunBrowser(
+            mode, "navigate \"" + StartPage() + "\"\n" + kShowPage + "page-click DeleteAll\n" +
+                      "fill 1108 proxy.example\nfill 1109 3128\nanswer OK\n" +
+                      "page-click ManualAdd\n" + "fill 1152 \"" + import.string() + "\"\n" +
+                      "answer &Open\nanswer OK\npage-click Import\nwait 300\ndump-page\n" +
+                      "screenshot \"" + shot + "\"\nmessage-boxes\n" + "fill 1152 \"" +
+                      exported.string() + "\"\nanswer &Save\npage-click Export\n" +
+                      // A second window shows the stored list: the import was saved.
+                      "new-window\nswitch-window 2\n" + kShowPage + "wait 500\ndump-page\nquit\n");
+        // The message names each bad line with its number and text.
+        EXPECT_NE(output.find("Import Proxies | 3 addresses imported; these lines were skipped:"
+                              "\\n\\nLine 6: \"not a proxy\" is not a host:port address "
+                              "(there is no port).\\nLine 7: \"proxy.example:99999\" is not a "
+                              "host:port address (the port is not between 1 and 65535)."),
+                  std::string::npos)
+            << name << "\n"
+            << output;
+        // Merged as adding merges: the listed address moved to the end of the file's order.
+        const std::vector<std::string> dumps = Dumps(output);
+        ASSERT_EQ(dumps.size(), 2u) << name << "\n" << output;
+        for (const std::string& dump : dumps) {
+            const std::string list = dump.substr(0, dump.find("Import Proxies |"));
+            const size_t first = list.find("10.0.0.1:8080");
+            const size_t second = list.find("proxy.example:3128");
+            const size_t third = list.find("[::1]:3128");
+            ASSERT_NE(first, std::string::npos) << name << "\n" << list;
+            EXPECT_LT(first, second) << name << "\n" << list;
+            EXPECT_LT(second, third) << name << "\n" << list;
+            EXPECT_EQ(list.find("10.0.0.1:8080", first + 1), std::string::npos) << list;
+            EXPECT_EQ(list.find("proxy.example:3128", second + 1), std::string::npos) << list;
+            EXPECT_EQ(list.find("not a proxy"), std::string::npos) << list;
+        }
+
+        std::ifstream in(exported, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(written, "10.0.0.1:8080\nproxy.example:3128\n[::1]:3128\n") << name;
+        EXPECT_TRUE(fs::exists(shot)) << shot;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/engine/zone_policy.h"
 #include "platform/base/text.h"
 #include "platform/inet/proxy_settings.h"
 #include "platform/registry/registry.h"
@@ -226,6 +227,69 @@ TEST_F(SelectionEndToEndTest, HarvestTestAndChooseAProxyThenGoDirectAgainInTwoWi
     for (const RecordedRequest& request : server.Requests())
         directFetches += request.target == "/direct.htm";
     EXPECT_EQ(directFetches, 2);
+}
+
+// The Cookie headers the server received for `path` (through a proxy or not), in order.
+std::vector<std::string> CookiesSentFor(const HttpTestServer& server, const std::string& path) {
+    std::vector<std::string> cookies;
+    for (const RecordedRequest& request : server.Requests()) {
+        if (request.target == path || request.target == server.Url(path))
+            cookies.push_back(request.Header("Cookie"));
+    }
+    return cookies;
+}
+
+TEST_F(SelectionEndToEndTest, ChoosingAProxyEndsTheSessionCookiesOfTheBrowsersOwnStoreOnce) {
+    HttpTestProxy proxy;
+    HttpTestServer server;
+    server.Route("/list.htm",
+                 {.body = "<html><body><p>Proxy: " + proxy.HostText() + "</p></body></html>"});
+    server.Route("/login.htm",
+                 {.body = "<html><body><p>Signed in</p></body></html>",
+                  .setCookies = {"sid=s1; path=/",
+                                 "keep=p1; expires=Wed, 01 Jan 2031 00:00:00 GMT; path=/"}});
+    // After the change: a session cookie of the new session, which the next request keeps.
+    server.Route("/through.htm", {.body = "<html><body><p>Fetched page</p></body></html>",
+                                  .setCookies = {"fresh=f1; path=/"}});
+    server.Route("/again.htm", {.body = "<html><body><p>Fetched page</p></body></html>"});
+    for (Mode mode : kModes) {
+        // Each mode starts on a direct connection, in a zone that keeps cookies (the medium
+        // defaults refuse them).
+        const LSTATUS reset = RegDeleteTree(HKEY_CURRENT_USER, kInternetSettingsKey);
+        ASSERT_TRUE(reset == ERROR_SUCCESS || reset == ERROR_FILE_NOT_FOUND) << reset;
+        InternetZoneManager zones;
+        for (const auto& [action, policy] : DefaultZonePolicies()) {
+            const bool cookies =
+                action == host::URLACTION_COOKIES || action == host::URLACTION_COOKIES_SESSION;
+            const DWORD value = cookies ? URLPOLICY_ALLOW : policy;
+            ASSERT_EQ(zones.SetZoneActionPolicy(URLZONE_INTERNET, action, &value, sizeof value,
+                                                URLZONEREG_DEFAULT),
+                      S_OK);
+        }
+        const std::size_t before = CookiesSentFor(server, "/through.htm").size();
+        const std::string output = RunBrowser(
+            mode, "navigate \"" + server.Url("/login.htm") + "\"\nnavigate \"" +
+                      server.Url("/list.htm") + "\"\n" + kHarvest +
+                      "choose Lumexo.SelectProxy #1\nwait 2500\ndump-toolbar\nnavigate \"" +
+                      server.Url("/through.htm") + "\"\ndump-page\nnavigate \"" +
+                      server.Url("/again.htm") + "\"\ndump-page\nquit\n");
+        EXPECT_EQ(SelectedProxies(output),
+                  (std::vector<std::string>{"Proxy: " + proxy.HostText() + "   (0.0 KB/s)"}))
+            << BrowserModeName(mode) << "\n"
+            << output;
+        EXPECT_TRUE(WentThrough(proxy, server, "/through.htm")) << BrowserModeName(mode);
+        const std::vector<std::string> list = CookiesSentFor(server, "/list.htm");
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.back(), "sid=s1; keep=p1") << BrowserModeName(mode) << ": before the change";
+        const std::vector<std::string> through = CookiesSentFor(server, "/through.htm");
+        ASSERT_EQ(through.size(), before + 1) << BrowserModeName(mode) << "\n" << output;
+        EXPECT_EQ(through.back(), "keep=p1") << BrowserModeName(mode) << ": after the change";
+        const std::vector<std::string> again = CookiesSentFor(server, "/again.htm");
+        ASSERT_FALSE(again.empty());
+        EXPECT_EQ(again.back(), "keep=p1; fresh=f1")
+            << BrowserModeName(mode) << ": the new session's cookie is dropped only once";
+    }
+    ASSERT_EQ(RegDeleteTree(HKEY_CURRENT_USER, kInternetSettingsKey), ERROR_SUCCESS);
 }
 
 TEST_F(SelectionEndToEndTest, AProxyServerChangedByAnotherProgramRefreshesTheCombo) {

@@ -17,10 +17,14 @@
 #include <thread>
 
 #include "platform/base/text.h"
+#include "platform/url/inet_types.h"
 #include "proxy/http/fetch.h"
+#include "proxy/http/http_engine.h"
 #include "proxy/http/request_table.h"
+#include "proxy/http/transfer_monitor.h"
 #include "tests/support/child_process.h"
 #include "tests/support/hostile_http_server.h"
+#include "tests/support/http_test_proxy.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_profile.h"
 
@@ -28,15 +32,12 @@ namespace lumexo::test {
 namespace {
 
 constexpr int kTimeoutSeconds = 2;
-// The bound of every request: three times its timeout plus a second. A body that keeps
-// flowing at full speed is the exception: the engine reads it to its end (about 11 MB/s here;
-// cutting a request short only ends a read that waits), so the huge body gets the time 200 MB
-// need at 2 MB/s. DISABLED_FetchEndsAHugeBodyWithinTheBound holds the stricter rule.
+// The bound of every request: three times its timeout plus a second, a body that keeps
+// flowing at full speed included (the engine ends it at that bound, whatever still comes).
 constexpr int kBoundMs = (3 * kTimeoutSeconds + 1) * 1000;
-constexpr int kHugeBoundMs = 100 * 1000;
 
-int BoundOf(Hostility hostility) {
-    return hostility == Hostility::kHugeBody ? kHugeBoundMs : kBoundMs;
+int BoundOf(Hostility) {
+    return kBoundMs;
 }
 // A program also starts and opens its profile before the request and ends after it; the
 // engine's own test below holds the request itself to the bound.
@@ -230,18 +231,84 @@ TEST_F(HostilePeersTest, TheBrowserShowsEveryHostilePageAndGoesOnToTheNext) {
     }
 }
 
-// Known faults, kept as the rules they break until they are mended:
-// - the engine reads a body that keeps flowing to its end: FetchPage's deadline only cuts a
-//   read that waits, so 200 MB take about 20 s whatever the timeout;
+// A known fault, kept as the rule it breaks until it is mended:
 // - the browser takes a 200 MB page whole: its window stops answering for longer than a minute.
-TEST_F(HostilePeersTest, DISABLED_FetchEndsAHugeBodyWithinTheBound) {
-    ChildProcess fetch(
-        BinDirectory() + "/lumexo-fetch",
-        {"--timeout", std::to_string(kTimeoutSeconds), m_server.Url(Hostility::kHugeBody)},
-        {{"LUMEXO_HOME", m_profile.path()}});
-    std::optional<int> code = fetch.Wait(kBoundMs);
-    ASSERT_TRUE(code.has_value()) << "still running after " << kBoundMs << " ms";
-    EXPECT_EQ(*code, 1) << fetch.Output();
+TEST_F(HostilePeersTest, FetchEndsAHugeBodyWithinTheBound) {
+    // Relayed at a rate at which the body needs about twice the bound: it must end at the bound.
+    HttpTestProxy paced;
+    paced.bytesPerSecond = static_cast<int>(kHugeBodySize / (2 * kBoundMs / 1000));
+    struct {
+        const char* label;
+        std::string proxy;
+        bool mayDeliver;  // a fast enough transfer takes the whole body in time
+    } kCases[] = {
+        {"at full speed", "", true},
+        {"through a paced proxy", paced.HostText(), false},
+    };
+    for (const auto& c : kCases) {
+        std::vector<std::string> arguments{"--timeout", std::to_string(kTimeoutSeconds)};
+        if (!c.proxy.empty())
+            arguments.insert(arguments.end(), {"--proxy", c.proxy});
+        arguments.push_back(m_server.Url(Hostility::kHugeBody));
+        ChildProcess fetch(BinDirectory() + "/lumexo-fetch", arguments,
+                           {{"LUMEXO_HOME", m_profile.path()}});
+        const int bound = kBoundMs + kProgramStartAndEndMs;
+        std::optional<int> code = fetch.Wait(bound);
+        ASSERT_TRUE(code.has_value()) << c.label << ": still running after " << bound << " ms";
+        const bool delivered = *code == 0;
+        EXPECT_TRUE(!delivered || c.mayDeliver) << c.label << ": " << fetch.Output();
+        const std::string expected =
+            delivered ? "status=0 http=200 bytes=" + std::to_string(kHugeBodySize)
+                      : "status=" + std::to_string(ERROR_INTERNET_TIMEOUT) + " ";
+        EXPECT_NE(fetch.Output().find(expected), std::string::npos)
+            << c.label << ": exit " << *code << ": " << fetch.Output();
+        EXPECT_EQ(FilesIn(TempFolder()), 0u) << c.label << ": temporary files left";
+    }
+}
+
+// The engine's own ways to end a body that keeps coming: the owner cutting the request short,
+// and a size limit. Neither may read on to the end of the body (most of it still unsent).
+TEST_F(HostilePeersTest, ACutOrASizeLimitEndsAFlowingBodyAtOnce) {
+    const std::string url = m_server.Url(Hostility::kHugeBody);
+    const std::optional<PageAddress> address = SplitPageUrl(U16(url));
+    ASSERT_TRUE(address);
+    constexpr int kLimit = 4 * 1024 * 1024;
+    struct Case {
+        const char* label;
+        int sizeLimit;
+        int status;
+    } kCases[] = {
+        {"cut short", 0, static_cast<int>(ERROR_INTERNET_TIMEOUT)},
+        {"size limit", kLimit, kErrorOutOfMemory},
+    };
+    for (const Case& c : kCases) {
+        HttpConnection* connection = OpenConnection(address->host, u"");
+        ASSERT_NE(connection, nullptr) << c.label;
+        // A long timeout: only the cut or the limit can end the transfer early.
+        const int id = SendRequest(connection, address->path, std::nullopt, 60000, std::nullopt,
+                                   c.sizeLimit, AllowCache::No, FollowRedirects::Yes, HeadOnly::No);
+        ASSERT_NE(id, 0) << c.label;
+        bool cut = false;
+        WatchTransfer(
+            connection, kMonitorProgress,
+            [&](HttpConnection* watched, int, void*) {
+                if (c.sizeLimit == 0 && !cut && GetReceivedBytes(watched) > 0) {
+                    cut = true;
+                    CutRequestShort(id);
+                }
+            },
+            nullptr);
+        RunMonitor();
+        EXPECT_EQ(cut, c.sizeLimit == 0) << c.label;
+        EXPECT_EQ(GetRequestStatus(connection), c.status) << c.label;
+        const int received = GetReceivedBytes(connection);
+        EXPECT_LT(received, static_cast<int>(kHugeBodySize / 2)) << c.label;
+        if (c.sizeLimit > 0) {
+            EXPECT_LT(received, c.sizeLimit) << c.label;
+        }
+        CloseConnection(connection);
+        EXPECT_EQ(FilesIn(TempFolder()), 0u) << c.label << ": temporary files left";
+    }
 }
 
 TEST_F(HostilePeersTest, DISABLED_TheBrowserStaysResponsiveOnAHugePage) {

@@ -12,7 +12,6 @@
 //                                           exists, then prints "changes N"
 
 #include <signal.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include "platform/base/sync_event.h"
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
+#include "platform/sqlite/sqlite_database.h"
 #include "tests/hardening/registry_load_journal.h"
 #include "tests/support/child_process.h"
 
@@ -253,10 +253,11 @@ int Watch(const std::string& stopFile) {
 // SQLite's own integrity check, and the registry's: every value and every key but the roots
 // belongs to a key that exists.
 bool CheckDatabase(const std::string& path, std::string* problem) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        *problem = "cannot open " + path;
-        sqlite3_close(db);
+    sql::OpenError error;
+    auto db = sql::Database::Open(
+        path, {.mode = sql::OpenMode::kReadOnly, .journal = sql::JournalMode::kUnchanged}, &error);
+    if (!db) {
+        *problem = "cannot open " + path + ": " + error.message;
         return false;
     }
     const char* kChecks[][2] = {
@@ -268,18 +269,19 @@ bool CheckDatabase(const std::string& path, std::string* problem) {
     };
     bool ok = true;
     for (const auto& check : kChecks) {
-        sqlite3_stmt* statement = nullptr;
         std::string answer = "(no answer)";
-        if (sqlite3_prepare_v2(db, check[0], -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        sqlite3_finalize(statement);
+        sql::Statement statement = db->PrepareOnce(check[0]);
+        if (!statement)
+            answer = "(not prepared: " + db->LastError() + ")";
+        else if (int rc = statement.Step(); rc == SQLITE_ROW)
+            answer = statement.ColumnText(0);
+        else if (rc != SQLITE_DONE)
+            answer = "(" + db->LastError() + ")";
         if (answer != check[1]) {
             *problem += std::string(check[0]) + " answered " + answer + "; ";
             ok = false;
         }
     }
-    sqlite3_close(db);
     return ok;
 }
 

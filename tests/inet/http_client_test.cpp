@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/base/text.h"
+#include "platform/base/ticks.h"
 #include "platform/inet/cache_functions.h"
 #include "platform/inet/proxy_settings.h"
 #include "platform/system/last_error.h"
@@ -503,6 +505,74 @@ TEST_F(HttpClientTest, TheCacheKeepsOneFilePerUrlAndLeavesOutHugeBodies) {
     size = 8192;
     EXPECT_FALSE(GetUrlCacheEntryInfo(U16(m_server.Url("/huge.bin")), &entry, &size));
     EXPECT_EQ(CacheFiles(m_profile).size(), 1u);
+}
+
+TEST_F(HttpClientTest, TheLastBodyTickIsWhenTheBytesArrivedNotWhenTheyWereRead) {
+    m_server.Route("/stall", {.generatedBodySize = 1000, .stallAfterHeaders = true});
+    m_server.Route("/page", {.generatedBodySize = 30000});
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    HINTERNET connection = InternetConnect(m_session, U16(m_server.HostText()), 80, u"", u"",
+                                           INTERNET_SERVICE_HTTP, 0, 0);
+    auto tickOf = [](HINTERNET request) {
+        std::uint64_t tick = 0;
+        DWORD length = sizeof tick;
+        EXPECT_TRUE(InternetQueryOption(request, INTERNET_OPTION_LAST_BODY_TICK, &tick, &length));
+        EXPECT_EQ(length, sizeof tick);
+        return tick;
+    };
+    auto sendAndEnd = [&](const char16_t* path) {
+        HINTERNET request = HttpOpenRequest(connection, u"GET", path, u"HTTP/1.0", u"", 0, 7);
+        EXPECT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 7));
+        EXPECT_TRUE(m_log.Next());
+        EXPECT_FALSE(HttpEndRequest(request, HSR_ASYNC, 7));
+        EXPECT_TRUE(m_log.Next());
+        return request;
+    };
+
+    // The head came, no body byte yet.
+    HINTERNET stalled = sendAndEnd(u"/stall");
+    EXPECT_EQ(tickOf(stalled), 0u);
+
+    // A body left unread for a while: its tick is from before the read, not the read's.
+    HINTERNET request = sendAndEnd(u"/page");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::uint64_t readTick = GetTickCount64();
+    std::string body;
+    for (int waits = 0; waits < 100;) {
+        char chunk[8192];
+        DWORD read = 0;
+        if (InternetReadFile(request, chunk, sizeof chunk, &read)) {
+            if (read == 0)
+                break;
+            body.append(chunk, read);
+        } else {
+            ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+            ASSERT_TRUE(m_log.Next());
+            ++waits;
+        }
+    }
+    EXPECT_EQ(body, HttpTestServer::PatternBody(30000));
+    const std::uint64_t arrived = tickOf(request);
+    EXPECT_NE(arrived, 0u);
+    EXPECT_LT(arrived, readTick);
+
+    // Errors: a buffer too small says the size it needs; no other option, no other handle.
+    std::uint32_t small = 0;
+    DWORD length = sizeof small;
+    EXPECT_FALSE(InternetQueryOption(request, INTERNET_OPTION_LAST_BODY_TICK, &small, &length));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(length, sizeof(std::uint64_t));
+    std::uint64_t tick = 0;
+    length = sizeof tick;
+    EXPECT_FALSE(InternetQueryOption(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &tick, &length));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_INVALID_OPTION));
+    EXPECT_FALSE(InternetQueryOption(connection, INTERNET_OPTION_LAST_BODY_TICK, &tick, &length));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_INVALID_OPTION));
+    EXPECT_FALSE(
+        InternetQueryOption(HINTERNET{999999}, INTERNET_OPTION_LAST_BODY_TICK, &tick, &length));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_TRUE(InternetCloseHandle(stalled));
+    EXPECT_TRUE(InternetCloseHandle(request));
 }
 
 TEST(HttpFunctionsTest, RejectsBadHandlesAndArguments) {

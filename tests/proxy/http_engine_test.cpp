@@ -69,7 +69,7 @@ class HttpEngineTest : public ::testing::Test {
     }
 
     static std::string Body(HttpConnection* connection) {
-        DownloadBuffer* buffer = GetResultBuffer(connection);
+        RefPtr<DownloadBuffer> buffer = GetResultBuffer(connection);
         if (!buffer)
             return "(no buffer)";
         std::string body(static_cast<size_t>(buffer->Size()), '\0');
@@ -295,20 +295,20 @@ TEST_F(HttpEngineTest, BodiesOver1024BytesMoveToATemporaryFileThatIsDeletedAfter
         m_server.Route(path, {.body = kBody});
         HttpConnection* connection = Get(path.substr(1), 5000);
         ASSERT_EQ(GetRequestStatus(connection), 0) << c.size;
-        DownloadBuffer* buffer = GetResultBuffer(connection);
-        ASSERT_NE(buffer, nullptr);
+        // Kept beyond the connection, as a reference copy is.
+        RefPtr<DownloadBuffer> buffer = GetResultBuffer(connection);
+        ASSERT_TRUE(buffer);
         std::string file = U8(buffer->TempFilePath());
         EXPECT_EQ(!file.empty(), c.inFile) << c.size;
         if (c.inFile) {
             EXPECT_EQ(::access(file.c_str(), F_OK), 0) << file;
             EXPECT_NE(file.find(".dpt"), std::string::npos) << file;
         }
-        buffer->AddRef();  // outlives the connection, as a reference copy does
         CloseConnection(connection);
         std::string body(static_cast<size_t>(buffer->Size()), '\0');
         EXPECT_EQ(buffer->CopyOut(body.data(), static_cast<int>(body.size())), c.size);
         EXPECT_EQ(body, kBody);
-        buffer->Release();
+        buffer.Reset();
         if (c.inFile) {
             EXPECT_NE(::access(file.c_str(), F_OK), 0) << "still there: " << file;
         }
@@ -446,7 +446,7 @@ TEST(DownloadTracerTest, SpeedAndProgress) {
 
 TEST(DownloadBufferTest, CopyOutAnswers) {
     test::TempProfile profile;
-    auto* buffer = new DownloadBuffer(25600);
+    RefPtr<DownloadBuffer> buffer = MakeRef<DownloadBuffer>(25600);
     EXPECT_EQ(buffer->MemoryLimit(), 1024);
     char out[8];
     EXPECT_EQ(buffer->CopyOut(out, sizeof out), -1);  // empty
@@ -455,10 +455,7 @@ TEST(DownloadBufferTest, CopyOutAnswers) {
     EXPECT_EQ(buffer->CopyOut(out, 5), -1);  // too small
     EXPECT_EQ(buffer->CopyOut(out, sizeof out), 6);
     EXPECT_EQ(std::string(out, 6), "abcdef");
-    buffer->Release();
-    auto* small = new DownloadBuffer(16);
-    EXPECT_EQ(small->MemoryLimit(), 16);
-    small->Release();
+    EXPECT_EQ(MakeRef<DownloadBuffer>(16)->MemoryLimit(), 16);
 }
 
 TEST(RequestTableTest, DeletedEntriesArePurgedWhileManyThreadsLookUp) {

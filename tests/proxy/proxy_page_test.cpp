@@ -141,11 +141,137 @@ class ProxyPageEventsTest : public ProfileTest {
         int currentChanges = 0;
     } watcher;
     AddProxyAnswer nextAnswer;
+    // The answers of the file dialog, one per question; none left: cancelled.
+    std::vector<std::u16string> nextFiles;
+    std::vector<ProxyFileAction> fileQuestions;
     BrowserServices services;
     QuietHost host;
     ComPtr<BrowserC> browser;
-    ProxyPageFeaturesC features{[this](HWND) { return nextAnswer; }};
+    ProxyPageFeaturesC features{[this](HWND) { return nextAnswer; },
+                                [this](HWND, ProxyFileAction action) {
+                                    fileQuestions.push_back(action);
+                                    std::optional<std::u16string> answer;
+                                    if (!nextFiles.empty()) {
+                                        answer = nextFiles.front();
+                                        nextFiles.erase(nextFiles.begin());
+                                    }
+                                    return answer;
+                                }};
 };
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(ProxyPageEventsTest, ImportMergesAsAddingDoesSavesOnceAndNamesTheBadLines) {
+    ProxyC* measured = manager().AddProxy(u"b.example:80", 7.5);
+    manager().AddProxy(u"keep.example:1", 0);
+    ProxyC* removed = manager().AddProxy(u"gone.example:2", 0);
+    removed->SetRemoval(kRemoved);
+    EXPECT_TRUE(features.FillPageIfNeeded(browser.Get()));
+    const std::filesystem::path file = Folder() / "list.txt";
+    std::ofstream(file) << "# imported\n"
+                           "b.example:80\n"
+                           "new.example:3128\n"
+                           "bad line\n"
+                           "gone.example:2  # back again\n"
+                           "new.example:3128\n"
+                           "foo:99999\n";
+    watcher.changes = 0;
+    nextFiles = {Utf8ToUtf16(file.string())};
+    automation::QueueMessageBoxAnswer(IDOK);
+    EXPECT_TRUE(Event(u"OnImport"));
+    EXPECT_EQ(fileQuestions, (std::vector<ProxyFileAction>{ProxyFileAction::kImport}));
+    EXPECT_EQ(watcher.changes, 1) << "one save for the whole import";
+
+    // As adding does: a listed address is reset and moves to the end, a removed one revives.
+    std::vector<std::u16string> live;
+    for (int i = 0; i < manager().Count(); ++i) {
+        if (manager().At(i)->IsLive())
+            live.push_back(manager().At(i)->GetAddress());
+    }
+    EXPECT_EQ(live, (std::vector<std::u16string>{u"keep.example:1", u"b.example:80",
+                                                 u"new.example:3128", u"gone.example:2"}));
+    EXPECT_EQ(measured->GetState(), kUntested);
+    const std::u16string list = ListText();
+    EXPECT_NE(list.find(u"new.example:3128"), std::u16string::npos) << U8(list);
+    EXPECT_NE(list.find(u"gone.example:2"), std::u16string::npos) << U8(list);
+
+    ASSERT_EQ(automation::ShownMessageBoxes().size(), 1u);
+    const MessageBoxRecord& shown = automation::ShownMessageBoxes().back();
+    EXPECT_EQ(shown.title, u"Import Proxies");
+    EXPECT_EQ(shown.text,
+              u"3 addresses imported; these lines were skipped:\n\n"
+              u"Line 4: \"bad line\" is not a host:port address (there is no port).\n"
+              u"Line 7: \"foo:99999\" is not a host:port address (the port is not between 1 "
+              u"and 65535).");
+
+    // A missing file, a file without addresses, and a cancelled dialog.
+    const struct {
+        const char* name;
+        std::vector<std::u16string> files;
+        const char16_t* message;  // null: none
+    } kCases[] = {
+        {"missing file", {FolderU16() + u"/missing.txt"}, u"Unable to access file."},
+        {"only comments",
+         {Utf8ToUtf16((Folder() / "empty.txt").string())},
+         u"The file holds no host:port address."},
+        {"cancelled", {}, nullptr},
+    };
+    std::ofstream(Folder() / "empty.txt") << "# nothing here\n\n";
+    for (const auto& c : kCases) {
+        automation::Reset();
+        watcher.changes = 0;
+        nextFiles = c.files;
+        automation::QueueMessageBoxAnswer(IDOK);
+        EXPECT_TRUE(Event(u"OnImport")) << c.name;
+        EXPECT_EQ(watcher.changes, 0) << c.name;
+        if (c.message) {
+            ASSERT_EQ(automation::ShownMessageBoxes().size(), 1u) << c.name;
+            EXPECT_EQ(automation::ShownMessageBoxes().back().text, c.message) << c.name;
+        } else {
+            EXPECT_TRUE(automation::ShownMessageBoxes().empty()) << c.name;
+        }
+    }
+}
+
+TEST_F(ProxyPageEventsTest, ExportWritesTheLiveAddressesAndAsksBeforeReplacingAFile) {
+    manager().AddProxy(u"b.example:80", 7.5);
+    manager().AddProxy(u"gone.example:2", 0)->SetRemoval(kRemoved);
+    manager().AddProxy(u"a.example:8080", 0);
+    EXPECT_TRUE(features.FillPageIfNeeded(browser.Get()));
+    const std::filesystem::path file = Folder() / "out.txt";
+    const std::filesystem::path other = Folder() / "other.txt";
+    nextFiles = {Utf8ToUtf16(file.string())};
+    EXPECT_TRUE(Event(u"OnExport"));
+    EXPECT_EQ(ReadText(file), "b.example:80\na.example:8080\n");
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty());
+
+    // Declining to replace asks for another file; that one is written, the first kept.
+    std::ofstream(file) << "old\n";
+    manager().AddProxy(u"c.example:1", 0);
+    nextFiles = {Utf8ToUtf16(file.string()), Utf8ToUtf16(other.string())};
+    automation::QueueMessageBoxAnswer(IDNO);
+    EXPECT_TRUE(Event(u"OnExport"));
+    ASSERT_EQ(automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(automation::ShownMessageBoxes().back().text,
+              u"Do you want to replace the existing file?");
+    EXPECT_EQ(ReadText(file), "old\n");
+    EXPECT_EQ(ReadText(other), "b.example:80\na.example:8080\nc.example:1\n");
+
+    // A file that cannot be written is reported; the user then cancels.
+    automation::Reset();
+    nextFiles = {FolderU16() + u"/no/such/folder/list.txt"};
+    automation::QueueMessageBoxAnswer(IDOK);
+    EXPECT_TRUE(Event(u"OnExport"));
+    ASSERT_EQ(automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(automation::ShownMessageBoxes().back().text,
+              u"The proxy list could not be written to the file.");
+    EXPECT_EQ(fileQuestions.size(), 5u);
+}
 
 TEST_F(ProxyPageEventsTest, AddSortDeleteAndDeleteAllRedrawTheTable) {
     EXPECT_TRUE(features.FillPageIfNeeded(browser.Get()));

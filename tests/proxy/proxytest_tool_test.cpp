@@ -14,32 +14,6 @@
 namespace lumexo::test {
 namespace {
 
-TEST(ProxyListFileTest, CommentsBlanksDuplicatesAndBadLines) {
-    const ProxyListFile list = ParseProxyList(
-        "# proxies\n"
-        "a.example:80\n"
-        "\n"
-        "  b.example:3128  \r\n"
-        "a.example:80\n"
-        "A.example:80\n"
-        "no-port\n"
-        ":80\n"
-        "c.example:http\n"
-        "d.example:0\n"
-        "e.example:70000\n"
-        "   # indented comment\n"
-        "f.example:8080");
-    EXPECT_EQ(list.addresses, (std::vector<std::u16string>{u"a.example:80", u"b.example:3128",
-                                                           u"A.example:80", u"f.example:8080"}));
-    EXPECT_EQ(list.problems, (std::vector<std::string>{
-                                 "line 7: no port: no-port",
-                                 "line 8: no host: :80",
-                                 "line 9: port is not a number: c.example:http",
-                                 "line 10: port out of range: d.example:0",
-                                 "line 11: port out of range: e.example:70000",
-                             }));
-}
-
 class ProxyTestToolTest : public ::testing::Test {
   protected:
     ProgramResult Run(const std::vector<std::string>& arguments) {
@@ -72,6 +46,12 @@ TEST_F(ProxyTestToolTest, BadArgumentsExitWithTwo) {
                     result.errors.find("cannot read") != std::string::npos)
             << result.errors;
     }
+    // A list without one good line has nothing to test.
+    const ProgramResult none = Run({"--page", server.Url("/p"), WriteList("# none\nbad\n")});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.errors.find("skipped Line 2: \"bad\""), std::string::npos) << none.errors;
+    EXPECT_NE(none.errors.find("holds no host:port address"), std::string::npos) << none.errors;
+
     const ProgramResult help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--parallel N"), std::string::npos);
@@ -91,7 +71,9 @@ TEST_F(ProxyTestToolTest, TestsEachProxyAndReportsATableOrJson) {
     const ProgramResult table =
         Run({"--page", server.Url("/page.htm"), "--timeout", "2", "--sort", "speed", list});
     ASSERT_EQ(table.exitCode, 0) << table.errors;
-    EXPECT_NE(table.errors.find("skipped line 4: "), std::string::npos) << table.errors;
+    EXPECT_NE(table.errors.find("skipped Line 4: \"not a proxy\" is not a host:port address"),
+              std::string::npos)
+        << table.errors;
     EXPECT_NE(table.errors.find("tested 3/3, running 0, failed 2"), std::string::npos)
         << table.errors;
     const std::vector<std::string> lines = [&] {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -166,11 +168,67 @@ TEST_F(SpeedTestTest, APageWithoutAReferenceCopyFails) {
 
     // A download compared with a page whose copy cannot be fetched does not match.
     ProxyManagerC manager;
-    auto* download = new DownloadBuffer(1024);
+    RefPtr<DownloadBuffer> download = MakeRef<DownloadBuffer>(1024);
     EXPECT_TRUE(download->Append("x", 1));
-    EXPECT_EQ(manager.CompareWithReference(closed, 2, download), ReferenceComparison::kNoReference);
-    EXPECT_EQ(manager.CompareWithReference(page, 5, download), ReferenceComparison::kDiffers);
-    download->Release();
+    EXPECT_EQ(manager.CompareWithReference(closed, 2, download.Get()),
+              ReferenceComparison::kNoReference);
+    EXPECT_EQ(manager.CompareWithReference(page, 5, download.Get()), ReferenceComparison::kDiffers);
+}
+
+// The peak resident memory of this process in KiB (VmHWM), after `reset` starts it anew.
+long long PeakResidentKb(bool reset) {
+    if (reset)
+        std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:"))
+            return std::stoll(line.substr(6));
+    }
+    return -1;
+}
+
+TEST_F(SpeedTestTest, ALargePageIsComparedInPiecesFromItsFile) {
+    // Far past the buffers' memory limit, and large enough that reading both bodies whole
+    // would show in the process's peak memory.
+    constexpr int kSize = 48 << 20;
+    server.Route("/large.htm", {.generatedBodySize = kSize});
+    const std::u16string large = Utf8ToUtf16(server.Url("/large.htm"));
+    ProxyManagerC manager;
+    // The first comparison fetches the reference copy (and differs in size).
+    RefPtr<DownloadBuffer> tiny = MakeRef<DownloadBuffer>(1024);
+    ASSERT_TRUE(tiny->Append("x", 1));
+    ASSERT_EQ(manager.CompareWithReference(large, 30, tiny.Get()), ReferenceComparison::kDiffers);
+
+    // Downloads built piece by piece, the same as the page or with only its last byte changed.
+    auto download = [](bool alterLastByte) {
+        RefPtr<DownloadBuffer> buffer = MakeRef<DownloadBuffer>(1024);
+        constexpr int kPiece = 1 << 20;
+        for (int offset = 0; offset < kSize; offset += kPiece) {
+            std::string piece = HttpTestServer::PatternSlice(static_cast<size_t>(offset), kPiece);
+            if (alterLastByte && offset + kPiece == kSize)
+                piece.back() = piece.back() == 'X' ? 'Y' : 'X';
+            EXPECT_TRUE(buffer->Append(piece.data(), kPiece));
+        }
+        return buffer;
+    };
+    const struct {
+        const char* name;
+        bool alterLastByte;
+        ReferenceComparison expected;
+    } kCases[] = {
+        {"the same bytes", false, ReferenceComparison::kSame},
+        {"only the last byte differs", true, ReferenceComparison::kDiffers},
+    };
+    for (const auto& c : kCases) {
+        RefPtr<DownloadBuffer> body = download(c.alterLastByte);
+        ASSERT_EQ(body->Size(), kSize) << c.name;
+        EXPECT_FALSE(body->TempFilePath().empty()) << c.name;
+        const long long before = PeakResidentKb(true);
+        EXPECT_EQ(manager.CompareWithReference(large, 30, body.Get()), c.expected) << c.name;
+        // Two bodies read whole would add 96 MB; pieces add next to nothing.
+        EXPECT_LT(PeakResidentKb(false) - before, 8 * 1024) << c.name;
+    }
 }
 
 TEST_F(SpeedTestTest, StartingIsRefusedForRunningAndRemovedEntries) {

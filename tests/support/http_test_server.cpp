@@ -67,10 +67,16 @@ bool ParseRequestHead(const std::string& head, RecordedRequest& request) {
 }
 
 std::string HttpTestServer::PatternBody(std::size_t size) {
-    std::string body(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        body[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
-    return body;
+    return PatternSlice(0, size);
+}
+
+std::string HttpTestServer::PatternSlice(std::size_t offset, std::size_t size) {
+    std::string slice(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::size_t at = offset + i;
+        slice[i] = static_cast<char>('a' + (at * 7 + at / 26) % 26);
+    }
+    return slice;
 }
 
 void HttpTestServer::AlterBody(std::string& body, std::size_t offset) {

@@ -65,6 +65,8 @@ class HttpTestServer final : public LoopbackServer {
 
     // Deterministic body bytes: byte i is 'a' + (i * 7 + i / 26) % 26.
     static std::string PatternBody(std::size_t size);
+    // The bytes of a PatternBody from `offset` on, without making the whole body.
+    static std::string PatternSlice(std::size_t offset, std::size_t size);
     // The alteration applied by `alterBody` (and by the proxy's).
     static void AlterBody(std::string& body, std::size_t offset);
 

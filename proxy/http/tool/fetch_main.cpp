@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     DWORD outputError = ERROR_SUCCESS;
     if (!output.empty() && result.status == 0)
         outputError = result.body ? WriteOutput(*result.body, output) : ERROR_INVALID_FUNCTION;
-    result.body.reset();
+    result.body.Reset();
     std::printf("status=%d http=%d bytes=%d kbps=%.1f\n", result.status, result.httpStatus,
                 result.bytes, static_cast<double>(result.kbps));
     std::fflush(stdout);

@@ -1,0 +1,124 @@
+// libFuzzer target over the proxy list's stored value ("ProxyList", REG_MULTI_SZ pairs of
+// address and speed): any value loads without harm; what the list stores reads back as itself
+// into a fresh list and on a reload of the same list; and the list's page markup shows every
+// address as text (one row per live entry, no element the table does not write itself), since
+// a stored value may hold what a harvested page put there.
+//
+// Input: the stored value as raw UTF-16LE, so unpaired surrogates and embedded terminators
+// reach the reader.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/base/process_environment.h"
+#include "platform/base/text.h"
+#include "platform/html/html_document.h"
+#include "platform/html/html_element.h"
+#include "proxy/proxy.h"
+#include "proxy/proxy_list.h"
+#include "proxy/proxy_manager.h"
+#include "proxy/proxy_table.h"
+
+namespace {
+
+using namespace lumexo;
+
+int LiveCount(ProxyManagerC& manager) {
+    int live = 0;
+    for (int i = 0; i < manager.Count(); ++i)
+        if (manager.At(i) && manager.At(i)->IsLive())
+            ++live;
+    return live;
+}
+
+std::u16string WithoutSpace(std::u16string_view text) {
+    std::u16string kept;
+    for (char16_t c : text)
+        if (c > u' ')
+            kept += c;
+    return kept;
+}
+
+void CheckMarkup(ProxyManagerC& manager) {
+    static const std::set<std::u16string> kWritten = {u"html",  u"head",  u"body", u"table",
+                                                      u"tbody", u"tr",    u"td",   u"a",
+                                                      u"div",   u"input", u"p",    u"img"};
+    std::unique_ptr<HtmlDocument> page = HtmlDocument::CreateOffScreen();
+    if (!page->Load(RenderProxyTable(manager)))
+        std::abort();
+    int rows = 0;
+    for (HtmlElement* element : page->All().Elements()) {
+        if (!kWritten.count(AsciiLower(element->TagName())))
+            std::abort();  // markup from an address became an element
+        if (element->TagName() == u"tr")
+            ++rows;
+    }
+    if (rows != LiveCount(manager) + 1)
+        std::abort();
+    // Each address cell (a paragraph right in its cell; speeds sit in a DIV) shows the address
+    // as it passes the page's code page; the parser may fold white space.
+    int index = 0;
+    for (HtmlElement* paragraph : page->GetElementsByTagName(u"p").Elements()) {
+        HtmlElement* cell = paragraph->Parent();
+        if (!cell || cell->TagName() != u"td")
+            continue;
+        while (index < manager.Count() && !(manager.At(index) && manager.At(index)->IsLive()))
+            ++index;
+        if (index >= manager.Count())
+            std::abort();
+        const std::u16string shown = AnsiToUtf16(Utf16ToAnsi(manager.At(index)->GetAddress()));
+        if (WithoutSpace(paragraph->InnerText()) != WithoutSpace(shown))
+            std::abort();
+        ++index;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/dev/shm/lumexo-fuzz-proxy-list-XXXXXX";
+    char fallback[] = "/tmp/lumexo-fuzz-proxy-list-XXXXXX";
+    const char* folder = ::mkdtemp(pattern);
+    if (!folder)
+        folder = ::mkdtemp(fallback);
+    if (!folder)
+        std::abort();
+    ::setenv(kEnvHome, folder, 1);
+    static std::string made = folder;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(made, ignored);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    std::u16string data;
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        data += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+
+    ProxyManagerC manager;
+    ProxyValueC value{&manager};
+    value.LoadStoredForm(data);
+    const std::u16string stored = value.StoredForm();
+    if (stored.empty() || stored.back() != u'\0')
+        std::abort();
+
+    ProxyManagerC fresh;
+    ProxyValueC freshValue{&fresh};
+    freshValue.LoadStoredForm(stored);
+    if (freshValue.StoredForm() != stored)
+        std::abort();  // what the list stores must read back as itself
+
+    value.LoadStoredForm(stored);
+    if (value.StoredForm() != stored)
+        std::abort();  // a reload of what is stored changes nothing
+
+    CheckMarkup(manager);
+    return 0;
+}
