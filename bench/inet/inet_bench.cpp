@@ -8,12 +8,17 @@
 //   InetSessionEach     a session, connection and request per fetch (the download engine's)
 //   CurlEasyEach        curl_easy_perform with a new easy handle per fetch
 //   CurlEasyReused      one easy handle reused for every fetch
+//   InetSharedSessionCookies  as InetSharedSession, with cookies sent and stored (a lookup in
+//                       the profile's cookie store per request)
+//   CookieLookup        the cookie store of the profile opened and asked for a URL's cookies,
+//                       without a request (what each cookie lookup costs on its own)
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <string>
 
+#include "platform/inet/cookie_store.h"
 #include "platform/inet/http_functions.h"
 #include "tests/support/http_test_client.h"
 #include "tests/support/http_test_server.h"
@@ -56,6 +61,44 @@ void InetSharedSession(benchmark::State& state) {
         }
     }
     InternetCloseHandle(session);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void InetSharedSessionCookies(benchmark::State& state) {
+    Fixture fixture;
+    test::CallbackLog log;
+    HINTERNET session = OpenSession(log);
+    for (auto _ : state) {
+        test::FetchResult result =
+            test::Fetch(session, log, fixture.server.HostText(), "/small.htm",
+                        {.flags = INTERNET_FLAG_NO_AUTO_REDIRECT});
+        if (!result.ok || result.body.size() != kBodySize) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    InternetCloseHandle(session);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void CookieLookup(benchmark::State& state) {
+    test::TempProfile profile;
+    const std::u16string url = u"http://shop.example/cart";
+    {
+        std::unique_ptr<inet::CookieStore> store = inet::CookieStore::ForProfile();
+        if (!store || !store->SetCookie(url, u"id=1", inet::CookieSource::ResponseHeader)) {
+            state.SkipWithError("no cookie store");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        std::unique_ptr<inet::CookieStore> store = inet::CookieStore::ForProfile();
+        std::optional<std::u16string> text = store ? store->CookieText(url) : std::nullopt;
+        if (!text || *text != u"id=1") {
+            state.SkipWithError("lookup failed");
+            break;
+        }
+    }
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -125,6 +168,11 @@ BENCHMARK(InetSharedSession)->Iterations(kRequests)->Unit(benchmark::kMicrosecon
 BENCHMARK(InetSessionEach)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(CurlEasyEach)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(CurlEasyReused)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(InetSharedSessionCookies)
+    ->Iterations(kRequests)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(CookieLookup)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lumexo

@@ -8,6 +8,7 @@
 #include "platform/inet/inet_database.h"
 #include "platform/inet/inet_queries.h"
 #include "platform/inet/proxy_settings.h"
+#include "platform/sqlite/sqlite_database.h"
 
 namespace lumexo::inet {
 namespace {
@@ -17,7 +18,7 @@ enum class DropWhen { Behind, Always };
 
 // Whether the store has dropped its session cookies for `version`. Called under the lock.
 SeenVersion CompareSeen(InetDatabase& database, const std::u16string& version) {
-    Statement select = database.Use(inet_sql::kSessionEndSeen);
+    sql::Statement select = database.Prepare(inet_sql::kSessionEndSeen);
     if (!select)
         return SeenVersion::Failed;
     const int rc = select.Step();
@@ -25,7 +26,7 @@ SeenVersion CompareSeen(InetDatabase& database, const std::u16string& version) {
         return version.empty() ? SeenVersion::Current : SeenVersion::Behind;
     if (rc != SQLITE_ROW)
         return SeenVersion::Failed;
-    return select.ColumnText(0) == version ? SeenVersion::Current : SeenVersion::Behind;
+    return ColumnText(select, 0) == version ? SeenVersion::Current : SeenVersion::Behind;
 }
 
 // Drops the session cookies and records `version`, in one transaction with a fresh look at the
@@ -39,10 +40,10 @@ bool DropFor(InetDatabase& database, const std::u16string& version, DropWhen whe
             return true;
         if (database.Exec(inet_sql::kDeleteSessionCookies) != SQLITE_OK)
             return false;
-        Statement record = database.Use(inet_sql::kRecordSessionEnd);
+        sql::Statement record = database.Prepare(inet_sql::kRecordSessionEnd);
         if (!record)
             return false;
-        record.BindText(1, version);
+        BindText(record, 1, version);
         return record.Step() == SQLITE_DONE;
     });
 }
