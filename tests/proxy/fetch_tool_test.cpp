@@ -93,6 +93,15 @@ TEST_F(FetchToolTest, BadUsageExitsWithTwo) {
     }
 }
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's shadow memory comes on top of every byte the program touches, the receive
+// queue's megabytes included, by an amount that varies from run to run: the peaks say nothing
+// about the body there.
+constexpr bool kPeaksTellTheBodysMemory = false;
+#else
+constexpr bool kPeaksTellTheBodysMemory = true;
+#endif
+
 // The body is moved into place from its temporary file, never gathered in memory: a fetch of
 // 40 MB peaks at nearly the memory of a fetch of 1 MB (the receive queue's few megabytes
 // apart), where gathering the body would add twice its size or more.
@@ -115,8 +124,10 @@ TEST_F(FetchToolTest, MemoryDoesNotGrowWithTheBody) {
     EXPECT_EQ(std::filesystem::file_size(out), static_cast<std::uintmax_t>(kLarge));
     EXPECT_TRUE(ReadAll(out) == HttpTestServer::PatternBody(kLarge));
     ASSERT_GT(smallKb, 0);
-    EXPECT_LE(largeKb - smallKb, kAllowedGrowthKb)
-        << "1 MB: " << smallKb << " KiB, 40 MB: " << largeKb << " KiB";
+    if (kPeaksTellTheBodysMemory) {
+        EXPECT_LE(largeKb - smallKb, kAllowedGrowthKb)
+            << "1 MB: " << smallKb << " KiB, 40 MB: " << largeKb << " KiB";
+    }
     // Nothing of the body stays behind in the temporary folder.
     std::error_code error;
     for (const auto& item : std::filesystem::directory_iterator(m_profile.path() + "/Temp", error))

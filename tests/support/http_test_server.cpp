@@ -133,8 +133,13 @@ std::string HttpTestServer::HostText() const {
 }
 
 void HttpTestServer::Route(const std::string& path, HttpTestResponse response) {
+    std::shared_ptr<const std::string> generated;
+    if (response.generatedBodySize >= 0)
+        generated = std::make_shared<const std::string>(
+            PatternBody(static_cast<std::size_t>(response.generatedBodySize)));
     std::lock_guard lock(m_mutex);
     m_routes[path] = std::move(response);
+    m_generated[path] = std::move(generated);
 }
 
 int HttpTestServer::RequestCount() const {
@@ -173,12 +178,14 @@ void HttpTestServer::Serve(int fd) {
     path = path.substr(0, path.find('?'));
 
     HttpTestResponse response;
+    std::shared_ptr<const std::string> generated;
     bool found = false;
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(request);
         if (auto it = m_routes.find(path); it != m_routes.end()) {
             response = it->second;
+            generated = m_generated[path];
             found = true;
         }
     }
@@ -191,11 +198,15 @@ void HttpTestServer::Serve(int fd) {
         Linger(fd);
         return;
     }
-    std::string body = response.generatedBodySize >= 0
-                           ? PatternBody(static_cast<std::size_t>(response.generatedBodySize))
-                           : response.body;
-    if (response.alterBody)
-        AlterBody(body, 0);
+    // A generated body is sent from the one made when routed, unless this answer alters it.
+    if (!generated)
+        generated = std::make_shared<const std::string>(std::move(response.body));
+    if (response.alterBody) {
+        std::string altered = *generated;
+        AlterBody(altered, 0);
+        generated = std::make_shared<const std::string>(std::move(altered));
+    }
+    const std::string& body = *generated;
     if (!response.redirectTo.empty() && (response.status < 300 || response.status > 399)) {
         response.status = 302;
         response.reason = "Found";

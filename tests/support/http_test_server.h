@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -76,6 +77,9 @@ class HttpTestServer final : public LoopbackServer {
   private:
     mutable std::mutex m_mutex;
     std::map<std::string, HttpTestResponse> m_routes;
+    // The bodies of routes with a generated body, made once when routed: a request is answered
+    // at once, not after its body was made (megabytes would delay the first byte).
+    std::map<std::string, std::shared_ptr<const std::string>> m_generated;
     std::vector<RecordedRequest> m_requests;
 };
 
