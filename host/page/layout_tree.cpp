@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "host/page/control_element.h"
+#include "host/page/page_container.h"
 #include "host/page/table_element.h"
 #include "platform/base/text.h"
 #include "platform/html/element_kind.h"
@@ -19,6 +20,10 @@ namespace {
 
 // More changed subtrees than this at once are cheaper to build again from the top.
 constexpr std::size_t kMostPatchedSubtrees = 16;
+// A word longer than this is handed over in pieces of this length: far wider than any window,
+// it may then wrap between pieces, and each piece is measured and painted on its own, so that
+// a page of one endless word does not shape and paint all of it for every screen.
+constexpr std::size_t kLongestWord = 512;
 
 bool IsTablePart(std::u16string_view tag) {
     return tag == u"table" || tag == u"tbody" || tag == u"thead" || tag == u"tfoot" || tag == u"tr";
@@ -46,6 +51,47 @@ std::string CssLength(std::u16string_view value) {
     return text.empty() ? text : text + "px";
 }
 
+// Whether a LINK element brings a style sheet for the screen: rel holds "stylesheet" (and not
+// "alternate"), an href is given and its media, if named, include the screen.
+bool IsScreenStyleSheetLink(const HtmlElement& link) {
+    auto href = link.GetAttribute(u"href");
+    if (!href || href->empty())
+        return false;
+    const std::u16string rel = u" " + AsciiLower(link.GetAttribute(u"rel").value_or(u"")) + u" ";
+    if (rel.find(u" stylesheet ") == std::u16string::npos ||
+        rel.find(u" alternate ") != std::u16string::npos)
+        return false;
+    auto media = link.GetAttribute(u"media");
+    if (!media)
+        return true;
+    const std::u16string lower = AsciiLower(*media);
+    return lower.find_first_not_of(u" \t") == std::u16string::npos ||
+           lower.find(u"screen") != std::u16string::npos ||
+           lower.find(u"all") != std::u16string::npos;
+}
+
+// The STYLE elements and style sheet LINK elements of the page, in document order.
+std::vector<HtmlElement*> StyleSheetElements(HtmlDocument& model) {
+    std::vector<HtmlElement*> links;
+    for (HtmlElement* link : model.GetElementsByTagName(u"link").Elements()) {
+        if (IsScreenStyleSheetLink(*link))
+            links.push_back(link);
+    }
+    std::vector<HtmlElement*> styles = model.GetElementsByTagName(u"style").Elements();
+    if (links.empty())
+        return styles;
+    if (styles.empty())
+        return links;
+    // Both kinds: their order among each other decides which rule wins.
+    std::vector<HtmlElement*> sheets;
+    for (HtmlElement* each : model.All().Elements()) {
+        if (each->TagName() == u"style" ||
+            (each->TagName() == u"link" && IsScreenStyleSheetLink(*each)))
+            sheets.push_back(each);
+    }
+    return sheets;
+}
+
 const HtmlElement* EnclosingTable(const HtmlElement& element) {
     for (const HtmlElement* up = element.Parent(); up; up = up->Parent()) {
         if (up->TagName() == u"table")
@@ -56,7 +102,7 @@ const HtmlElement* EnclosingTable(const HtmlElement& element) {
 
 }  // namespace
 
-LayoutTree::LayoutTree(litehtml::document_container& container,
+LayoutTree::LayoutTree(PageContainer& container,
                        litehtml::context& context,
                        ControlFactoryI& controls)
     : m_container(container), m_context(context), m_controls(controls) {}
@@ -79,15 +125,28 @@ void LayoutTree::Build(HtmlDocument& model) {
         if (child && std::string_view(child->get_tagName()) == "body")
             root->removeChild(child);
     }
-    // The page's style sheets: its STYLE elements, in document order.
+    // The page's style sheets: its STYLE elements and the sheets its LINK elements name, in
+    // document order.
     m_authorCss = litehtml::css();
-    for (HtmlElement* style : model.GetElementsByTagName(u"style").Elements()) {
-        std::u16string text;
-        for (const auto& child : style->ChildNodes()) {
-            if (child->Type() == HtmlNodeType::kText)
-                text += static_cast<const HtmlTextNode&>(*child).Data();
+    m_container.BeginStyleSheets();
+    for (HtmlElement* sheet : StyleSheetElements(model)) {
+        if (sheet->TagName() == u"style") {
+            std::u16string text;
+            for (const auto& child : sheet->ChildNodes()) {
+                if (child->Type() == HtmlNodeType::kText)
+                    text += static_cast<const HtmlTextNode&>(*child).Data();
+            }
+            m_authorCss.parse_stylesheet(Utf16ToUtf8(text).c_str(), nullptr, m_document, nullptr);
+            continue;
         }
-        m_authorCss.parse_stylesheet(Utf16ToUtf8(text).c_str(), nullptr, m_document, nullptr);
+        // A linked sheet comes the way an @import does: the container answers with its text
+        // (empty while it loads) and its URL, against which its own links resolve.
+        litehtml::tstring text;
+        litehtml::tstring baseUrl;
+        m_container.import_css(text, Utf16ToUtf8(model.ResolveUrl(*sheet->GetAttribute(u"href"))),
+                               baseUrl);
+        if (!text.empty())
+            m_authorCss.parse_stylesheet(text.c_str(), baseUrl.c_str(), m_document, nullptr);
     }
     m_authorCss.sort_selectors();
     m_body = BuildElement(*body, false);
@@ -255,8 +314,14 @@ void LayoutTree::AppendWords(std::u16string_view text, const litehtml::element::
         const char16_t c = text[i];
         const bool space = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
         const bool ideograph = c >= 0x4E00 && c <= 0x9FCC;
-        if (!space && !ideograph)
+        if (!space && !ideograph) {
+            const bool lowSurrogate = c >= 0xDC00 && c <= 0xDFFF;
+            if (i - start >= kLongestWord && !lowSurrogate) {
+                flush(start, i);
+                start = i;
+            }
             continue;
+        }
         flush(start, i);
         const char character[2] = {static_cast<char>(c), 0};
         if (space)

@@ -28,6 +28,7 @@ class HtmlNode;
 namespace lumexo::host {
 
 class ControlElement;
+class PageContainer;
 
 // What the tree needs from its view for elements shown as widgets.
 class ControlFactoryI {
@@ -43,9 +44,7 @@ class ControlFactoryI {
 
 class LayoutTree {
   public:
-    LayoutTree(litehtml::document_container& container,
-               litehtml::context& context,
-               ControlFactoryI& controls);
+    LayoutTree(PageContainer& container, litehtml::context& context, ControlFactoryI& controls);
     ~LayoutTree();
 
     // Builds the whole tree of `document` (its body).
@@ -86,7 +85,7 @@ class LayoutTree {
     litehtml::string_map HintsOf(const HtmlElement& element) const;
     std::size_t Signature(const HtmlElement& element) const;
 
-    litehtml::document_container& m_container;
+    PageContainer& m_container;
     litehtml::context& m_context;
     ControlFactoryI& m_controls;
     litehtml::css m_authorCss;

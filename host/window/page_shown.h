@@ -13,6 +13,7 @@
 #include "host/page/layout_tree.h"
 #include "host/page/page_container.h"
 #include "host/page/page_images.h"
+#include "host/page/page_style_sheets.h"
 #include "platform/com/com_ptr.h"
 
 namespace lumexo::host {
@@ -28,6 +29,8 @@ class PageShown final : public ControlFactoryI {
     LayoutTree& Tree() { return m_tree; }
     litehtml::document* Layout() const { return m_tree.Document().get(); }
     PageContainer& Container() { return m_container; }
+    // Whether every image and style sheet the page asked for has answered.
+    bool AllResourcesAnswered() const { return m_images.AllAnswered() && m_sheets.AllAnswered(); }
     // The colour of the canvas: the body's background, as browsers paint it edge to edge.
     QColor CanvasColor() const;
 
@@ -44,10 +47,13 @@ class PageShown final : public ControlFactoryI {
     std::vector<PageView*> FrameViews() const;
 
   private:
+    bool HasImageInputs() const;
+
     PageView& m_view;
     ComPtr<BrowserC> m_browser;
     HtmlDocument& m_document;
     PageImages m_images;
+    PageStyleSheets m_sheets;
     PageContainer m_container;
     LayoutTree m_tree;
     struct Control {

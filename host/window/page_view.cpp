@@ -173,6 +173,20 @@ void PageView::RebuildIfChanged() {
     }
 }
 
+void PageView::BuildAgain() {
+    if (!m_shown || !m_document)
+        return;
+    if (!m_browser || m_browser->GetDocument() != m_document) {
+        QueueRebuild();  // another page replaces this one: it is built from the top
+        return;
+    }
+    m_changes->nodes.clear();
+    m_changes->whole = false;
+    m_shown->Tree().Build(*m_document);
+    ++m_buildCount;
+    LayOutAll();
+}
+
 void PageView::LayOutAll() {
     if (!m_shown || !m_shown->Layout())
         return;

@@ -76,6 +76,9 @@ class PageView final : public QAbstractScrollArea {
         bool whole = false;
     };
     void Attach(HtmlDocument* document);
+    // Builds the tree of the page shown again from the document (keeping its images, sheets
+    // and widgets) and lays it out: what a style sheet that arrived changes.
+    void BuildAgain();
     bool HasChanges() const;
     void ShowFrameset();
     void UpdateScrollBars();

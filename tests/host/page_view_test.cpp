@@ -3,10 +3,13 @@
 // being laid out again, links followed.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <fstream>
 #include <string>
 
 #include "host/window/page_view.h"
@@ -130,6 +133,64 @@ TEST_F(PageViewTest, ClickingALinkFollowsIt) {
     EXPECT_EQ(browser->LocationUrl(), DataUrl("second.htm"));
     EXPECT_TRUE(ShowsText(QStringLiteral("The second page.")));
     EXPECT_FALSE(view->ClickElement(u"nowhere"));
+}
+
+// An image input is a widget on its box drawing its picture; a click on it submits its form
+// with the point clicked as name.x and name.y (just x and y for an input without a name).
+TEST_F(PageViewTest, AnImageInputShowsItsPictureAndSubmitsThePointClicked) {
+    const std::string gif = std::string(LUMEXO_HOST_TEST_DATA) + "/../../../resources/test.gif";
+    const std::string page = profile.path() + "/image_input.htm";
+    const struct {
+        const char* label;
+        const char* input;
+        std::u16string query;
+    } kCases[] = {
+        {"named", "name=go", u"?q=a+b&go.x=5&go.y=7"},
+        {"unnamed", "", u"?q=a+b&x=5&y=7"},
+    };
+    for (const auto& c : kCases) {
+        std::ofstream(page) << "<form action=\"done.htm\"><input type=hidden name=q value=\"a b\">"
+                            << "<input type=submit name=plain value=Plain>"
+                            << "<p>Before <input type=image id=go " << c.input << " src=\"file://"
+                            << gif << "\" alt=Go> after</p></form>";
+        ASSERT_TRUE(NavigateAndWait(U16("file://" + page))) << c.label;
+        PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(200));
+        view->RebuildIfChanged();
+        Settle();
+        auto* button = Find<QAbstractButton>("go");
+        ASSERT_NE(button, nullptr) << c.label;
+        EXPECT_TRUE(button->isVisible()) << c.label;
+        // The box takes the picture's size once it has arrived (12 by 12 pixels).
+        EXPECT_EQ(button->size(), QSize(12, 12)) << c.label;
+        // Its opaque pixels are the picture's (the transparent ones show what is behind).
+        const QImage drawn = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage picture =
+            QImage(QString::fromStdString(gif)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(drawn.size(), picture.size()) << c.label;
+        int opaque = 0;
+        int differing = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qAlpha(picture.pixel(x, y)) < 255)
+                    continue;
+                ++opaque;
+                differing += picture.pixel(x, y) != drawn.pixel(x, y);
+            }
+        }
+        EXPECT_GT(opaque, 0) << c.label;
+        EXPECT_EQ(differing, 0) << c.label;
+
+        const QPoint at(5, 7);
+        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        QApplication::sendEvent(button, &release);
+        ASSERT_TRUE(WaitForTopComplete()) << c.label;
+        const std::u16string location = browser->LocationUrl();
+        EXPECT_TRUE(location.ends_with(u"/done.htm" + c.query)) << c.label << ": " << U8(location);
+    }
 }
 
 }  // namespace
