@@ -24,6 +24,9 @@ constexpr std::size_t kMostPatchedSubtrees = 16;
 // it may then wrap between pieces, and each piece is measured and painted on its own, so that
 // a page of one endless word does not shape and paint all of it for every screen.
 constexpr std::size_t kLongestWord = 512;
+// The elements of a long page built before it is first laid out and shown: several screens
+// of an ordinary page, a small share of a long one.
+constexpr std::size_t kFirstPartElements = 3000;
 
 bool IsTablePart(std::u16string_view tag) {
     return tag == u"table" || tag == u"tbody" || tag == u"thead" || tag == u"tfoot" || tag == u"tr";
@@ -114,6 +117,8 @@ void LayoutTree::Build(HtmlDocument& model) {
     m_models.clear();
     m_patched.reset();
     m_body.reset();
+    m_modelBody.reset();
+    m_nextBodyChild.reset();
     // The engine's document starts from an empty page; its body is replaced by the model's.
     m_document = litehtml::document::createFromUTF8("", &m_container, &m_context);
     HtmlElement* body = model.Body();
@@ -149,11 +154,54 @@ void LayoutTree::Build(HtmlDocument& model) {
             m_authorCss.parse_stylesheet(text.c_str(), baseUrl.c_str(), m_document, nullptr);
     }
     m_authorCss.sort_selectors();
-    m_body = BuildElement(*body, false);
+    m_body = BuildElement(*body, Content::kLater);
     if (!m_body)
         return;
+    m_modelBody = body->shared_from_this();
+    m_partElements = kFirstPartElements;
+    m_nextBodyChild = AppendBodyChildren(0, m_partElements);
     root->appendChild(m_body);
     StyleSubtree(m_body);
+}
+
+std::optional<std::size_t> LayoutTree::AppendBodyChildren(std::size_t first, std::size_t elements) {
+    auto node = m_modelBody.lock();
+    HtmlElement* body = node ? node->AsElement() : nullptr;
+    if (!body || !m_body)
+        return std::nullopt;
+    const auto& children = body->ChildNodes();
+    const std::size_t shownBefore = m_shown.size();
+    std::size_t index = first;
+    for (; index < children.size() && m_shown.size() - shownBefore < elements; ++index) {
+        const auto& child = children[index];
+        if (child->Type() == HtmlNodeType::kText) {
+            AppendWords(static_cast<const HtmlTextNode&>(*child).Data(), m_body);
+        } else if (HtmlElement* element = child->AsElement()) {
+            if (litehtml::element::ptr built = BuildElement(*element))
+                m_body->appendChild(built);
+        }
+    }
+    if (index >= children.size())
+        return std::nullopt;
+    return index;
+}
+
+bool LayoutTree::AppendNextPart() {
+    if (!m_nextBodyChild || !m_body)
+        return false;
+    const std::size_t before = m_body->get_children_count();
+    m_partElements *= 2;
+    m_nextBodyChild = AppendBodyChildren(*m_nextBodyChild, m_partElements);
+    // Styled below the body as it was styled, like a patched subtree.
+    for (std::size_t i = before; i < m_body->get_children_count(); ++i) {
+        litehtml::element::ptr child = m_body->get_child(static_cast<int>(i));
+        child->apply_stylesheet(m_context.master_css());
+        child->parse_attributes();
+        child->apply_stylesheet(m_authorCss);
+        child->parse_styles();
+        child->init();
+    }
+    return true;
 }
 
 void LayoutTree::StyleSubtree(const litehtml::element::ptr& element) {
@@ -240,8 +288,7 @@ std::size_t LayoutTree::Signature(const HtmlElement& element) const {
     return hash;
 }
 
-litehtml::element::ptr LayoutTree::BuildElement(HtmlElement& model, bool inTable) {
-    (void)inTable;
+litehtml::element::ptr LayoutTree::BuildElement(HtmlElement& model, Content content) {
     const std::u16string& tag = model.TagName();
     if (tag == u"script" || tag == u"style" || tag == u"head" || tag == u"title")
         return nullptr;
@@ -274,7 +321,7 @@ litehtml::element::ptr LayoutTree::BuildElement(HtmlElement& model, bool inTable
         return nullptr;
     m_shown[&model] = Shown{element.get(), Signature(model)};
     m_models.insert_or_assign(element.get(), model.shared_from_this());
-    if (!m_controls.IsControl(model))
+    if (!m_controls.IsControl(model) && content == Content::kNow)
         AppendChildren(model, element);
     return element;
 }
@@ -292,7 +339,7 @@ void LayoutTree::AppendChildren(HtmlElement& model, const litehtml::element::ptr
         HtmlElement* element = child->AsElement();
         if (!element)
             continue;
-        if (litehtml::element::ptr built = BuildElement(*element, tableContext))
+        if (litehtml::element::ptr built = BuildElement(*element))
             parent->appendChild(built);
     }
 }

@@ -196,6 +196,20 @@ void PageView::LayOutAll() {
     UpdateScrollBars();
     PlaceControls();
     viewport()->update();
+    if (m_shown->Tree().HasMoreParts())
+        QueueNextPart();
+}
+
+void PageView::QueueNextPart() {
+    if (m_partQueued)
+        return;
+    m_partQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_partQueued = false;
+        // A page built again since starts its parts anew; one that was replaced has none.
+        if (m_shown && m_shown->Tree().AppendNextPart())
+            LayOutAll();
+    });
 }
 
 void PageView::ShowFrameset() {

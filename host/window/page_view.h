@@ -5,6 +5,8 @@
 // views. The document model is the one source of truth: the view follows its changes and,
 // before the user-interface thread next waits, builds again only the changed subtree and lays
 // out only what it can move (a table cell alone when its row and columns keep their sizes).
+// A long page shows its first part first: the rest is built and laid out part by part on the
+// turns of the message loop that follow, between the user's events.
 // What the user types goes into the document at once. User-interface thread only.
 
 #include <QAbstractScrollArea>
@@ -82,6 +84,9 @@ class PageView final : public QAbstractScrollArea {
     bool HasChanges() const;
     void ShowFrameset();
     void UpdateScrollBars();
+    // Builds and lays out the next part of a long page on a later turn of the message loop,
+    // after what is shown now was painted.
+    void QueueNextPart();
     void PlaceControls();
     void OnMouseMove(QPoint point);
     void OnClick(QPoint point);
@@ -96,6 +101,7 @@ class PageView final : public QAbstractScrollArea {
     const HtmlElement* m_hoveredLink = nullptr;
     int m_layoutWidth = -1;
     bool m_rebuildQueued = false;
+    bool m_partQueued = false;
     int m_buildCount = 0;
     int m_fullLayoutCount = 0;
 };

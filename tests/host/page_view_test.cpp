@@ -135,6 +135,30 @@ TEST_F(PageViewTest, ClickingALinkFollowsIt) {
     EXPECT_FALSE(view->ClickElement(u"nowhere"));
 }
 
+// A long page is shown from its first part: the rest follows part by part on the turns of the
+// message loop after it, without building the page from the top again, until all of it shows.
+TEST_F(PageViewTest, ALongPageShowsItsBeginningFirstAndTheRestOnLaterTurns) {
+    const std::string page = profile.path() + "/long.htm";
+    {
+        std::ofstream out(page);
+        out << "<html><body><h1>First line</h1>";
+        for (int i = 0; i < 6000; ++i)
+            out << "<p>Paragraph " << i << " with <b>bold</b> words</p>\n";
+        out << "<p>The last line</p></body></html>";
+    }
+    ASSERT_TRUE(NavigateAndWait(U16("file://" + page)));
+    view->RebuildIfChanged();
+    const int builds = view->BuildCount();
+    EXPECT_TRUE(ShowsText(QStringLiteral("First line")));
+    EXPECT_FALSE(ShowsText(QStringLiteral("The last line")));
+    const int firstHeight = view->verticalScrollBar()->maximum();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return ShowsText(QStringLiteral("The last line")); },
+                                  std::chrono::seconds(30)));
+    EXPECT_EQ(view->BuildCount(), builds);
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 2 * std::max(1, firstHeight));
+    EXPECT_TRUE(ShowsText(QStringLiteral("Paragraph 2999 with bold words")));
+}
+
 // An image input is a widget on its box drawing its picture; a click on it submits its form
 // with the point clicked as name.x and name.y (just x and y for an input without a name).
 TEST_F(PageViewTest, AnImageInputShowsItsPictureAndSubmitsThePointClicked) {
