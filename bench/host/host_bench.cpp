@@ -1,6 +1,7 @@
 // The browser: from a new window's browser to the first DocumentComplete of a local page,
-// and a 1 MB page with about 9,000 links loaded and shown in a window, each beside the parse
-// of the same page alone (and, for reference, the 1 MB page through the layout engine alone);
+// and a 1 MB page with about 9,000 links loaded and shown in a window (its first screen
+// painted: the view lays a long page out part by part after that), each beside the parse of
+// the same page alone (and, for reference, the 1 MB page through the layout engine alone);
 // a speed cell of a 500-row proxy table redrawn, beside a layout of the whole page.
 #include <benchmark/benchmark.h>
 
@@ -189,12 +190,20 @@ void BM_LargePageLoadedAndShown(benchmark::State& state) {
                 [&] { return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE; },
                 std::chrono::seconds(30)))
             state.SkipWithError("no DocumentComplete");
-        // Shown: built, laid out and painted once (as the message loop would paint it).
+        // Shown: built, laid out and its first screen painted. The view builds and lays out the
+        // rest of a long page on the turns that follow; that is not timed, but each round
+        // starts from a page shown whole, as a person would leave it.
         window->View().RebuildIfChanged();
         window->View().viewport()->repaint();
-        PumpPendingMessages();
+        state.PauseTiming();
         if (window->View().BuildCount() == builds)
             state.SkipWithError("the page was not shown");
+        if (!PumpMessagesUntil([&] { return !window->View().HasMoreParts(); },
+                               std::chrono::seconds(60)))
+            state.SkipWithError("the rest of the page was never laid out");
+        if (!window->View().ShownText().contains(QStringLiteral("Cell 3")))
+            state.SkipWithError("the page's end is not shown");
+        state.ResumeTiming();
     }
     window->CloseWindow();
     PumpPendingMessages();

@@ -53,6 +53,8 @@ PageShown::PageShown(PageView& view, BrowserC& browser, HtmlDocument& document)
       m_document(document),
       m_images(browser.Services().Loading(),
                [this](PageImages::Change change) {
+                   if (m_retired)
+                       return;
                    if (change != PageImages::Change::kSize)
                        m_view.viewport()->update();
                    else if (HasImageInputs())
@@ -60,7 +62,11 @@ PageShown::PageShown(PageView& view, BrowserC& browser, HtmlDocument& document)
                    else
                        m_view.LayOutAll();
                }),
-      m_sheets(browser.Services().Loading(), [&view] { view.BuildAgain(); }),
+      m_sheets(browser.Services().Loading(),
+               [this] {
+                   if (!m_retired)
+                       m_view.BuildAgain();
+               }),
       m_container(
           m_images,
           PageContainer::Hooks{
@@ -173,6 +179,14 @@ void PageShown::PlaceControls(QPoint scroll) {
             widget->show();
         }
         ++it;
+    }
+}
+
+void PageShown::Retire() {
+    m_retired = true;
+    for (auto& [element, control] : m_widgets) {
+        if (control.widget)
+            control.widget->hide();
     }
 }
 

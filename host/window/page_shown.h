@@ -34,6 +34,10 @@ class PageShown final : public ControlFactoryI {
     // The colour of the canvas: the body's background, as browsers paint it edge to edge.
     QColor CanvasColor() const;
 
+    // Hides the page's widgets and stops acting on what arrives for it (images, style sheets):
+    // the view shows another page, and deletes this one later.
+    void Retire();
+
     // ControlFactoryI.
     bool IsControl(const HtmlElement& element) const override;
     QSize PrepareControl(HtmlElement& element) override;
@@ -62,6 +66,7 @@ class PageShown final : public ControlFactoryI {
     };
     std::map<const HtmlElement*, Control> m_widgets;
     std::map<const HtmlElement*, QRect> m_placed;
+    bool m_retired = false;
 };
 
 // The engine's context with the browser's own style sheet, shared by every view.

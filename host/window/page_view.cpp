@@ -119,7 +119,7 @@ void PageView::QueueRebuild() {
 void PageView::Rebuild() {
     HtmlDocument* document = m_browser ? m_browser->GetDocument() : nullptr;
     Attach(document);
-    m_shown.reset();
+    RetireShown();
     if (m_frameset)
         delete m_frameset.data();
     m_hoveredLink = nullptr;
@@ -136,6 +136,16 @@ void PageView::Rebuild() {
     m_shown = std::make_unique<PageShown>(*this, *m_browser.Get(), *document);
     m_shown->Tree().Build(*document);
     LayOutAll();
+}
+
+void PageView::RetireShown() {
+    if (!m_shown)
+        return;
+    // Taking a long page's tree apart costs about as much as building it: that waits for a
+    // later turn, after the next page was shown. Until then the old page holds still.
+    m_shown->Retire();
+    m_retired.push_back(std::move(m_shown));
+    QTimer::singleShot(0, this, [this] { m_retired.clear(); });
 }
 
 void PageView::RebuildIfChanged() {
@@ -200,16 +210,25 @@ void PageView::LayOutAll() {
         QueueNextPart();
 }
 
+bool PageView::HasMoreParts() const {
+    return m_shown && m_shown->Tree().HasMoreParts();
+}
+
 void PageView::QueueNextPart() {
-    if (m_partQueued)
-        return;
-    m_partQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_partQueued = false;
-        // A page built again since starts its parts anew; one that was replaced has none.
-        if (m_shown && m_shown->Tree().AppendNextPart())
-            LayOutAll();
-    });
+    // A timer of the event loop rather than a posted call: it fires once per turn, after the
+    // window system's events of that turn, so that input and painting come between parts.
+    if (!m_nextPart) {
+        m_nextPart = new QTimer(this);
+        m_nextPart->setSingleShot(true);
+        m_nextPart->setInterval(0);
+        connect(m_nextPart, &QTimer::timeout, this, [this] {
+            // A page built again since starts its parts anew; one that was replaced has none.
+            if (m_shown && m_shown->Tree().AppendNextPart())
+                LayOutAll();
+        });
+    }
+    if (!m_nextPart->isActive())
+        m_nextPart->start();
 }
 
 void PageView::ShowFrameset() {

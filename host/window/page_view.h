@@ -11,6 +11,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -62,6 +63,8 @@ class PageView final : public QAbstractScrollArea {
     // For tests and benchmarks: how often the page was built from the top, and laid out whole.
     int BuildCount() const { return m_buildCount; }
     int FullLayoutCount() const { return m_fullLayoutCount; }
+    // Whether parts of a long page still wait to be built and laid out.
+    bool HasMoreParts() const;
     // The child views of the page's frames.
     std::vector<PageView*> FrameViews() const;
 
@@ -87,6 +90,8 @@ class PageView final : public QAbstractScrollArea {
     // Builds and lays out the next part of a long page on a later turn of the message loop,
     // after what is shown now was painted.
     void QueueNextPart();
+    // Puts the page shown aside to be deleted on a later turn.
+    void RetireShown();
     void PlaceControls();
     void OnMouseMove(QPoint point);
     void OnClick(QPoint point);
@@ -96,12 +101,13 @@ class PageView final : public QAbstractScrollArea {
     HtmlDocument* m_document = nullptr;
     std::shared_ptr<Changes> m_changes;
     std::unique_ptr<PageShown> m_shown;
+    std::vector<std::unique_ptr<PageShown>> m_retired;
     QPointer<QWidget> m_frameset;
     std::function<void(std::u16string_view)> m_statusSink;
     const HtmlElement* m_hoveredLink = nullptr;
     int m_layoutWidth = -1;
     bool m_rebuildQueued = false;
-    bool m_partQueued = false;
+    QTimer* m_nextPart = nullptr;  // a child of the view
     int m_buildCount = 0;
     int m_fullLayoutCount = 0;
 };
