@@ -26,7 +26,7 @@ constexpr std::size_t kMostPatchedSubtrees = 16;
 constexpr std::size_t kLongestWord = 512;
 // The elements of a long page built before it is first laid out and shown: several screens
 // of an ordinary page, a small share of a long one.
-constexpr std::size_t kFirstPartElements = 3000;
+constexpr std::size_t kFirstPartElements = 1000;
 
 bool IsTablePart(std::u16string_view tag) {
     return tag == u"table" || tag == u"tbody" || tag == u"thead" || tag == u"tfoot" || tag == u"tr";
