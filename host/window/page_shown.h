@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/page/draw_index.h"
 #include "host/page/layout_tree.h"
 #include "host/page/page_container.h"
 #include "host/page/page_images.h"
@@ -29,6 +30,7 @@ class PageShown final : public ControlFactoryI {
     LayoutTree& Tree() { return m_tree; }
     litehtml::document* Layout() const { return m_tree.Document().get(); }
     PageContainer& Container() { return m_container; }
+    DrawIndex& Drawing() { return m_drawing; }
     // Whether every image and style sheet the page asked for has answered.
     bool AllResourcesAnswered() const { return m_images.AllAnswered() && m_sheets.AllAnswered(); }
     // The colour of the canvas: the body's background, as browsers paint it edge to edge.
@@ -60,6 +62,7 @@ class PageShown final : public ControlFactoryI {
     PageStyleSheets m_sheets;
     PageContainer m_container;
     LayoutTree m_tree;
+    DrawIndex m_drawing;
     struct Control {
         std::weak_ptr<HtmlNode> element;  // an address is reused once its element is gone
         QPointer<QWidget> widget;

@@ -163,6 +163,7 @@ void PageView::RebuildIfChanged() {
     const bool whole = m_changes->whole;
     m_changes->nodes.clear();
     m_changes->whole = false;
+    m_shown->Drawing().Invalidate();
     switch (m_shown->Tree().Apply(*m_document, nodes, whole)) {
         case LayoutTree::Patch::kNone:
             return;
@@ -202,6 +203,7 @@ void PageView::LayOutAll() {
         return;
     m_layoutWidth = viewport()->width();
     m_shown->Layout()->render(std::max(1, m_layoutWidth));
+    m_shown->Drawing().Invalidate();
     ++m_fullLayoutCount;
     UpdateScrollBars();
     PlaceControls();
@@ -287,7 +289,7 @@ void PageView::paintEvent(QPaintEvent* event) {
     painter.translate(-scroll);
     const litehtml::position clip(area.x(), area.y(), area.width(), area.height());
     m_shown->Container().SetPainter(&painter);
-    layout->draw(PageContainer::Handle(&painter), 0, 0, &clip);
+    m_shown->Drawing().Draw(*layout, PageContainer::Handle(&painter), clip);
     m_shown->Container().SetPainter(nullptr);
 }
 

@@ -159,6 +159,43 @@ TEST_F(PageViewTest, ALongPageShowsItsBeginningFirstAndTheRestOnLaterTurns) {
     EXPECT_TRUE(ShowsText(QStringLiteral("Paragraph 2999 with bold words")));
 }
 
+// A screen far down a long page draws what reaches into it from blocks that begin far above:
+// a float longer than its block, and a box positioned down there from the page's first block.
+TEST_F(PageViewTest, WhatReachesFarDownFromAnEarlierBlockIsDrawnThere) {
+    const struct {
+        const char* label;
+        const char* first;  // the page's first block
+        QRgb colour;
+    } kCases[] = {
+        {"a long float",
+         "<div style=\"height:10px\"><div style=\"float:left;width:40px;height:4000px;"
+         "background:#00ff00\"></div></div>",
+         qRgb(0, 255, 0)},
+        {"a positioned box",
+         "<div><span style=\"position:absolute;display:block;left:0;top:2500px;width:40px;"
+         "height:400px;background:#ff0000\"></span></div>",
+         qRgb(255, 0, 0)},
+    };
+    const std::string page = profile.path() + "/reach.htm";
+    for (const auto& c : kCases) {
+        {
+            std::ofstream out(page);
+            out << "<html><body style=\"margin:0\">" << c.first;
+            for (int i = 0; i < 300; ++i)
+                out << "<p style=\"margin:0 0 0 60px\">Paragraph " << i << "</p>\n";
+            out << "</body></html>";
+        }
+        ASSERT_TRUE(NavigateAndWait(U16("file://" + page))) << c.label;
+        view->RebuildIfChanged();
+        Settle();
+        view->verticalScrollBar()->setValue(2600);
+        Settle();
+        const QImage screen = view->viewport()->grab().toImage();
+        EXPECT_EQ(screen.pixel(20, 50), c.colour) << c.label;
+        EXPECT_NE(screen.pixel(20 + 60, 50), c.colour) << c.label;
+    }
+}
+
 // An image input is a widget on its box drawing its picture; a click on it submits its form
 // with the point clicked as name.x and name.y (just x and y for an input without a name).
 TEST_F(PageViewTest, AnImageInputShowsItsPictureAndSubmitsThePointClicked) {
