@@ -1,12 +1,15 @@
 // The browser: from a new window's browser to the first DocumentComplete of a local page,
-// and a 1 MB page with about 9,000 links loaded and shown in a window, each beside the parse
-// of the same page alone (and, for reference, the 1 MB page through the layout engine alone);
+// and a 1 MB page with about 9,000 links loaded and shown in a window (its first screen
+// painted: the view lays a long page out part by part after that), each beside the parse of
+// the same page alone (and, for reference, the 1 MB page through the layout engine alone);
+// a screen painted in the middle of the 1 MB page beside the same in a page of a few screens;
 // a speed cell of a 500-row proxy table redrawn, beside a layout of the whole page.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,11 +62,12 @@ std::string SmallPage() {
            "machine with <a href=\"x.htm\">a link</a>.</p></body></html>";
 }
 
-// About 1 MB of ordinary page: headings, paragraphs with links, lists and a table.
-std::string LargePage() {
+// About `bytes` of ordinary page (1 MB by default): headings, paragraphs with links, lists and
+// a table.
+std::string LargePage(std::size_t bytes = 1024 * 1024) {
     std::string html = "<html><head><title>Large</title></head><body>";
     int section = 0;
-    while (html.size() < 1024 * 1024) {
+    while (html.size() < bytes) {
         html += "<h2>Section " + std::to_string(++section) + "</h2><p>";
         for (int i = 0; i < 9; ++i)
             html += "Sentence " + std::to_string(i) + " of a paragraph with <a href=\"p" +
@@ -110,7 +114,9 @@ struct Pages {
     std::string small = profile.path() + "/small.htm";
     std::string large = profile.path() + "/large.htm";
     std::string proxies = profile.path() + "/proxies.htm";
+    std::string shortPage = profile.path() + "/short.htm";
     Pages() {
+        std::ofstream(shortPage) << LargePage(16 * 1024);
         std::ofstream(small) << SmallPage();
         std::ofstream(large) << LargePage();
         std::ofstream(proxies) << ProxyTablePage();
@@ -189,12 +195,20 @@ void BM_LargePageLoadedAndShown(benchmark::State& state) {
                 [&] { return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE; },
                 std::chrono::seconds(30)))
             state.SkipWithError("no DocumentComplete");
-        // Shown: built, laid out and painted once (as the message loop would paint it).
+        // Shown: built, laid out and its first screen painted. The view builds and lays out the
+        // rest of a long page on the turns that follow; that is not timed, but each round
+        // starts from a page shown whole, as a person would leave it.
         window->View().RebuildIfChanged();
         window->View().viewport()->repaint();
-        PumpPendingMessages();
+        state.PauseTiming();
         if (window->View().BuildCount() == builds)
             state.SkipWithError("the page was not shown");
+        if (!PumpMessagesUntil([&] { return !window->View().HasMoreParts(); },
+                               std::chrono::seconds(60)))
+            state.SkipWithError("the rest of the page was never laid out");
+        if (!window->View().ShownText().contains(QStringLiteral("Cell 3")))
+            state.SkipWithError("the page's end is not shown");
+        state.ResumeTiming();
     }
     window->CloseWindow();
     PumpPendingMessages();
@@ -233,6 +247,39 @@ void BM_LargePageThroughTheLayoutEngineAlone(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LargePageThroughTheLayoutEngineAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One screen painted in the middle of a page laid out whole: what scrolling costs per frame.
+void PaintScreenInTheMiddle(benchmark::State& state, const std::string& page) {
+    BrowserApp app(BrowserApp::Mode::kHeadless);
+    BrowserWindow* window = app.NewWindow(U16("file://" + page));
+    ComPtr<BrowserC> browser(&window->Browser());
+    PageView& view = window->View();
+    if (!PumpMessagesUntil(
+            [&] {
+                view.RebuildIfChanged();
+                return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE &&
+                       view.BuildCount() > 0 && !view.HasMoreParts();
+            },
+            std::chrono::seconds(60)))
+        state.SkipWithError("the page was not laid out");
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    PumpPendingMessages();
+    for (auto _ : state)
+        view.viewport()->repaint();
+    window->CloseWindow();
+    PumpPendingMessages();
+}
+
+void BM_PaintScreenOfLongPage(benchmark::State& state) {
+    PaintScreenInTheMiddle(state, TestPages().large);
+}
+BENCHMARK(BM_PaintScreenOfLongPage)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the same in a page of the same content 64 times shorter (a few screens).
+void BM_PaintScreenOfShortPage(benchmark::State& state) {
+    PaintScreenInTheMiddle(state, TestPages().shortPage);
+}
+BENCHMARK(BM_PaintScreenOfShortPage)->Unit(benchmark::kMicrosecond);
 
 // A window showing the 500-row proxy table.
 struct ProxyTableWindow {

@@ -17,6 +17,9 @@ namespace {
 constexpr int kMaxRedirects = 10;
 constexpr DWORD kReceiveTimeoutMs = 30000;
 constexpr DWORD kReadChunk = 64 * 1024;
+// What one turn of the message loop reads before it lets other work run: a body that keeps
+// arriving faster than it is read would otherwise hold the user-interface thread until its end.
+constexpr std::size_t kReadPerTurn = 1024 * 1024;
 
 std::u16string ErrorText(DWORD error) {
     switch (error) {
@@ -257,7 +260,14 @@ void HttpLoader::AfterHead() {
 
 void HttpLoader::ReadAvailable() {
     std::string buffer(kReadChunk, '\0');
-    for (;;) {
+    for (std::size_t readThisTurn = 0; readThisTurn < kReadPerTurn;) {
+        if (m_result.body.size() >= kMostBodyBytes) {
+            // What follows is not read: the request is closed here and the page shows its
+            // beginning.
+            m_result.truncated = true;
+            Succeed();
+            return;
+        }
         DWORD available = 0;
         if (!InternetQueryDataAvailable(m_request, &available, 0, m_context)) {
             if (GetLastError() != ERROR_IO_PENDING)
@@ -268,14 +278,24 @@ void HttpLoader::ReadAvailable() {
             Succeed();
             return;
         }
+        const DWORD room = static_cast<DWORD>(kMostBodyBytes - m_result.body.size());
         DWORD read = 0;
-        if (!InternetReadFile(m_request, buffer.data(), std::min(available, kReadChunk), &read)) {
+        if (!InternetReadFile(m_request, buffer.data(), std::min({available, kReadChunk, room}),
+                              &read)) {
             if (GetLastError() != ERROR_IO_PENDING)
                 Fail(ErrorText(GetLastError()));
             return;
         }
         m_result.body.append(buffer.data(), read);
+        readThisTurn += read;
     }
+    // The rest on a later turn, unless the loader is gone by then.
+    std::weak_ptr<int> alive = m_alive;
+    if (!PostToUiThread([this, alive] {
+            if (alive.lock() && m_step == Step::kReading)
+                ReadAvailable();
+        }))
+        Fail(u"The page could not be loaded (the browser is closing).");
 }
 
 HttpClient::HttpClient() = default;

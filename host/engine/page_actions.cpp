@@ -38,8 +38,8 @@ std::u16string FormEncode(std::u16string_view text) {
 }
 
 // Submits `form` by GET to its action (the page itself when it has none), as the submit
-// button `submitter` would.
-void SubmitForm(BrowserC& browser, HtmlElement& form, HtmlElement* submitter) {
+// button `submitter` would (an image input sends the point clicked instead of a value).
+void SubmitForm(BrowserC& browser, HtmlElement& form, HtmlElement* submitter, ClickPoint at) {
     if (PageScript* script = browser.Script()) {
         if (script->FireEvent(form, u"onsubmit") == ScriptEventResult::kReturnedFalse)
             return;
@@ -60,7 +60,13 @@ void SubmitForm(BrowserC& browser, HtmlElement& form, HtmlElement* submitter) {
                 if (type == u"checkbox" || type == u"radio") {
                     if (field->Checked())
                         add(name, field->Value().value_or(u"on"));
-                } else if (type == u"submit" || type == u"button" || type == u"image") {
+                } else if (type == u"image") {
+                    if (field == submitter) {
+                        const std::u16string prefix = name.empty() ? name : name + u'.';
+                        add(prefix + u'x', U16(std::to_string(at.x)));
+                        add(prefix + u'y', U16(std::to_string(at.y)));
+                    }
+                } else if (type == u"submit" || type == u"button") {
                     if (field == submitter)
                         add(name, field->Value().value_or(u""));
                 } else if (type != u"reset" && type != u"file") {
@@ -106,7 +112,7 @@ PageElement FindPageElement(BrowserC& browser, std::u16string_view id) {
     return FindIn(browser, id);
 }
 
-bool ClickElement(BrowserC& browser, HtmlElement& element) {
+bool ClickElement(BrowserC& browser, HtmlElement& element, ClickPoint at) {
     if (!Belongs(browser, element))
         return false;
     // The element may go with the page its handler replaces; hold it through the click.
@@ -136,14 +142,14 @@ bool ClickElement(BrowserC& browser, HtmlElement& element) {
         case ElementKind::kInput:
             if (type == u"submit" || type == u"image") {
                 if (HtmlElement* form = FormOf(element))
-                    SubmitForm(browser, *form, &element);
+                    SubmitForm(browser, *form, &element, at);
             }
             break;
         default:
             if (element.TagName() == u"button" &&
                 AsciiLower(element.GetAttribute(u"type").value_or(u"submit")) == u"submit") {
                 if (HtmlElement* form = FormOf(element))
-                    SubmitForm(browser, *form, &element);
+                    SubmitForm(browser, *form, &element, {});
             }
             break;
     }

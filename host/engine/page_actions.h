@@ -25,8 +25,15 @@ struct PageElement {
 // depth first.
 PageElement FindPageElement(BrowserC& browser, std::u16string_view id);
 
+// Where a click hit the picture of an image input, in its pixels from the top left: the form
+// sends it as "name.x" and "name.y".
+struct ClickPoint {
+    int x = 0;
+    int y = 0;
+};
+
 // False when the element is not in a page of that browser any more.
-bool ClickElement(BrowserC& browser, HtmlElement& element);
+bool ClickElement(BrowserC& browser, HtmlElement& element, ClickPoint at = {});
 bool TypeIntoElement(BrowserC& browser, HtmlElement& element, std::u16string_view text);
 
 }  // namespace lumexo::host

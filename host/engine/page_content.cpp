@@ -67,6 +67,30 @@ std::u16string Decode(const std::string& bytes, const std::string& charset) {
     return IsValidUtf8(bytes) ? Utf8ToUtf16(bytes) : AnsiToUtf16(bytes);
 }
 
+// The notice a cut page begins with.
+std::u16string TruncationNotice() {
+    return u"<p id=\"page-truncated\" style=\"background:#ffffe1;border:1px solid #808080;"
+           u"padding:4px\">This page is longer than " +
+           U16(std::to_string(kMostBodyBytes / (1024 * 1024))) + u" MB. Only its first " +
+           U16(std::to_string(kMostBodyBytes / (1024 * 1024))) + u" MB are shown.</p>";
+}
+
+// A body cut at a byte count may end inside a UTF-8 sequence: those trailing bytes are dropped,
+// so that the cut does not make the whole page fail the UTF-8 check.
+std::string_view WithoutPartialCharacter(std::string_view bytes) {
+    std::size_t tail = 0;
+    while (tail < 3 && tail < bytes.size() &&
+           (static_cast<unsigned char>(bytes[bytes.size() - 1 - tail]) & 0xC0) == 0x80)
+        ++tail;
+    if (tail < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[bytes.size() - 1 - tail]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (length > tail + 1)
+            return bytes.substr(0, bytes.size() - 1 - tail);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 std::u16string EscapeHtml(std::u16string_view text) {
@@ -78,7 +102,14 @@ std::u16string PageHtmlOf(const LoadResult& result) {
     if (type.starts_with("image/"))
         return u"<html><head><title>" + EscapeHtml(result.url) +
                u"</title></head><body><img src=\"" + EscapeHtml(result.url) + u"\"></body></html>";
-    std::u16string text = Decode(result.body, result.charset);
+    std::u16string text =
+        result.truncated ? Decode(std::string(WithoutPartialCharacter(result.body)), result.charset)
+                         : Decode(result.body, result.charset);
+    if (result.truncated) {
+        // Placed first, it starts the body whatever the page's own first markup, and stays
+        // visible however the cut page ends (inside a comment or an unclosed element).
+        text.insert(0, TruncationNotice());
+    }
     bool html = type == "text/html" || type == "application/xhtml+xml";
     if (type.empty()) {
         // No type: a page that begins like markup is taken for HTML.

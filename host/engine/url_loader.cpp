@@ -1,7 +1,7 @@
 #include "host/engine/url_loader.h"
 
+#include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "host/engine/http_client.h"
 #include "host/engine/path_case.h"
@@ -49,15 +49,31 @@ LoadResult About(const std::u16string& url) {
     return result;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+// The file's first `limit` bytes; `truncated` tells whether more followed.
+std::optional<std::string> ReadFileUpTo(const std::string& path,
+                                        std::size_t limit,
+                                        bool& truncated) {
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return std::nullopt;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
+    std::string bytes;
+    constexpr std::size_t kPiece = 256 * 1024;
+    truncated = false;
+    while (file) {
+        const std::size_t at = bytes.size();
+        const std::size_t want = std::min(kPiece, limit + 1 - at);
+        bytes.resize(at + want);
+        file.read(bytes.data() + at, static_cast<std::streamsize>(want));
+        bytes.resize(at + static_cast<std::size_t>(file.gcount()));
+        if (bytes.size() > limit) {
+            bytes.resize(limit);
+            truncated = true;
+            return bytes;
+        }
+    }
     if (file.bad())
         return std::nullopt;
-    return std::move(bytes).str();
+    return bytes;
 }
 
 LoadResult File(const std::u16string& url) {
@@ -68,10 +84,10 @@ LoadResult File(const std::u16string& url) {
     auto resolved = ResolvePathIgnoringCase(U8(path));
     if (!resolved)
         return Failure(url, u"The file " + path + u" does not exist.");
-    auto bytes = ReadWholeFile(*resolved);
+    LoadResult result;
+    auto bytes = ReadFileUpTo(*resolved, kMostBodyBytes, result.truncated);
     if (!bytes)
         return Failure(url, u"The file " + path + u" cannot be read.");
-    LoadResult result;
     result.ok = true;
     result.url = url;
     result.contentType = ContentTypeOfName(path);

@@ -3,6 +3,7 @@
 // file, res, http and https). A loader answers once, on the user-interface thread, and never
 // from inside StartLoad; destroying it cancels it, after which it never answers.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,8 +12,15 @@ namespace lumexo::host {
 
 class HttpClient;
 
+// The most bytes of one answer the browser takes in: 8 MiB. What lies past them is not read (the
+// transfer is dropped there), so that a page without end neither fills memory nor holds the
+// user-interface thread in its parse and layout for long; the page shows what came with a
+// notice that it was cut.
+inline constexpr std::size_t kMostBodyBytes = 8 * 1024 * 1024;
+
 struct LoadResult {
     bool ok = false;
+    bool truncated = false;   // the body was cut at kMostBodyBytes
     std::u16string url;       // where the bytes came from (after redirects)
     std::string contentType;  // "text/html", "image/gif", ... lower case, without parameters
     std::string charset;      // from the Content-Type, lower case; empty when not given

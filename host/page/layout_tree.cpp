@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "host/page/control_element.h"
+#include "host/page/page_container.h"
 #include "host/page/table_element.h"
 #include "platform/base/text.h"
 #include "platform/html/element_kind.h"
@@ -19,6 +20,13 @@ namespace {
 
 // More changed subtrees than this at once are cheaper to build again from the top.
 constexpr std::size_t kMostPatchedSubtrees = 16;
+// A word longer than this is handed over in pieces of this length: far wider than any window,
+// it may then wrap between pieces, and each piece is measured and painted on its own, so that
+// a page of one endless word does not shape and paint all of it for every screen.
+constexpr std::size_t kLongestWord = 512;
+// The elements of a long page built before it is first laid out and shown: several screens
+// of an ordinary page, a small share of a long one.
+constexpr std::size_t kFirstPartElements = 1000;
 
 bool IsTablePart(std::u16string_view tag) {
     return tag == u"table" || tag == u"tbody" || tag == u"thead" || tag == u"tfoot" || tag == u"tr";
@@ -46,6 +54,47 @@ std::string CssLength(std::u16string_view value) {
     return text.empty() ? text : text + "px";
 }
 
+// Whether a LINK element brings a style sheet for the screen: rel holds "stylesheet" (and not
+// "alternate"), an href is given and its media, if named, include the screen.
+bool IsScreenStyleSheetLink(const HtmlElement& link) {
+    auto href = link.GetAttribute(u"href");
+    if (!href || href->empty())
+        return false;
+    const std::u16string rel = u" " + AsciiLower(link.GetAttribute(u"rel").value_or(u"")) + u" ";
+    if (rel.find(u" stylesheet ") == std::u16string::npos ||
+        rel.find(u" alternate ") != std::u16string::npos)
+        return false;
+    auto media = link.GetAttribute(u"media");
+    if (!media)
+        return true;
+    const std::u16string lower = AsciiLower(*media);
+    return lower.find_first_not_of(u" \t") == std::u16string::npos ||
+           lower.find(u"screen") != std::u16string::npos ||
+           lower.find(u"all") != std::u16string::npos;
+}
+
+// The STYLE elements and style sheet LINK elements of the page, in document order.
+std::vector<HtmlElement*> StyleSheetElements(HtmlDocument& model) {
+    std::vector<HtmlElement*> links;
+    for (HtmlElement* link : model.GetElementsByTagName(u"link").Elements()) {
+        if (IsScreenStyleSheetLink(*link))
+            links.push_back(link);
+    }
+    std::vector<HtmlElement*> styles = model.GetElementsByTagName(u"style").Elements();
+    if (links.empty())
+        return styles;
+    if (styles.empty())
+        return links;
+    // Both kinds: their order among each other decides which rule wins.
+    std::vector<HtmlElement*> sheets;
+    for (HtmlElement* each : model.All().Elements()) {
+        if (each->TagName() == u"style" ||
+            (each->TagName() == u"link" && IsScreenStyleSheetLink(*each)))
+            sheets.push_back(each);
+    }
+    return sheets;
+}
+
 const HtmlElement* EnclosingTable(const HtmlElement& element) {
     for (const HtmlElement* up = element.Parent(); up; up = up->Parent()) {
         if (up->TagName() == u"table")
@@ -56,7 +105,7 @@ const HtmlElement* EnclosingTable(const HtmlElement& element) {
 
 }  // namespace
 
-LayoutTree::LayoutTree(litehtml::document_container& container,
+LayoutTree::LayoutTree(PageContainer& container,
                        litehtml::context& context,
                        ControlFactoryI& controls)
     : m_container(container), m_context(context), m_controls(controls) {}
@@ -68,6 +117,8 @@ void LayoutTree::Build(HtmlDocument& model) {
     m_models.clear();
     m_patched.reset();
     m_body.reset();
+    m_modelBody.reset();
+    m_nextBodyChild.reset();
     // The engine's document starts from an empty page; its body is replaced by the model's.
     m_document = litehtml::document::createFromUTF8("", &m_container, &m_context);
     HtmlElement* body = model.Body();
@@ -79,22 +130,78 @@ void LayoutTree::Build(HtmlDocument& model) {
         if (child && std::string_view(child->get_tagName()) == "body")
             root->removeChild(child);
     }
-    // The page's style sheets: its STYLE elements, in document order.
+    // The page's style sheets: its STYLE elements and the sheets its LINK elements name, in
+    // document order.
     m_authorCss = litehtml::css();
-    for (HtmlElement* style : model.GetElementsByTagName(u"style").Elements()) {
-        std::u16string text;
-        for (const auto& child : style->ChildNodes()) {
-            if (child->Type() == HtmlNodeType::kText)
-                text += static_cast<const HtmlTextNode&>(*child).Data();
+    m_container.BeginStyleSheets();
+    for (HtmlElement* sheet : StyleSheetElements(model)) {
+        if (sheet->TagName() == u"style") {
+            std::u16string text;
+            for (const auto& child : sheet->ChildNodes()) {
+                if (child->Type() == HtmlNodeType::kText)
+                    text += static_cast<const HtmlTextNode&>(*child).Data();
+            }
+            m_authorCss.parse_stylesheet(Utf16ToUtf8(text).c_str(), nullptr, m_document, nullptr);
+            continue;
         }
-        m_authorCss.parse_stylesheet(Utf16ToUtf8(text).c_str(), nullptr, m_document, nullptr);
+        // A linked sheet comes the way an @import does: the container answers with its text
+        // (empty while it loads) and its URL, against which its own links resolve.
+        litehtml::tstring text;
+        litehtml::tstring baseUrl;
+        m_container.import_css(text, Utf16ToUtf8(model.ResolveUrl(*sheet->GetAttribute(u"href"))),
+                               baseUrl);
+        if (!text.empty())
+            m_authorCss.parse_stylesheet(text.c_str(), baseUrl.c_str(), m_document, nullptr);
     }
     m_authorCss.sort_selectors();
-    m_body = BuildElement(*body, false);
+    m_body = BuildElement(*body, Content::kLater);
     if (!m_body)
         return;
+    m_modelBody = body->shared_from_this();
+    m_partElements = kFirstPartElements;
+    m_nextBodyChild = AppendBodyChildren(0, m_partElements);
     root->appendChild(m_body);
     StyleSubtree(m_body);
+}
+
+std::optional<std::size_t> LayoutTree::AppendBodyChildren(std::size_t first, std::size_t elements) {
+    auto node = m_modelBody.lock();
+    HtmlElement* body = node ? node->AsElement() : nullptr;
+    if (!body || !m_body)
+        return std::nullopt;
+    const auto& children = body->ChildNodes();
+    const std::size_t shownBefore = m_shown.size();
+    std::size_t index = first;
+    for (; index < children.size() && m_shown.size() - shownBefore < elements; ++index) {
+        const auto& child = children[index];
+        if (child->Type() == HtmlNodeType::kText) {
+            AppendWords(static_cast<const HtmlTextNode&>(*child).Data(), m_body);
+        } else if (HtmlElement* element = child->AsElement()) {
+            if (litehtml::element::ptr built = BuildElement(*element))
+                m_body->appendChild(built);
+        }
+    }
+    if (index >= children.size())
+        return std::nullopt;
+    return index;
+}
+
+bool LayoutTree::AppendNextPart() {
+    if (!m_nextBodyChild || !m_body)
+        return false;
+    const std::size_t before = m_body->get_children_count();
+    m_partElements *= 2;
+    m_nextBodyChild = AppendBodyChildren(*m_nextBodyChild, m_partElements);
+    // Styled below the body as it was styled, like a patched subtree.
+    for (std::size_t i = before; i < m_body->get_children_count(); ++i) {
+        litehtml::element::ptr child = m_body->get_child(static_cast<int>(i));
+        child->apply_stylesheet(m_context.master_css());
+        child->parse_attributes();
+        child->apply_stylesheet(m_authorCss);
+        child->parse_styles();
+        child->init();
+    }
+    return true;
 }
 
 void LayoutTree::StyleSubtree(const litehtml::element::ptr& element) {
@@ -181,8 +288,7 @@ std::size_t LayoutTree::Signature(const HtmlElement& element) const {
     return hash;
 }
 
-litehtml::element::ptr LayoutTree::BuildElement(HtmlElement& model, bool inTable) {
-    (void)inTable;
+litehtml::element::ptr LayoutTree::BuildElement(HtmlElement& model, Content content) {
     const std::u16string& tag = model.TagName();
     if (tag == u"script" || tag == u"style" || tag == u"head" || tag == u"title")
         return nullptr;
@@ -215,7 +321,7 @@ litehtml::element::ptr LayoutTree::BuildElement(HtmlElement& model, bool inTable
         return nullptr;
     m_shown[&model] = Shown{element.get(), Signature(model)};
     m_models.insert_or_assign(element.get(), model.shared_from_this());
-    if (!m_controls.IsControl(model))
+    if (!m_controls.IsControl(model) && content == Content::kNow)
         AppendChildren(model, element);
     return element;
 }
@@ -233,7 +339,7 @@ void LayoutTree::AppendChildren(HtmlElement& model, const litehtml::element::ptr
         HtmlElement* element = child->AsElement();
         if (!element)
             continue;
-        if (litehtml::element::ptr built = BuildElement(*element, tableContext))
+        if (litehtml::element::ptr built = BuildElement(*element))
             parent->appendChild(built);
     }
 }
@@ -255,8 +361,14 @@ void LayoutTree::AppendWords(std::u16string_view text, const litehtml::element::
         const char16_t c = text[i];
         const bool space = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
         const bool ideograph = c >= 0x4E00 && c <= 0x9FCC;
-        if (!space && !ideograph)
+        if (!space && !ideograph) {
+            const bool lowSurrogate = c >= 0xDC00 && c <= 0xDFFF;
+            if (i - start >= kLongestWord && !lowSurrogate) {
+                flush(start, i);
+                start = i;
+            }
             continue;
+        }
         flush(start, i);
         const char character[2] = {static_cast<char>(c), 0};
         if (space)

@@ -14,6 +14,7 @@
 #include <QSize>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,6 +29,7 @@ class HtmlNode;
 namespace lumexo::host {
 
 class ControlElement;
+class PageContainer;
 
 // What the tree needs from its view for elements shown as widgets.
 class ControlFactoryI {
@@ -43,13 +45,19 @@ class ControlFactoryI {
 
 class LayoutTree {
   public:
-    LayoutTree(litehtml::document_container& container,
-               litehtml::context& context,
-               ControlFactoryI& controls);
+    LayoutTree(PageContainer& container, litehtml::context& context, ControlFactoryI& controls);
     ~LayoutTree();
 
-    // Builds the whole tree of `document` (its body).
+    // Builds the tree of `document` (its body): of a long page only its first part, as many of
+    // the body's children as hold about kFirstPartElements elements; AppendNextPart adds the
+    // rest part by part.
     void Build(HtmlDocument& document);
+    // Whether children of the body remain to be built.
+    bool HasMoreParts() const { return m_nextBodyChild.has_value(); }
+    // Builds and styles the next part of the body's children (each part twice the one before,
+    // so that laying the page out after each part costs at most twice one layout of the whole);
+    // false when nothing remained.
+    bool AppendNextPart();
     const litehtml::document::ptr& Document() const { return m_document; }
 
     // How a change of the model was taken in.
@@ -76,8 +84,12 @@ class LayoutTree {
     HtmlElement* ModelElement(const litehtml::element* element) const;
 
   private:
-    litehtml::element::ptr BuildElement(HtmlElement& element, bool inTable);
+    enum class Content { kNow, kLater };
+    litehtml::element::ptr BuildElement(HtmlElement& element, Content content = Content::kNow);
     void AppendChildren(HtmlElement& model, const litehtml::element::ptr& parent);
+    // Appends the body's children from `first` on until about `elements` elements were built;
+    // answers where it stopped (null at the end).
+    std::optional<std::size_t> AppendBodyChildren(std::size_t first, std::size_t elements);
     void AppendWords(std::u16string_view text, const litehtml::element::ptr& parent);
     void StyleSubtree(const litehtml::element::ptr& element);
     void Forget(const litehtml::element::ptr& element);
@@ -86,7 +98,7 @@ class LayoutTree {
     litehtml::string_map HintsOf(const HtmlElement& element) const;
     std::size_t Signature(const HtmlElement& element) const;
 
-    litehtml::document_container& m_container;
+    PageContainer& m_container;
     litehtml::context& m_context;
     ControlFactoryI& m_controls;
     litehtml::css m_authorCss;
@@ -100,6 +112,10 @@ class LayoutTree {
     std::unordered_map<const HtmlNode*, Shown> m_shown;
     std::unordered_map<const litehtml::element*, std::weak_ptr<HtmlNode>> m_models;
     litehtml::element::ptr m_patched;
+    // The model's body and the index of its first child not built yet, while parts remain.
+    std::weak_ptr<HtmlNode> m_modelBody;
+    std::optional<std::size_t> m_nextBodyChild;
+    std::size_t m_partElements = 0;
     bool m_patchedControls = false;
 };
 

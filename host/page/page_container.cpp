@@ -4,12 +4,16 @@
 #include <QPolygon>
 
 #include "host/page/page_images.h"
+#include "platform/base/text.h"
+#include "platform/url/url_combine.h"
 
 namespace lumexo::host {
 namespace {
 
 constexpr int kDefaultFontSize = 16;  // pixels: 12 points at 96 dots per inch
 constexpr const char* kDefaultFontName = "Times New Roman";
+// The longest URL a style sheet's link may make.
+constexpr DWORD kLongestUrl = 4096;
 
 QPainter* PainterOf(litehtml::uint_ptr hdc) {
     return reinterpret_cast<QPainter*>(hdc);
@@ -222,10 +226,21 @@ void PageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::lis
     painter->setRenderHint(QPainter::Antialiasing, false);
 }
 
+QString PageContainer::AbsoluteUrl(const QString& url, const std::string& baseUrl) const {
+    if (baseUrl.empty() || url.isEmpty())
+        return m_hooks.resolveUrl ? m_hooks.resolveUrl(url) : url;
+    std::u16string combined;
+    DWORD capacity = kLongestUrl;
+    if (!InternetCombineUrl(Utf8ToUtf16(baseUrl), url.toStdU16String(), combined, &capacity,
+                            ICU_NO_ENCODE))
+        return QString();  // not a URL that can be loaded: nothing is asked for
+    return QString::fromStdU16String(combined);
+}
+
 QString PageContainer::ImageUrl(const char* src, const char* baseUrl) const {
-    (void)baseUrl;  // every URL of the tree is made absolute against the page's own base
-    const QString url = QString::fromUtf8(src ? src : "").trimmed();
-    return m_hooks.resolveUrl ? m_hooks.resolveUrl(url) : url;
+    // URLs of the page's own style resolve against its base; those of a linked or imported
+    // sheet against the sheet.
+    return AbsoluteUrl(QString::fromUtf8(src ? src : "").trimmed(), baseUrl ? baseUrl : "");
 }
 
 void PageContainer::load_image(const char* src, const char* baseUrl, bool) {
@@ -350,8 +365,17 @@ void PageContainer::transform_text(litehtml::tstring& text, litehtml::text_trans
     text = value.toStdString();
 }
 
-void PageContainer::import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) {
-    // @import is not followed: a page's style sheets load with the page, not in layout.
+void PageContainer::import_css(litehtml::tstring& text,
+                               const litehtml::tstring& url,
+                               litehtml::tstring& baseUrl) {
+    text.clear();
+    const QString absolute = AbsoluteUrl(QString::fromStdString(url).trimmed(), baseUrl);
+    baseUrl = absolute.toStdString();
+    if (absolute.isEmpty() || !m_hooks.styleSheetText || !m_sheetsThisRound.insert(absolute).second)
+        return;
+    // A sheet still loading styles nothing yet; its arrival builds the tree again.
+    if (std::optional<std::string> sheet = m_hooks.styleSheetText(absolute))
+        text = std::move(*sheet);
 }
 
 void PageContainer::set_clip(const litehtml::position& pos,

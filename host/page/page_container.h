@@ -14,6 +14,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,6 +41,9 @@ class PageContainer final : public litehtml::document_container {
             const litehtml::string_map& attributes,
             const std::shared_ptr<litehtml::document>&)>
             createElement;
+        // The text of the style sheet at an absolute URL (UTF-8): null while it loads, empty
+        // when it cannot be loaded. Without this hook @import and linked sheets style nothing.
+        std::function<std::optional<std::string>(const QString& url)> styleSheetText;
     };
 
     PageContainer(PageImages& images, Hooks hooks);
@@ -47,6 +52,10 @@ class PageContainer final : public litehtml::document_container {
     // The painter of the draw calls that follow (null for a pass that paints nothing); clips
     // of elements with hidden overflow are applied to it.
     void SetPainter(QPainter* painter) { m_painter = painter; }
+    // Starts a new round of style sheets (a build of the tree): each sheet is handed out once
+    // per round, so that sheets importing each other end.
+    void BeginStyleSheets() { m_sheetsThisRound.clear(); }
+
     // The painter of a draw call (the engine passes it as its device handle).
     static litehtml::uint_ptr Handle(QPainter* painter) {
         return reinterpret_cast<litehtml::uint_ptr>(painter);
@@ -115,6 +124,9 @@ class PageContainer final : public litehtml::document_container {
         // and spaces: each distinct text is shaped once per font.
         std::unordered_map<std::string, int, TextHash, std::equal_to<>> widths;
     };
+    // `url` made absolute against `baseUrl` (a style sheet's own URL), or against the page's
+    // base when `baseUrl` is empty.
+    QString AbsoluteUrl(const QString& url, const std::string& baseUrl) const;
     QString ImageUrl(const char* src, const char* baseUrl) const;
 
     PageImages& m_images;
@@ -122,6 +134,7 @@ class PageContainer final : public litehtml::document_container {
     std::vector<std::unique_ptr<Font>> m_fonts;
     QPainter* m_painter = nullptr;
     int m_clipDepth = 0;
+    std::set<QString> m_sheetsThisRound;
 };
 
 // The family drawn for a CSS font-family list: the first name known, mapped onto the DejaVu

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,6 +13,7 @@
 #include "host/engine/page_actions.h"
 #include "platform/base/text.h"
 #include "platform/html/element_kind.h"
+#include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
 #include "platform/ui/window.h"
 
@@ -23,11 +26,62 @@ std::u16string TypeOf(const HtmlElement& element) {
 
 bool IsButtonType(const HtmlElement& element) {
     const std::u16string type = TypeOf(element);
-    return type == u"submit" || type == u"button" || type == u"reset" || type == u"image" ||
+    return type == u"submit" || type == u"button" || type == u"reset" ||
            element.TagName() == u"button";
 }
 
+// Before its picture arrives, an image input without a declared size is as big as this.
+constexpr QSize kPictureMissingSize(20, 20);
+
 }  // namespace
+
+ImageInputButton::ImageInputButton(QString url,
+                                   QSize declared,
+                                   QString alt,
+                                   ControlActions actions,
+                                   QWidget* parent)
+    : QAbstractButton(parent),
+      m_url(std::move(url)),
+      m_declared(declared),
+      m_alt(std::move(alt)),
+      m_actions(std::move(actions)) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    if (m_actions.picture)
+        (void)m_actions.picture(m_url);  // starts loading it
+}
+
+QSize ImageInputButton::sizeHint() const {
+    const QPixmap picture = m_actions.picture ? m_actions.picture(m_url) : QPixmap();
+    QSize size = picture.isNull() ? kPictureMissingSize : picture.size();
+    if (m_declared.width() > 0)
+        size.setWidth(m_declared.width());
+    if (m_declared.height() > 0)
+        size.setHeight(m_declared.height());
+    return size;
+}
+
+void ImageInputButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QPixmap picture = m_actions.picture ? m_actions.picture(m_url) : QPixmap();
+    if (!picture.isNull()) {
+        painter.drawPixmap(rect(), picture);
+    } else {
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignCenter, m_alt);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void ImageInputButton::mousePressEvent(QMouseEvent* event) {
+    m_clickPoint = event->position().toPoint();
+    QAbstractButton::mousePressEvent(event);
+}
 
 bool IsFormControl(const HtmlElement& element) {
     switch (element.Kind()) {
@@ -57,6 +111,24 @@ QWidget* MakeFormControl(BrowserC& browser,
     };
     const std::u16string type = TypeOf(element);
     QWidget* widget = nullptr;
+    if (type == u"image") {
+        const std::u16string src = element.GetAttribute(u"src").value_or(u"");
+        HtmlDocument* document = element.Document();
+        const QString url =
+            src.empty() ? QString() : ToQString(document ? document->ResolveUrl(src) : src);
+        const QSize declared(IntegerOfText(element.GetAttribute(u"width").value_or(u"0")),
+                             IntegerOfText(element.GetAttribute(u"height").value_or(u"0")));
+        auto* button = new ImageInputButton(
+            url, declared, ToQString(element.GetAttribute(u"alt").value_or(u"")), actions, parent);
+        QObject::connect(button, &QAbstractButton::clicked, button, [act, owner, actions, button] {
+            const QPoint point = button->ClickPoint();
+            act([&](HtmlElement& e) { ClickElement(*owner.Get(), e, {point.x(), point.y()}); });
+            actions.onAction();
+        });
+        button->setObjectName(ToQString(element.Id()));
+        button->resize(button->sizeHint());
+        return button;
+    }
     if (type == u"checkbox" || type == u"radio") {
         QAbstractButton* box = type == u"checkbox"
                                    ? static_cast<QAbstractButton*>(new QCheckBox(parent))

@@ -52,29 +52,38 @@ PageShown::PageShown(PageView& view, BrowserC& browser, HtmlDocument& document)
       m_browser(&browser),
       m_document(document),
       m_images(browser.Services().Loading(),
-               [&view](PageImages::Change change) {
-                   if (change == PageImages::Change::kSize)
-                       view.LayOutAll();
+               [this](PageImages::Change change) {
+                   if (m_retired)
+                       return;
+                   if (change != PageImages::Change::kSize)
+                       m_view.viewport()->update();
+                   else if (HasImageInputs())
+                       m_view.BuildAgain();  // their boxes take the pictures' sizes
                    else
-                       view.viewport()->update();
+                       m_view.LayOutAll();
                }),
-      m_container(m_images,
-                  PageContainer::Hooks{
-                      [&document](const QString& url) {
-                          return url.isEmpty() ? url
-                                               : ToQString(document.ResolveUrl(FromQString(url)));
-                      },
-                      [&view] {
-                          return QRect(QPoint(view.horizontalScrollBar()->value(),
-                                              view.verticalScrollBar()->value()),
-                                       view.viewport()->size());
-                      },
-                      [&view](const QString& cursor) {
-                          view.viewport()->setCursor(cursor == QLatin1String("pointer")
-                                                         ? Qt::PointingHandCursor
-                                                         : Qt::ArrowCursor);
-                      },
-                      nullptr}),
+      m_sheets(browser.Services().Loading(),
+               [this] {
+                   if (!m_retired)
+                       m_view.BuildAgain();
+               }),
+      m_container(
+          m_images,
+          PageContainer::Hooks{
+              [&document](const QString& url) {
+                  return url.isEmpty() ? url : ToQString(document.ResolveUrl(FromQString(url)));
+              },
+              [&view] {
+                  return QRect(QPoint(view.horizontalScrollBar()->value(),
+                                      view.verticalScrollBar()->value()),
+                               view.viewport()->size());
+              },
+              [&view](const QString& cursor) {
+                  view.viewport()->setCursor(cursor == QLatin1String("pointer")
+                                                 ? Qt::PointingHandCursor
+                                                 : Qt::ArrowCursor);
+              },
+              nullptr, [this](const QString& url) { return m_sheets.Text(url.toStdU16String()); }}),
       m_tree(m_container, SharedLayoutContext(), *this) {}
 
 PageShown::~PageShown() {
@@ -115,6 +124,8 @@ QSize PageShown::PrepareControl(HtmlElement& element) {
     }
     control.element = element.shared_from_this();
     if (widget) {
+        if (auto* image = dynamic_cast<ImageInputButton*>(widget.data()))
+            return image->sizeHint();
         if (!dynamic_cast<PageView*>(widget.data()))
             SyncFormControl(widget, element);
         return widget->size();
@@ -131,7 +142,11 @@ QSize PageShown::PrepareControl(HtmlElement& element) {
         widget = frame;
     } else {
         widget = MakeFormControl(*m_browser.Get(), element, m_view.viewport(),
-                                 ControlActions{[] {}, [view = &m_view] { view->QueueRebuild(); }});
+                                 ControlActions{[] {}, [view = &m_view] { view->QueueRebuild(); },
+                                                [this](const QString& url) {
+                                                    m_images.Request(url);
+                                                    return m_images.Picture(url);
+                                                }});
     }
     widget->hide();
     return widget->size();
@@ -165,6 +180,22 @@ void PageShown::PlaceControls(QPoint scroll) {
         }
         ++it;
     }
+}
+
+void PageShown::Retire() {
+    m_retired = true;
+    for (auto& [element, control] : m_widgets) {
+        if (control.widget)
+            control.widget->hide();
+    }
+}
+
+bool PageShown::HasImageInputs() const {
+    for (const auto& [element, control] : m_widgets) {
+        if (dynamic_cast<ImageInputButton*>(control.widget.data()))
+            return true;
+    }
+    return false;
 }
 
 QWidget* PageShown::WidgetFor(const HtmlElement* element) const {

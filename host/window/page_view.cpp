@@ -119,7 +119,7 @@ void PageView::QueueRebuild() {
 void PageView::Rebuild() {
     HtmlDocument* document = m_browser ? m_browser->GetDocument() : nullptr;
     Attach(document);
-    m_shown.reset();
+    RetireShown();
     if (m_frameset)
         delete m_frameset.data();
     m_hoveredLink = nullptr;
@@ -138,6 +138,16 @@ void PageView::Rebuild() {
     LayOutAll();
 }
 
+void PageView::RetireShown() {
+    if (!m_shown)
+        return;
+    // Taking a long page's tree apart costs about as much as building it: that waits for a
+    // later turn, after the next page was shown. Until then the old page holds still.
+    m_shown->Retire();
+    m_retired.push_back(std::move(m_shown));
+    QTimer::singleShot(0, this, [this] { m_retired.clear(); });
+}
+
 void PageView::RebuildIfChanged() {
     if (!HasChanges())
         return;
@@ -153,6 +163,7 @@ void PageView::RebuildIfChanged() {
     const bool whole = m_changes->whole;
     m_changes->nodes.clear();
     m_changes->whole = false;
+    m_shown->Drawing().Invalidate();
     switch (m_shown->Tree().Apply(*m_document, nodes, whole)) {
         case LayoutTree::Patch::kNone:
             return;
@@ -173,15 +184,53 @@ void PageView::RebuildIfChanged() {
     }
 }
 
+void PageView::BuildAgain() {
+    if (!m_shown || !m_document)
+        return;
+    if (!m_browser || m_browser->GetDocument() != m_document) {
+        QueueRebuild();  // another page replaces this one: it is built from the top
+        return;
+    }
+    m_changes->nodes.clear();
+    m_changes->whole = false;
+    m_shown->Tree().Build(*m_document);
+    ++m_buildCount;
+    LayOutAll();
+}
+
 void PageView::LayOutAll() {
     if (!m_shown || !m_shown->Layout())
         return;
     m_layoutWidth = viewport()->width();
     m_shown->Layout()->render(std::max(1, m_layoutWidth));
+    m_shown->Drawing().Invalidate();
     ++m_fullLayoutCount;
     UpdateScrollBars();
     PlaceControls();
     viewport()->update();
+    if (m_shown->Tree().HasMoreParts())
+        QueueNextPart();
+}
+
+bool PageView::HasMoreParts() const {
+    return m_shown && m_shown->Tree().HasMoreParts();
+}
+
+void PageView::QueueNextPart() {
+    // A timer of the event loop rather than a posted call: it fires once per turn, after the
+    // window system's events of that turn, so that input and painting come between parts.
+    if (!m_nextPart) {
+        m_nextPart = new QTimer(this);
+        m_nextPart->setSingleShot(true);
+        m_nextPart->setInterval(0);
+        connect(m_nextPart, &QTimer::timeout, this, [this] {
+            // A page built again since starts its parts anew; one that was replaced has none.
+            if (m_shown && m_shown->Tree().AppendNextPart())
+                LayOutAll();
+        });
+    }
+    if (!m_nextPart->isActive())
+        m_nextPart->start();
 }
 
 void PageView::ShowFrameset() {
@@ -240,7 +289,7 @@ void PageView::paintEvent(QPaintEvent* event) {
     painter.translate(-scroll);
     const litehtml::position clip(area.x(), area.y(), area.width(), area.height());
     m_shown->Container().SetPainter(&painter);
-    layout->draw(PageContainer::Handle(&painter), 0, 0, &clip);
+    m_shown->Drawing().Draw(*layout, PageContainer::Handle(&painter), clip);
     m_shown->Container().SetPainter(nullptr);
 }
 

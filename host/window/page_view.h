@@ -5,10 +5,13 @@
 // views. The document model is the one source of truth: the view follows its changes and,
 // before the user-interface thread next waits, builds again only the changed subtree and lays
 // out only what it can move (a table cell alone when its row and columns keep their sizes).
+// A long page shows its first part first: the rest is built and laid out part by part on the
+// turns of the message loop that follow, between the user's events.
 // What the user types goes into the document at once. User-interface thread only.
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,6 +63,8 @@ class PageView final : public QAbstractScrollArea {
     // For tests and benchmarks: how often the page was built from the top, and laid out whole.
     int BuildCount() const { return m_buildCount; }
     int FullLayoutCount() const { return m_fullLayoutCount; }
+    // Whether parts of a long page still wait to be built and laid out.
+    bool HasMoreParts() const;
     // The child views of the page's frames.
     std::vector<PageView*> FrameViews() const;
 
@@ -76,9 +81,17 @@ class PageView final : public QAbstractScrollArea {
         bool whole = false;
     };
     void Attach(HtmlDocument* document);
+    // Builds the tree of the page shown again from the document (keeping its images, sheets
+    // and widgets) and lays it out: what a style sheet that arrived changes.
+    void BuildAgain();
     bool HasChanges() const;
     void ShowFrameset();
     void UpdateScrollBars();
+    // Builds and lays out the next part of a long page on a later turn of the message loop,
+    // after what is shown now was painted.
+    void QueueNextPart();
+    // Puts the page shown aside to be deleted on a later turn.
+    void RetireShown();
     void PlaceControls();
     void OnMouseMove(QPoint point);
     void OnClick(QPoint point);
@@ -88,11 +101,13 @@ class PageView final : public QAbstractScrollArea {
     HtmlDocument* m_document = nullptr;
     std::shared_ptr<Changes> m_changes;
     std::unique_ptr<PageShown> m_shown;
+    std::vector<std::unique_ptr<PageShown>> m_retired;
     QPointer<QWidget> m_frameset;
     std::function<void(std::u16string_view)> m_statusSink;
     const HtmlElement* m_hoveredLink = nullptr;
     int m_layoutWidth = -1;
     bool m_rebuildQueued = false;
+    QTimer* m_nextPart = nullptr;  // a child of the view
     int m_buildCount = 0;
     int m_fullLayoutCount = 0;
 };

@@ -214,7 +214,7 @@ TEST_F(HostilePeersTest, TheBrowserShowsEveryHostilePageAndGoesOnToTheNext) {
     good.Route("/good.htm", {.body = "<html><body>still here</body></html>"});
     for (const Expected& c : kExpected) {
         if (c.hostility == Hostility::kHugeBody)
-            continue;  // DISABLED_TheBrowserStaysResponsiveOnAHugePage
+            continue;  // TheBrowserStaysResponsiveOnAHugePage
         const std::string label(NameOf(c.hostility));
         const std::string script = m_profile.path() + "/script.txt";
         std::ofstream(script) << "navigate " << m_server.Url(c.hostility) << "\n"
@@ -231,8 +231,7 @@ TEST_F(HostilePeersTest, TheBrowserShowsEveryHostilePageAndGoesOnToTheNext) {
     }
 }
 
-// A known fault, kept as the rule it breaks until it is mended:
-// - the browser takes a 200 MB page whole: its window stops answering for longer than a minute.
+// A body of 200 MB that keeps flowing ends at the fetch's bound.
 TEST_F(HostilePeersTest, FetchEndsAHugeBodyWithinTheBound) {
     // Relayed at a rate at which the body needs about twice the bound: it must end at the bound.
     HttpTestProxy paced;
@@ -311,18 +310,30 @@ TEST_F(HostilePeersTest, ACutOrASizeLimitEndsAFlowingBodyAtOnce) {
     }
 }
 
-TEST_F(HostilePeersTest, DISABLED_TheBrowserStaysResponsiveOnAHugePage) {
+// The browser reads a page of 200 MB in slices between other work, stops at its bound and shows
+// the beginning with a notice, then goes on to the next page.
+TEST_F(HostilePeersTest, TheBrowserStaysResponsiveOnAHugePage) {
     HttpTestServer good;
     good.Route("/good.htm", {.body = "<html><body>still here</body></html>"});
     const std::string script = m_profile.path() + "/script.txt";
     std::ofstream(script) << "navigate " << m_server.Url(Hostility::kHugeBody) << "\n"
+                          << "dump-page\n"
                           << "navigate " << good.Url("/good.htm") << "\ndump-page\nquit\n";
+    const auto started = std::chrono::steady_clock::now();
     ChildProcess browser(BinDirectory() + "/lumexo-browser",
                          {"--headless", "--script", script, "--no-protected-mode"},
                          {{"LUMEXO_HOME", m_profile.path()}, {"QT_QPA_PLATFORM", "offscreen"}});
     std::optional<int> code = browser.Wait(60000);
     ASSERT_TRUE(code.has_value()) << "the browser hangs";
-    EXPECT_NE(browser.Output().find("still here"), std::string::npos) << browser.Output();
+    std::printf("huge page and the next one: %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count()));
+    EXPECT_EQ(*code, 0) << browser.Output() << browser.Errors();
+    EXPECT_NE(browser.Output().find("This page is longer than 8 MB"), std::string::npos)
+        << browser.Output().substr(0, 2000);
+    EXPECT_NE(browser.Output().find("still here"), std::string::npos)
+        << browser.Output().substr(0, 2000);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // the Internet settings, scripts by the zone's policy, and failed connections.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "host/engine/url_loader.h"
 #include "platform/registry/registry.h"
 #include "platform/urlmon/zone_manager.h"
 #include "tests/host/browser_fixture.h"
@@ -128,6 +131,42 @@ TEST_F(HttpBrowserTest, RedirectsAreFollowedAndFailuresShowTheErrorPage) {
 
     ASSERT_TRUE(NavigateAndWait(u"http://127.0.0.1:1/nothing-listens"));
     EXPECT_NE(PageText().find(u"The page cannot be displayed"), std::u16string::npos);
+}
+
+// A page longer than the bound is cut there: over HTTP the transfer is dropped after the bound
+// (the server's 24 MB are never all read), from a file only the bound is read. Either way the
+// page begins with the notice and keeps the text that came.
+TEST_F(HttpBrowserTest, APageLongerThanTheBoundIsShownCutWithANotice) {
+    HttpTestResponse huge;
+    huge.headers = {{"Content-Type", "text/html"}};
+    huge.generatedBodySize = 3 * static_cast<long long>(kMostBodyBytes);
+    server.Route("/huge.htm", huge);
+    const std::string file = profile.path() + "/long.htm";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "<p>" << std::string(kMostBodyBytes, 'w') << "</p><p>after the bound</p>";
+    }
+    const struct {
+        const char* label;
+        std::u16string url;
+    } kCases[] = {
+        {"http", U16(server.Url("/huge.htm"))},
+        {"file", U16("file://" + file)},
+    };
+    for (const auto& c : kCases) {
+        ASSERT_TRUE(NavigateAndWait(c.url)) << c.label;
+        const std::u16string text = PageText();
+        EXPECT_TRUE(text.starts_with(u"This page is longer than 8 MB.")) << c.label;
+        EXPECT_EQ(text.find(u"after the bound"), std::u16string::npos) << c.label;
+        EXPECT_GT(text.size(), kMostBodyBytes - 16) << c.label;
+        EXPECT_LT(text.size(), kMostBodyBytes + 200) << c.label;
+    }
+
+    // Exactly at the bound nothing is cut.
+    const std::string fits = profile.path() + "/fits.htm";
+    std::ofstream(fits, std::ios::binary) << std::string(kMostBodyBytes, 'x');
+    ASSERT_TRUE(NavigateAndWait(U16("file://" + fits)));
+    EXPECT_EQ(PageText().find(u"This page is longer"), std::u16string::npos);
 }
 
 }  // namespace

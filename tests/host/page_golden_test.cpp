@@ -144,6 +144,9 @@ TEST_F(PageGoldenTest, PagesLookAsReviewed) {
         {"css", DataUrl("css.htm")},
         {"form", DataUrl("form.htm")},
         {"frames", DataUrl("frames.htm")},
+        // Linked sheets (one for print only, one alternate, neither applied), an @import that
+        // imports its importer back, and an image input.
+        {"linked", DataUrl("linked.htm")},
     };
     for (const auto& c : kCases) {
         ASSERT_TRUE(NavigateAndWait(c.url)) << c.golden;

@@ -3,10 +3,13 @@
 // being laid out again, links followed.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <fstream>
 #include <string>
 
 #include "host/window/page_view.h"
@@ -130,6 +133,125 @@ TEST_F(PageViewTest, ClickingALinkFollowsIt) {
     EXPECT_EQ(browser->LocationUrl(), DataUrl("second.htm"));
     EXPECT_TRUE(ShowsText(QStringLiteral("The second page.")));
     EXPECT_FALSE(view->ClickElement(u"nowhere"));
+}
+
+// A long page is shown from its first part: the rest follows part by part on the turns of the
+// message loop after it, without building the page from the top again, until all of it shows.
+TEST_F(PageViewTest, ALongPageShowsItsBeginningFirstAndTheRestOnLaterTurns) {
+    const std::string page = profile.path() + "/long.htm";
+    {
+        std::ofstream out(page);
+        out << "<html><body><h1>First line</h1>";
+        for (int i = 0; i < 6000; ++i)
+            out << "<p>Paragraph " << i << " with <b>bold</b> words</p>\n";
+        out << "<p>The last line</p></body></html>";
+    }
+    ASSERT_TRUE(NavigateAndWait(U16("file://" + page)));
+    view->RebuildIfChanged();
+    const int builds = view->BuildCount();
+    EXPECT_TRUE(ShowsText(QStringLiteral("First line")));
+    EXPECT_FALSE(ShowsText(QStringLiteral("The last line")));
+    const int firstHeight = view->verticalScrollBar()->maximum();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return ShowsText(QStringLiteral("The last line")); },
+                                  std::chrono::seconds(30)));
+    EXPECT_EQ(view->BuildCount(), builds);
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 2 * std::max(1, firstHeight));
+    EXPECT_TRUE(ShowsText(QStringLiteral("Paragraph 2999 with bold words")));
+}
+
+// A screen far down a long page draws what reaches into it from blocks that begin far above:
+// a float longer than its block, and a box positioned down there from the page's first block.
+TEST_F(PageViewTest, WhatReachesFarDownFromAnEarlierBlockIsDrawnThere) {
+    const struct {
+        const char* label;
+        const char* first;  // the page's first block
+        QRgb colour;
+    } kCases[] = {
+        {"a long float",
+         "<div style=\"height:10px\"><div style=\"float:left;width:40px;height:4000px;"
+         "background:#00ff00\"></div></div>",
+         qRgb(0, 255, 0)},
+        {"a positioned box",
+         "<div><span style=\"position:absolute;display:block;left:0;top:2500px;width:40px;"
+         "height:400px;background:#ff0000\"></span></div>",
+         qRgb(255, 0, 0)},
+    };
+    const std::string page = profile.path() + "/reach.htm";
+    for (const auto& c : kCases) {
+        {
+            std::ofstream out(page);
+            out << "<html><body style=\"margin:0\">" << c.first;
+            for (int i = 0; i < 300; ++i)
+                out << "<p style=\"margin:0 0 0 60px\">Paragraph " << i << "</p>\n";
+            out << "</body></html>";
+        }
+        ASSERT_TRUE(NavigateAndWait(U16("file://" + page))) << c.label;
+        view->RebuildIfChanged();
+        Settle();
+        view->verticalScrollBar()->setValue(2600);
+        Settle();
+        const QImage screen = view->viewport()->grab().toImage();
+        EXPECT_EQ(screen.pixel(20, 50), c.colour) << c.label;
+        EXPECT_NE(screen.pixel(20 + 60, 50), c.colour) << c.label;
+    }
+}
+
+// An image input is a widget on its box drawing its picture; a click on it submits its form
+// with the point clicked as name.x and name.y (just x and y for an input without a name).
+TEST_F(PageViewTest, AnImageInputShowsItsPictureAndSubmitsThePointClicked) {
+    const std::string gif = std::string(LUMEXO_HOST_TEST_DATA) + "/../../../resources/test.gif";
+    const std::string page = profile.path() + "/image_input.htm";
+    const struct {
+        const char* label;
+        const char* input;
+        std::u16string query;
+    } kCases[] = {
+        {"named", "name=go", u"?q=a+b&go.x=5&go.y=7"},
+        {"unnamed", "", u"?q=a+b&x=5&y=7"},
+    };
+    for (const auto& c : kCases) {
+        std::ofstream(page) << "<form action=\"done.htm\"><input type=hidden name=q value=\"a b\">"
+                            << "<input type=submit name=plain value=Plain>"
+                            << "<p>Before <input type=image id=go " << c.input << " src=\"file://"
+                            << gif << "\" alt=Go> after</p></form>";
+        ASSERT_TRUE(NavigateAndWait(U16("file://" + page))) << c.label;
+        PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(200));
+        view->RebuildIfChanged();
+        Settle();
+        auto* button = Find<QAbstractButton>("go");
+        ASSERT_NE(button, nullptr) << c.label;
+        EXPECT_TRUE(button->isVisible()) << c.label;
+        // The box takes the picture's size once it has arrived (12 by 12 pixels).
+        EXPECT_EQ(button->size(), QSize(12, 12)) << c.label;
+        // Its opaque pixels are the picture's (the transparent ones show what is behind).
+        const QImage drawn = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage picture =
+            QImage(QString::fromStdString(gif)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(drawn.size(), picture.size()) << c.label;
+        int opaque = 0;
+        int differing = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qAlpha(picture.pixel(x, y)) < 255)
+                    continue;
+                ++opaque;
+                differing += picture.pixel(x, y) != drawn.pixel(x, y);
+            }
+        }
+        EXPECT_GT(opaque, 0) << c.label;
+        EXPECT_EQ(differing, 0) << c.label;
+
+        const QPoint at(5, 7);
+        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        QApplication::sendEvent(button, &release);
+        ASSERT_TRUE(WaitForTopComplete()) << c.label;
+        const std::u16string location = browser->LocationUrl();
+        EXPECT_TRUE(location.ends_with(u"/done.htm" + c.query)) << c.label << ": " << U8(location);
+    }
 }
 
 }  // namespace
