@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include "platform/base/text.h"
+#include "platform/base/wall_clock.h"
 #include "platform/inet/store_folder.h"
-#include "platform/inet/wall_clock.h"
 #include "platform/urlmon/url_history_queries.h"
 
 namespace lumexo {
@@ -71,7 +71,7 @@ std::shared_ptr<UrlHistoryStg> UrlHistoryStg::SharedForProfile() {
 }
 
 std::unique_ptr<UrlHistoryStg> UrlHistoryStg::Open(const std::string& path,
-                                                   const inet::WallClock* clock) {
+                                                   const WallClock* clock) {
     if (inet::CheckStoreWritable(path) != ERROR_SUCCESS)
         return nullptr;
     sqlite3* db = nullptr;
@@ -80,8 +80,7 @@ std::unique_ptr<UrlHistoryStg> UrlHistoryStg::Open(const std::string& path,
         sqlite3_close(db);
         return nullptr;
     }
-    std::unique_ptr<UrlHistoryStg> store(
-        new UrlHistoryStg(db, clock ? *clock : inet::SystemWallClock()));
+    std::unique_ptr<UrlHistoryStg> store(new UrlHistoryStg(db, clock ? *clock : SystemWallClock()));
     if (sqlite3_busy_timeout(db, 5000) != SQLITE_OK ||
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, history_sql::kCreateSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -89,8 +88,7 @@ std::unique_ptr<UrlHistoryStg> UrlHistoryStg::Open(const std::string& path,
     return store;
 }
 
-UrlHistoryStg::UrlHistoryStg(sqlite3* db, const inet::WallClock& clock)
-    : m_db(db), m_clock(clock) {}
+UrlHistoryStg::UrlHistoryStg(sqlite3* db, const WallClock& clock) : m_db(db), m_clock(clock) {}
 
 UrlHistoryStg::~UrlHistoryStg() {
     sqlite3_close(m_db);
@@ -101,7 +99,7 @@ HRESULT UrlHistoryStg::AddUrl(std::u16string_view url, std::u16string_view title
         return E_INVALIDARG;
     std::lock_guard lock(m_mutex);
     Query insert(m_db, history_sql::kInsertVisit);
-    const auto visited = static_cast<std::int64_t>(inet::FileTimeFromUnixMs(m_clock.NowUnixMs()));
+    const auto visited = static_cast<std::int64_t>(FileTimeFromUnixMs(m_clock.NowUnixMs()));
     if (!insert || !insert.BindText(1, url) || !insert.BindText(2, title) ||
         !insert.BindInt(3, visited) || !insert.BindInt(4, kind == VisitKind::kTopLevel ? 1 : 0) ||
         insert.Step() != SQLITE_DONE)
