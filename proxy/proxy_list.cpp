@@ -84,7 +84,7 @@ ProxyListC::ProxyListC(OptionsC* options,
                        AddProxyDialogRunner runAddDialog)
     : m_options(options),
       m_manager(manager),
-      m_value(ValueKind::kProxy, std::make_unique<ProxyValueC>(manager)),
+      m_value(ValueKind::kProxy, MakeRef<ProxyValueC>(manager)),
       m_ownerWindow(ownerWindow),
       m_runAddDialog(std::move(runAddDialog)) {}
 

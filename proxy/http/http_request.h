@@ -11,15 +11,15 @@
 #include <thread>
 
 #include "platform/url/inet_types.h"
+#include "proxy/http/internet.h"
 
 namespace lumexo {
 
 class DownloadBuffer;
-class InternetPrivateC;
 struct HttpRequest;
 
 struct HttpConnection {
-    InternetPrivateC* internet = nullptr;  // one reference held
+    RefPtr<InternetC> internet;
     HINTERNET connectHandle = kNullHInternet;
     std::u16string host;             // as given, port included
     HttpRequest* request = nullptr;  // the current request, owned
