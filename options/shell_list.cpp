@@ -20,10 +20,6 @@ namespace {
 
 constexpr int kIsFolderRole = Qt::UserRole + 1;
 
-bool EndsWithXml(const std::string& name) {
-    return name.size() >= 4 && name.compare(name.size() - 4, 4, ".xml") == 0;
-}
-
 }  // namespace
 
 std::u16string JoinPath(std::u16string_view folder, std::u16string_view name) {
@@ -94,7 +90,7 @@ void ShellListC::Refill() {
         std::error_code kindError;
         if (it->is_directory(kindError))
             folders.push_back(name);
-        else if (m_showFiles == ShowFiles::kXmlOnly && EndsWithXml(name))
+        else if (m_showFiles == ShowFiles::kXmlOnly && name.ends_with(".xml"))
             files.push_back(name);
     }
     std::sort(folders.begin(), folders.end());

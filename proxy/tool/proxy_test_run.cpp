@@ -12,13 +12,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{20};
 
-std::string_view Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
 // Why a line is not "host:port", or empty when it is.
 std::string AddressProblem(std::string_view line) {
     const size_t colon = line.rfind(':');
@@ -90,7 +83,7 @@ ProxyListFile ParseProxyList(std::string_view text) {
     size_t pos = 0;
     while (pos <= text.size()) {
         const size_t end = std::min(text.find('\n', pos), text.size());
-        const std::string_view line = Trim(text.substr(pos, end - pos));
+        const std::string_view line = Trim(text.substr(pos, end - pos), " \t\r");
         pos = end + 1;
         ++lineNumber;
         if (line.empty() || line.front() == '#')
