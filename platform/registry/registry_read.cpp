@@ -49,18 +49,17 @@ std::vector<std::u16string> ItemsOfMultiString(const std::u16string& text) {
     return items;
 }
 
-// The UTF-16LE code units of the data, all of them (terminators included).
-std::u16string CodeUnitsOfData(const std::vector<std::uint8_t>& data) {
+}  // namespace
+
+std::u16string RegCodeUnitsOfData(const std::vector<std::uint8_t>& data) {
     std::u16string text(data.size() / 2, u'\0');
     for (std::size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
     return text;
 }
 
-}  // namespace
-
 std::u16string RegStringOfData(const std::vector<std::uint8_t>& data) {
-    std::u16string text = CodeUnitsOfData(data);
+    std::u16string text = RegCodeUnitsOfData(data);
     const std::size_t end = text.find(u'\0');
     if (end != std::u16string::npos)
         text.resize(end);
@@ -100,7 +99,7 @@ RegRead<std::vector<std::u16string>> ReadMultiString(HKEY key, std::u16string_vi
         return FailureOf<Items>(read);
     if (read->type != REG_MULTI_SZ)
         return RegRead<Items>::Failure(ERROR_UNSUPPORTED_TYPE);
-    return RegRead<Items>::Success(ItemsOfMultiString(CodeUnitsOfData(read->data)));
+    return RegRead<Items>::Success(ItemsOfMultiString(RegCodeUnitsOfData(read->data)));
 }
 
 RegRead<DWORD> ReadDword(HKEY key, std::u16string_view name) {

@@ -93,7 +93,9 @@ RegRead<std::u16string> ReadString(HKEY root,
                                    RegStringTypes types = RegStringTypes::kSzOrExpandSz);
 RegRead<DWORD> ReadDword(HKEY root, std::u16string_view subKey, std::u16string_view name);
 
-// The string form of value data: UTF-16LE up to the first terminator, an odd last byte dropped.
+// Value data as UTF-16LE code units: all of them (terminators included), and the string form
+// up to the first terminator. An odd last byte is dropped.
+std::u16string RegCodeUnitsOfData(const std::vector<std::uint8_t>& data);
 std::u16string RegStringOfData(const std::vector<std::uint8_t>& data);
 
 }  // namespace lumexo

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/registry/registry_read.h"
 #include "platform/xml/xml_utilities.h"
 #include "toolband/layout/layout_document.h"
 
@@ -26,18 +27,10 @@ bool SaveLayoutToRegistry(const XmlDocument& document,
 std::unique_ptr<XmlDocument> LoadLayoutFromRegistry(HKEY root,
                                                     std::u16string_view subKey,
                                                     std::u16string_view valueName) {
-    ScopedHKey key;
-    if (RegOpenKeyEx(root, subKey, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+    const RegRead<RegValue> stored = ReadValue(root, subKey, valueName);
+    if (!stored)
         return nullptr;
-    DWORD size = 0;
-    if (RegQueryValueEx(key.Get(), valueName, nullptr, nullptr, &size) != ERROR_SUCCESS)
-        return nullptr;
-    // One more byte for the terminating zero the original kept after the bytes; it is not
-    // part of the document.
-    std::string bytes(static_cast<size_t>(size) + 1, '\0');
-    if (RegQueryValueEx(key.Get(), valueName, nullptr, bytes.data(), &size) != ERROR_SUCCESS)
-        return nullptr;
-    bytes.resize(size);
+    const std::string bytes(stored->data.begin(), stored->data.end());
     std::unique_ptr<XmlDocument> document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
     if (!document || !LoadXmlFromBytes(*document, bytes))
         return nullptr;
