@@ -1,7 +1,7 @@
 #include "module/make_visible.h"
 
 #include "platform/base/text.h"
-#include "platform/registry/registry.h"
+#include "platform/registry/registry_read.h"
 #include "platform/system/create_process.h"
 #include "platform/system/process.h"
 
@@ -14,22 +14,10 @@ constexpr DWORD kEndAfterTerminateMs = 5000;
 // The program registered as the local server of the browser's automation class; empty when the
 // browser is not installed.
 std::u16string BrowserLocalServer() {
-    ScopedHKey key;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT,
-                     u"CLSID\\" + CLSID_InternetExplorer.ToString() + u"\\LocalServer32",
-                     KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
-        return {};
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueEx(key.Get(), u"", &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ ||
-        size < sizeof(char16_t))
-        return {};
-    std::u16string program(size / sizeof(char16_t), u'\0');
-    if (RegQueryValueEx(key.Get(), u"", &type, program.data(), &size) != ERROR_SUCCESS)
-        return {};
-    program.resize(program.find(u'\0') == std::u16string::npos ? program.size()
-                                                               : program.find(u'\0'));
-    return program;
+    return ReadString(HKEY_CLASSES_ROOT,
+                      u"CLSID\\" + CLSID_InternetExplorer.ToString() + u"\\LocalServer32", u"",
+                      RegStringTypes::kSz)
+        .ValueOr({});
 }
 
 }  // namespace

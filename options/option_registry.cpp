@@ -6,6 +6,7 @@
 
 #include "broker/client/broker_client.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_read.h"
 
 namespace lumexo {
 namespace {
@@ -63,20 +64,12 @@ std::optional<std::u16string> ReadOptionData(std::u16string_view subKey,
                                              std::u16string_view valueName,
                                              RegistryReadSize size) {
     UserRoot root;
-    ScopedKey key;
-    if (RegOpenKeyEx(root.get(), subKey, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+    const DWORD limit =
+        size == RegistryReadSize::kFixed ? kFirstBufferChars * sizeof(char16_t) : kRegNoSizeLimit;
+    const RegRead<RegValue> value = ReadValue(root.get(), subKey, valueName, limit);
+    if (!value)
         return std::nullopt;
-    std::vector<char16_t> buffer(kFirstBufferChars);
-    DWORD bytes = kFirstBufferChars * sizeof(char16_t);
-    LSTATUS status = RegQueryValueEx(key.get(), valueName, nullptr, buffer.data(), &bytes);
-    if (status == ERROR_MORE_DATA && size == RegistryReadSize::kGrowable) {
-        buffer.assign(bytes / sizeof(char16_t) + 1, u'\0');
-        bytes = static_cast<DWORD>(buffer.size() * sizeof(char16_t));
-        status = RegQueryValueEx(key.get(), valueName, nullptr, buffer.data(), &bytes);
-    }
-    if (status != ERROR_SUCCESS)
-        return std::nullopt;
-    return std::u16string(buffer.data(), bytes / sizeof(char16_t));
+    return RegCodeUnitsOfData(value->data);
 }
 
 std::optional<std::u16string> ReadOptionText(std::u16string_view subKey,

@@ -213,50 +213,26 @@ void InnerStringListDoubleC::WriteXml(HtmlBufferC& buffer, std::u16string_view n
     WriteXmlList(buffer, Joined(name, kOffSuffix), second);
 }
 
-OptionValueC::OptionValueC(bool value) : m_kind(ValueKind::kBool), m_inner(new InnerBoolC(value)) {}
-OptionValueC::OptionValueC(int value) : m_kind(ValueKind::kInt), m_inner(new InnerIntC(value)) {}
+OptionValueC::OptionValueC(bool value)
+    : m_kind(ValueKind::kBool), m_inner(MakeRef<InnerBoolC>(value)) {}
+OptionValueC::OptionValueC(int value)
+    : m_kind(ValueKind::kInt), m_inner(MakeRef<InnerIntC>(value)) {}
 OptionValueC::OptionValueC(double value)
-    : m_kind(ValueKind::kDouble), m_inner(new InnerDoubleC(value)) {}
+    : m_kind(ValueKind::kDouble), m_inner(MakeRef<InnerDoubleC>(value)) {}
 OptionValueC::OptionValueC(std::u16string value)
-    : m_kind(ValueKind::kString), m_inner(new InnerStringC(std::move(value))) {}
+    : m_kind(ValueKind::kString), m_inner(MakeRef<InnerStringC>(std::move(value))) {}
 OptionValueC::OptionValueC(CommaSeparated text)
-    : m_kind(ValueKind::kList), m_inner(new InnerStringListSingleC(SplitCommaList(text.text))) {}
+    : m_kind(ValueKind::kList),
+      m_inner(MakeRef<InnerStringListSingleC>(SplitCommaList(text.text))) {}
 OptionValueC::OptionValueC(StringList items)
-    : m_kind(ValueKind::kList), m_inner(new InnerStringListSingleC(std::move(items))) {}
+    : m_kind(ValueKind::kList), m_inner(MakeRef<InnerStringListSingleC>(std::move(items))) {}
 OptionValueC::OptionValueC(StringList first, StringList second)
     : m_kind(ValueKind::kListPair),
-      m_inner(new InnerStringListDoubleC(std::move(first), std::move(second))) {}
-OptionValueC::OptionValueC(ValueKind kind, std::unique_ptr<InnerBaseC> inner)
-    : m_kind(inner ? kind : ValueKind::kNone), m_inner(inner.release()) {}
+      m_inner(MakeRef<InnerStringListDoubleC>(std::move(first), std::move(second))) {}
+OptionValueC::OptionValueC(ValueKind kind, RefPtr<InnerBaseC> inner)
+    : m_kind(inner ? kind : ValueKind::kNone), m_inner(std::move(inner)) {}
 
-OptionValueC::OptionValueC(const OptionValueC& other)
-    : m_kind(other.m_kind), m_inner(other.m_inner) {
-    if (m_inner)
-        ++m_inner->m_refCount;
-}
-
-OptionValueC& OptionValueC::operator=(const OptionValueC& other) {
-    // Read before Release: `other` may be this very handle.
-    const ValueKind kind = other.m_kind;
-    InnerBaseC* inner = other.m_inner;
-    if (inner)
-        ++inner->m_refCount;
-    Release();
-    m_kind = kind;
-    m_inner = inner;
-    return *this;
-}
-
-OptionValueC::~OptionValueC() {
-    Release();
-}
-
-void OptionValueC::Release() {
-    if (m_inner && --m_inner->m_refCount == 0)
-        delete m_inner;
-    m_inner = nullptr;
-    m_kind = ValueKind::kNone;
-}
+OptionValueC::~OptionValueC() = default;
 
 void OptionValueC::ReadXml(const XmlNode& parent, std::u16string_view name) {
     if (m_inner)

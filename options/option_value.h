@@ -9,14 +9,14 @@
 // Each inner kind knows its registry form (one value named after the option under a sub-key of
 // the per-user root; a list pair uses a second value named + "Off") and its options-file form
 // (elements named after the option below the options element, in the options namespace bound
-// to the prefix "options"). Reference counts are plain integers: user-interface thread only.
+// to the prefix "options"). The content itself is not guarded: user-interface thread only.
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "options/string_list.h"
+#include "platform/base/ref_counted.h"
 
 namespace lumexo {
 
@@ -34,7 +34,7 @@ enum class ValueKind : int {
     kProxy = 7,
 };
 
-class InnerBaseC {
+class InnerBaseC : public RefCounted<InnerBaseC> {
   public:
     virtual ~InnerBaseC() = default;
     // Replaces the content with the stored value; false, content unchanged, when the value
@@ -45,10 +45,6 @@ class InnerBaseC {
     virtual void ReadXml(const XmlNode& parent, std::u16string_view name);
     // Appends the option's element text; the base writes nothing.
     virtual void WriteXml(HtmlBufferC& buffer, std::u16string_view name) const;
-
-  private:
-    friend class OptionValueC;
-    int m_refCount = 1;
 };
 
 class InnerBoolC final : public InnerBaseC {
@@ -128,11 +124,11 @@ class OptionValueC {
     explicit OptionValueC(CommaSeparated text);
     explicit OptionValueC(StringList items);
     OptionValueC(StringList first, StringList second);
-    // Adopts an inner value of another kind (the proxy list's); null gives an empty handle.
-    OptionValueC(ValueKind kind, std::unique_ptr<InnerBaseC> inner);
+    // Shares an inner value of another kind (the proxy list's); null gives an empty handle.
+    OptionValueC(ValueKind kind, RefPtr<InnerBaseC> inner);
 
-    OptionValueC(const OptionValueC& other);
-    OptionValueC& operator=(const OptionValueC& other);
+    OptionValueC(const OptionValueC& other) = default;
+    OptionValueC& operator=(const OptionValueC& other) = default;
     virtual ~OptionValueC();
 
     virtual void ReadXml(const XmlNode& parent, std::u16string_view name);
@@ -141,11 +137,11 @@ class OptionValueC {
     bool SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) const;
 
     ValueKind Kind() const { return m_kind; }
-    InnerBaseC* Inner() const { return m_inner; }
+    InnerBaseC* Inner() const { return m_inner.Get(); }
     // Handles sharing one inner object (or both empty).
     bool SharesWith(const OptionValueC& other) const { return m_inner == other.m_inner; }
     // How many handles share the inner object; 0 for an empty handle.
-    int ShareCount() const { return m_inner ? m_inner->m_refCount : 0; }
+    int ShareCount() const { return m_inner ? m_inner->ReferenceCount() : 0; }
 
     // Accessors; each answers the neutral value for the other kinds.
     bool AsBool() const;
@@ -169,12 +165,11 @@ class OptionValueC {
   private:
     template <typename T>
     T* InnerAs(ValueKind kind) const {
-        return m_kind == kind ? static_cast<T*>(m_inner) : nullptr;
+        return m_kind == kind ? static_cast<T*>(m_inner.Get()) : nullptr;
     }
-    void Release();
 
     ValueKind m_kind = ValueKind::kNone;
-    InnerBaseC* m_inner = nullptr;
+    RefPtr<InnerBaseC> m_inner;
 };
 
 }  // namespace lumexo

@@ -62,10 +62,6 @@ std::optional<ComparedUrls> BuildComparison(std::u16string_view pageBase,
     }
 }
 
-bool EndsWith(std::u16string_view text, std::u16string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
 HtmlDocument* PageDocument(IWebBrowser2* browser) {
@@ -158,7 +154,7 @@ bool NavigateToPage(IWebBrowser2* browser,
                     std::u16string_view pageName) {
     if (!browser)
         return false;
-    const std::u16string url = EndsWith(pageBase, u".dll") ? MakeResUrl(pageBase, pageName)
+    const std::u16string url = pageBase.ends_with(u".dll") ? MakeResUrl(pageBase, pageName)
                                                            : MakeFileUrl(pageBase, pageName);
     const VARIANT target = VARIANT::String(url);
     if (FAILED(browser->Navigate2(&target, nullptr, nullptr, nullptr, nullptr)))

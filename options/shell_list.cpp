@@ -20,19 +20,14 @@ namespace {
 
 constexpr int kIsFolderRole = Qt::UserRole + 1;
 
-bool EndsWith(const std::string& name, std::string_view suffix) {
-    return name.size() >= suffix.size() &&
-           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 bool Shows(ShowFiles showFiles, const std::string& name) {
     switch (showFiles) {
         case ShowFiles::kNo:
             return false;
         case ShowFiles::kXmlOnly:
-            return EndsWith(name, ".xml");
+            return name.ends_with(".xml");
         case ShowFiles::kTextOnly:
-            return EndsWith(name, ".txt");
+            return name.ends_with(".txt");
     }
     return false;
 }

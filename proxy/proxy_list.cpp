@@ -91,7 +91,7 @@ ProxyListC::ProxyListC(OptionsC* options,
                        ProxyFileDialogRunner runFileDialog)
     : m_options(options),
       m_manager(manager),
-      m_value(ValueKind::kProxy, std::make_unique<ProxyValueC>(manager)),
+      m_value(ValueKind::kProxy, MakeRef<ProxyValueC>(manager)),
       m_ownerWindow(ownerWindow),
       m_runAddDialog(std::move(runAddDialog)),
       m_runFileDialog(std::move(runFileDialog)) {}

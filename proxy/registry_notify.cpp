@@ -5,6 +5,8 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/registry/registry_read.h"
+
 namespace lumexo {
 namespace {
 
@@ -26,27 +28,13 @@ LSTATUS OpenForNotify(HKEY root, std::u16string_view subKey, ScopedHKey& key) {
 }
 
 // The value's bytes; nothing when the key or the value is missing or unreadable.
-std::optional<std::vector<std::uint8_t>> ReadValue(HKEY root,
-                                                   std::u16string_view subKey,
-                                                   std::u16string_view name) {
-    ScopedHKey key;
-    if (RegOpenKeyEx(root, subKey, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+std::optional<std::vector<std::uint8_t>> ValueBytes(HKEY root,
+                                                    std::u16string_view subKey,
+                                                    std::u16string_view name) {
+    RegRead<RegValue> value = ReadValue(root, subKey, name);
+    if (!value)
         return std::nullopt;
-    // A value may grow between asking its size and reading it; ask again then.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        DWORD size = 0;
-        if (RegQueryValueEx(key.Get(), name, nullptr, nullptr, &size) != ERROR_SUCCESS)
-            return std::nullopt;
-        std::vector<std::uint8_t> data(size);
-        const LSTATUS status = RegQueryValueEx(key.Get(), name, nullptr, data.data(), &size);
-        if (status == ERROR_SUCCESS) {
-            data.resize(size);
-            return data;
-        }
-        if (status != ERROR_MORE_DATA)
-            return std::nullopt;
-    }
-    return std::nullopt;
+    return (*std::move(value)).data;
 }
 
 }  // namespace
@@ -142,7 +130,7 @@ int RegistryNotifyC::AddWatch(HKEY root,
         if (!watch->Arm())
             watch->changeEvent.reset();
     }
-    watch->lastData = ReadValue(root, subKey, valueName);
+    watch->lastData = ValueBytes(root, subKey, valueName);
     watch->id = ++m_lastId;
     m_watches.push_back(watch);
     return watch->id;
@@ -205,7 +193,7 @@ void RegistryNotifyC::CheckWatch(Watch& watch) {
         return;
     }
     std::optional<std::vector<std::uint8_t>> data =
-        ReadValue(watch.root, watch.subKey, watch.valueName);
+        ValueBytes(watch.root, watch.subKey, watch.valueName);
     if (data == watch.lastData)
         return;
     watch.lastData = std::move(data);

@@ -4,14 +4,6 @@
 
 namespace lumexo {
 
-namespace {
-
-bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
-}
-
-}  // namespace
-
 std::optional<TestPageUrl> SplitTestPageUrl(std::u16string_view url) {
     std::u16string_view rest;
     if (StartsWithIgnoreCase(url, u"http://"))

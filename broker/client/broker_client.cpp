@@ -4,6 +4,7 @@
 
 #include "platform/base/format.h"
 #include "platform/base/text.h"
+#include "platform/registry/registry_read.h"
 #include "platform/system/file_operations.h"
 #include "platform/system/module.h"
 #include "platform/system/os_version.h"
@@ -229,52 +230,20 @@ bool MoveFileBrokered(std::u16string_view source, std::u16string_view target, Br
 }
 
 std::u16string ReadRegistryString(HKEY root, std::u16string_view subKey, std::u16string_view name) {
-    ScopedHKey key;
-    if (RegOpenKeyEx(root, subKey, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
-        return {};
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueEx(key.Get(), name, &type, nullptr, &size) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return {};
-    std::u16string buffer(size / sizeof(char16_t) + 1, u'\0');
-    DWORD bufferSize = static_cast<DWORD>(buffer.size() * sizeof(char16_t));
-    if (RegQueryValueEx(key.Get(), name, &type, buffer.data(), &bufferSize) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return {};
-    size_t end = buffer.find(u'\0');
-    if (end != std::u16string::npos)
-        buffer.resize(end);
-    return buffer;
+    return ReadString(root, subKey, name).ValueOr({});
 }
 
 DWORD ReadRegistryDword(HKEY root, std::u16string_view subKey, std::u16string_view name) {
-    ScopedHKey key;
-    if (RegOpenKeyEx(root, subKey, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
-        return 0;
-    DWORD type = 0;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    if (RegQueryValueEx(key.Get(), name, &type, &value, &size) != ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value)
-        return 0;
-    return value;
+    return ReadDword(root, subKey, name).ValueOr(0);
 }
 
 std::vector<std::uint8_t> ReadRegistryData(HKEY root,
                                            std::u16string_view subKey,
                                            std::u16string_view name) {
-    ScopedHKey key;
-    if (RegOpenKeyEx(root, subKey, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+    RegRead<RegValue> value = ReadValue(root, subKey, name);
+    if (!value)
         return {};
-    DWORD size = 0;
-    if (RegQueryValueEx(key.Get(), name, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0)
-        return {};
-    std::vector<std::uint8_t> data(size);
-    if (RegQueryValueEx(key.Get(), name, nullptr, data.data(), &size) != ERROR_SUCCESS)
-        return {};
-    data.resize(size);
-    return data;
+    return (*std::move(value)).data;
 }
 
 }  // namespace lumexo

@@ -50,14 +50,6 @@ std::optional<std::u16string> QueryText(HINTERNET request, DWORD level, DWORD* i
 }
 
 // Whether a cookie's text gives it an expiry (a persistent cookie) rather than the session.
-std::string LowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 bool IsPersistentCookie(std::u16string_view cookie) {
     std::u16string lower = AsciiLower(cookie);
     return lower.find(u"expires=") != std::u16string::npos ||
@@ -241,7 +233,7 @@ void HttpLoader::AfterHead() {
         }
     }
     if (auto type = QueryText(m_request, HTTP_QUERY_CONTENT_TYPE)) {
-        std::string text = LowerAscii(U8(*type));
+        std::string text = AsciiLower(U8(*type));
         const std::size_t semicolon = text.find(';');
         m_result.contentType = text.substr(0, semicolon);
         const std::size_t charset = text.find("charset=");

@@ -34,16 +34,9 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    return lower;
-}
-
 // The charset named by a meta element in the first bytes of a page, or "".
 std::string MetaCharset(std::string_view bytes) {
-    const std::string head = Lower(bytes.substr(0, 2048));
+    const std::string head = AsciiLower(bytes.substr(0, 2048));
     const std::size_t at = head.find("charset=");
     if (at == std::string::npos || head.rfind("<meta", at) == std::string::npos)
         return "";

@@ -6,6 +6,7 @@
 #include "platform/base/process_environment.h"
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_read.h"
 #include "platform/system/create_process.h"
 #include "platform/system/elevation_policy.h"
 #include "platform/system/module.h"
@@ -21,34 +22,6 @@ std::u16string ValueName(int number) {
     return u"url" + U16(std::to_string(number));
 }
 
-// RAII for a key this file opens.
-class Key {
-  public:
-    ~Key() {
-        if (m_key != kNullHKey)
-            RegCloseKey(m_key);
-    }
-    HKEY* Receive() { return &m_key; }
-    HKEY Get() const { return m_key; }
-
-  private:
-    HKEY m_key = kNullHKey;
-};
-
-std::u16string ReadString(HKEY key, std::u16string_view name) {
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueEx(key, name, &type, nullptr, &size) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ) || size < 2)
-        return {};
-    std::u16string text(size / 2, u'\0');
-    if (RegQueryValueEx(key, name, &type, text.data(), &size) != ERROR_SUCCESS)
-        return {};
-    while (!text.empty() && text.back() == u'\0')
-        text.pop_back();
-    return text;
-}
-
 bool SetString(HKEY key, std::u16string_view name, std::u16string_view text) {
     const std::vector<std::uint8_t> bytes = RegStringBytes(text);
     return RegSetValueEx(key, name, REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size())) ==
@@ -59,11 +32,12 @@ bool SetString(HKEY key, std::u16string_view name, std::u16string_view text) {
 
 void TypedUrlHistory::Load() {
     m_urls.clear();
-    Key key;
+    ScopedHKey key;
     if (RegOpenKeyEx(HKEY_CURRENT_USER, kTypedUrlsKey, KEY_READ, key.Receive()) != ERROR_SUCCESS)
         return;
+    // The list ends at the first number without a readable text.
     for (int number = 1; number <= kMaxTypedUrls; ++number) {
-        std::u16string url = ReadString(key.Get(), ValueName(number));
+        std::u16string url = ReadString(key.Get(), ValueName(number)).ValueOr({});
         if (url.empty())
             break;
         m_urls.push_back(std::move(url));
@@ -100,7 +74,7 @@ bool TypedUrlHistory::Save() const {
 }
 
 bool WriteTypedUrlsDirectly(const std::vector<std::u16string>& urls) {
-    Key key;
+    ScopedHKey key;
     if (RegCreateKeyEx(HKEY_CURRENT_USER, kTypedUrlsKey, 0, KEY_ALL_ACCESS, key.Receive()) !=
         ERROR_SUCCESS)
         return false;
@@ -122,7 +96,7 @@ bool RegisterUserHelperPolicy(const std::string& browserProgram) {
     if (CurrentIntegrityLevel() != IntegrityLevel::Medium)
         return false;
     const std::filesystem::path browser(browserProgram);
-    Key key;
+    ScopedHKey key;
     const std::u16string path =
         std::u16string(kElevationPolicyPath) + u"\\" + std::u16string(kUserHelperPolicyId);
     if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)

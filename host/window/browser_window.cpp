@@ -15,7 +15,7 @@
 #include "host/window/browser_app.h"
 #include "host/window/page_view.h"
 #include "host/window/rebar_widget.h"
-#include "platform/registry/registry.h"
+#include "platform/registry/registry_read.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 
@@ -26,24 +26,9 @@ constexpr const char16_t* kProductTitle = u"Lumexo Browser";
 
 // The name a class is registered with (the default value of its CLSID key), else its CLSID.
 QString ClassName(const CLSID& clsid) {
-    HKEY key = kNullHKey;
-    QString name = ToQString(clsid.ToString());
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, u"CLSID\\" + clsid.ToString(), KEY_READ, &key) !=
-        ERROR_SUCCESS)
-        return name;
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueEx(key, u"", &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ &&
-        size > 2) {
-        std::u16string text(size / 2, u'\0');
-        if (RegQueryValueEx(key, u"", &type, text.data(), &size) == ERROR_SUCCESS) {
-            while (!text.empty() && text.back() == u'\0')
-                text.pop_back();
-            name = ToQString(text);
-        }
-    }
-    RegCloseKey(key);
-    return name;
+    const RegRead<std::u16string> name =
+        ReadString(HKEY_CLASSES_ROOT, u"CLSID\\" + clsid.ToString(), u"", RegStringTypes::kSz);
+    return ToQString(name && !name->empty() ? *name : clsid.ToString());
 }
 
 }  // namespace

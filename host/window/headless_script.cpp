@@ -49,11 +49,12 @@ void AppendVisibleText(BrowserC& browser, std::ostream& out) {
 }
 
 int MessageBoxAnswerOf(const std::string& text) {
-    std::string plain;
+    std::string withoutMnemonic;
     for (char c : text) {
         if (c != '&')
-            plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            withoutMnemonic += c;
     }
+    const std::string plain = AsciiLower(withoutMnemonic);
     if (plain == "ok")
         return IDOK;
     if (plain == "cancel")

@@ -1,26 +1,12 @@
 #include "pagetools/autofill/auto_fill_store.h"
 
+#include "platform/registry/registry_read.h"
+
 namespace lumexo {
 namespace {
 
 constexpr std::size_t kNameBufferLength = 260;  // characters, terminator included
 constexpr DWORD kDataBufferSize = 4096;         // bytes
-
-// REG_SZ data: UTF-16LE up to the first terminator.
-std::u16string TextOfData(const std::uint8_t* data, DWORD size) {
-    std::u16string text;
-    for (DWORD i = 0; i + 1 < size; i += 2) {
-        const auto c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-        if (c == u'\0')
-            break;
-        text += c;
-    }
-    return text;
-}
-
-bool IsText(DWORD type) {
-    return type == REG_SZ || type == REG_EXPAND_SZ;
-}
 
 }  // namespace
 
@@ -29,19 +15,7 @@ std::u16string AutoFillKey(std::u16string_view productKey) {
 }
 
 std::u16string ReadAutoFill(HKEY root, std::u16string_view productKey, std::u16string_view name) {
-    ScopedHKey key;
-    if (RegOpenKeyEx(root, AutoFillKey(productKey), KEY_QUERY_VALUE, key.Receive()) !=
-        ERROR_SUCCESS)
-        return {};
-    DWORD type = REG_NONE;
-    DWORD size = 0;
-    if (RegQueryValueEx(key.Get(), name, &type, nullptr, &size) != ERROR_SUCCESS || !IsText(type))
-        return {};
-    std::vector<std::uint8_t> data(size);
-    if (RegQueryValueEx(key.Get(), name, &type, data.data(), &size) != ERROR_SUCCESS ||
-        !IsText(type))
-        return {};
-    return TextOfData(data.data(), size);
+    return ReadString(root, AutoFillKey(productKey), name).ValueOr({});
 }
 
 bool WriteAutoFill(HKEY root,
@@ -80,7 +54,7 @@ std::vector<AutoFillEntry> ListAutoFill(HKEY root, std::u16string_view productKe
             break;
         if (name.size() >= kNameBufferLength)
             break;
-        entries.push_back({std::move(name), TextOfData(data.data(), size)});
+        entries.push_back({std::move(name), RegStringOfData({data.begin(), data.begin() + size})});
     }
     return entries;
 }

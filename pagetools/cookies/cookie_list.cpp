@@ -10,25 +10,12 @@ namespace {
 
 constexpr std::u16string_view kHttpPrefix = u"http://";
 
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
 // The host and the path (without its query) of an http or https URL.
 bool SplitHttpUrl(std::u16string_view url, std::u16string_view* host, std::u16string_view* path) {
     std::size_t start = 0;
-    if (StartsWithNoCase(url, u"http://"))
+    if (StartsWithIgnoreCase(url, u"http://"))
         start = 7;
-    else if (StartsWithNoCase(url, u"https://"))
+    else if (StartsWithIgnoreCase(url, u"https://"))
         start = 8;
     else
         return false;

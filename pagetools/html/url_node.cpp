@@ -7,20 +7,12 @@
 
 namespace lumexo {
 
-namespace {
-
-bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && AsciiLower(text.substr(0, prefix.size())) == prefix;
-}
-
-}  // namespace
-
 UrlNode::UrlNode(std::uint32_t nodeKind, std::u16string_view nodeUrl, bool selected)
     : kind(nodeKind), url(nodeUrl), inSelection(selected) {
     std::size_t schemeLength = 0;
-    if (StartsWithIgnoringCase(url, u"http://"))
+    if (StartsWithIgnoreCase(url, u"http://"))
         schemeLength = 7;
-    else if (StartsWithIgnoringCase(url, u"https://"))
+    else if (StartsWithIgnoreCase(url, u"https://"))
         schemeLength = 8;
     else
         return;

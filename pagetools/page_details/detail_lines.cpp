@@ -1,6 +1,7 @@
 #include "pagetools/page_details/detail_lines.h"
 
 #include "platform/base/format.h"
+#include "platform/base/text.h"
 
 namespace lumexo {
 namespace {
@@ -14,18 +15,6 @@ constexpr std::u16string_view kLinkSeparator = u"   [";
 constexpr std::u16string_view kValueSeparator = u"   =  ";
 constexpr std::u16string_view kAutoFillSeparator = u"      ";
 constexpr std::u16string_view kEllipsis = u"...";
-
-bool IsWhiteSpace(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
-}
-
-std::u16string_view Trim(std::u16string_view text) {
-    while (!text.empty() && IsWhiteSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsWhiteSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::u16string Cut(std::u16string_view text, std::size_t shown) {
     if (text.size() <= shown)

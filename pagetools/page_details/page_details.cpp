@@ -9,6 +9,7 @@
 #include "pagetools/page_details/detail_lines.h"
 #include "platform/browser/web_browser.h"
 #include "platform/html/html_element.h"
+#include "platform/registry/registry_read.h"
 #include "platform/ui/window.h"
 #include "toolband/engine/command.h"
 #include "toolband/engine/control.h"
@@ -39,16 +40,8 @@ void PageDetailsC::SetUp(HKEY productRoot, std::u16string_view productKey) {
     m_productKey = std::u16string(productKey);
     m_fieldEditor.reset();
     // A missing value, another type or a failing read is the links view.
-    m_viewMode = 0;
-    ScopedHKey key;
-    if (RegOpenKeyEx(productRoot, productKey, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
-        return;
-    DWORD type = REG_NONE;
-    std::uint32_t stored = 0;
-    DWORD size = sizeof(stored);
-    if (RegQueryValueEx(key.Get(), kDetailValue, &type, &stored, &size) == ERROR_SUCCESS &&
-        type == REG_DWORD && size == sizeof(stored))
-        m_viewMode = static_cast<std::int32_t>(stored);
+    m_viewMode =
+        static_cast<std::int32_t>(ReadDword(productRoot, productKey, kDetailValue).ValueOr(0));
 }
 
 bool PageDetailsC::OnLink(std::u16string_view url, const std::u16string* text) {

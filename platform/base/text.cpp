@@ -263,13 +263,63 @@ bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
+bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view affix) {
+    return text.size() >= affix.size() && EqualsIgnoreCase(text.substr(0, affix.size()), affix);
+}
+
+bool EndsWithIgnoreCase(std::u16string_view text, std::u16string_view affix) {
+    return text.size() >= affix.size() &&
+           EqualsIgnoreCase(text.substr(text.size() - affix.size()), affix);
+}
+
+namespace {
+
+template <typename Char>
+Char AsciiLowerOf(Char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<Char>(c + 32) : c;
+}
+
+template <typename Char>
+std::basic_string_view<Char> TrimOf(std::basic_string_view<Char> text,
+                                    std::basic_string_view<Char> characters) {
+    const std::size_t first = text.find_first_not_of(characters);
+    if (first == std::basic_string_view<Char>::npos)
+        return text.substr(text.size());
+    return text.substr(first, text.find_last_not_of(characters) - first + 1);
+}
+
+}  // namespace
+
 std::u16string AsciiLower(std::u16string_view text) {
     std::u16string out(text);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char16_t>(c + 32);
-    }
+    for (auto& c : out)
+        c = AsciiLowerOf(c);
     return out;
+}
+
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out)
+        c = AsciiLowerOf(c);
+    return out;
+}
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLowerOf(a[i]) != AsciiLowerOf(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::u16string_view Trim(std::u16string_view text, std::u16string_view characters) {
+    return TrimOf(text, characters);
+}
+
+std::string_view Trim(std::string_view text, std::string_view characters) {
+    return TrimOf(text, characters);
 }
 
 std::u16string EscapeMarkup(std::u16string_view text, EscapeApostrophe apostrophe) {

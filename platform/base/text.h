@@ -28,6 +28,9 @@ std::u16string AnsiToUtf16(std::string_view ansi);
 char16_t FoldCase(char16_t c);
 std::u16string FoldCase(std::u16string_view text);
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
+// Whether `text` begins / ends with `affix`, compared as EqualsIgnoreCase does.
+bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view affix);
+bool EndsWithIgnoreCase(std::u16string_view text, std::u16string_view affix);
 
 // The value of a hexadecimal digit (either case), or -1 for any other character.
 int HexDigitValue(char16_t c);
@@ -36,8 +39,21 @@ int HexDigitValue(char16_t c);
 enum class EscapeApostrophe { No, Yes };
 std::u16string EscapeMarkup(std::u16string_view text, EscapeApostrophe apostrophe);
 
-// ASCII-only lower case, as the product uses for the URLs it builds.
+// ASCII-only lower case, as the product uses for the URLs it builds; the 8-bit form for protocol
+// and switch names. Every other code unit is unchanged.
 std::u16string AsciiLower(std::u16string_view text);
+std::string AsciiLower(std::string_view text);
+// 8-bit text compared with ASCII letters folded (header names, command-line switches).
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+// The white space of the C locale: space, tab, line feed, vertical tab, form feed, return.
+inline constexpr std::u16string_view kAsciiWhiteSpace = u" \t\n\v\f\r";
+inline constexpr std::string_view kAsciiWhiteSpace8 = " \t\n\v\f\r";
+
+// `text` without the code units of `characters` at its start and end.
+std::u16string_view Trim(std::u16string_view text,
+                         std::u16string_view characters = kAsciiWhiteSpace);
+std::string_view Trim(std::string_view text, std::string_view characters = kAsciiWhiteSpace8);
 
 // The integer of a text: optional leading white space, an optional sign, the decimal digits
 // that follow (0 when none); the rest is ignored. A value beyond the int range saturates.

@@ -7,13 +7,8 @@
 namespace lumexo::inet {
 namespace {
 
-std::u16string_view Trim(std::u16string_view text) {
-    while (!text.empty() && (text.front() == u' ' || text.front() == u'\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t'))
-        text.remove_suffix(1);
-    return text;
-}
+// Names and values lose the spaces and tabs around them, nothing else.
+constexpr std::u16string_view kBlanks = u" \t";
 
 bool IsDateDelimiter(char16_t c) {
     return c == 0x09 || (c >= 0x20 && c <= 0x2F) || (c >= 0x3B && c <= 0x40) ||
@@ -128,10 +123,10 @@ std::optional<ParsedCookie> ParseCookieData(std::u16string_view data) {
     ParsedCookie cookie;
     std::u16string_view first = pieces.front();
     if (std::size_t equals = first.find(u'='); equals != std::u16string_view::npos) {
-        cookie.name = Trim(first.substr(0, equals));
-        cookie.value = Trim(first.substr(equals + 1));
+        cookie.name = Trim(first.substr(0, equals), kBlanks);
+        cookie.value = Trim(first.substr(equals + 1), kBlanks);
     } else {
-        cookie.value = Trim(first);
+        cookie.value = Trim(first, kBlanks);
     }
     if (cookie.name.empty() && cookie.value.empty())
         return std::nullopt;
@@ -139,10 +134,10 @@ std::optional<ParsedCookie> ParseCookieData(std::u16string_view data) {
     for (std::size_t p = 1; p < pieces.size(); ++p) {
         std::u16string_view piece = pieces[p];
         std::size_t equals = piece.find(u'=');
-        std::u16string name = AsciiLower(Trim(piece.substr(0, equals)));
+        std::u16string name = AsciiLower(Trim(piece.substr(0, equals), kBlanks));
         std::u16string_view value = equals == std::u16string_view::npos
                                         ? std::u16string_view()
-                                        : Trim(piece.substr(equals + 1));
+                                        : Trim(piece.substr(equals + 1), kBlanks);
         if (name == u"expires") {
             if (auto when = ParseCookieDate(value))
                 cookie.expiresUnixSeconds = when;

@@ -29,8 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/wall_clock.h"
 #include "platform/inet/inet_database.h"
-#include "platform/inet/wall_clock.h"
 
 namespace lumexo::inet {
 

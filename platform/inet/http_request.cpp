@@ -51,21 +51,8 @@ LSTATUS ErrorOfCurl(CURLcode code) {
     }
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view TrimSpaces(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                             text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
+// Header names and values lose the blanks around them and a line's CRLF.
+constexpr std::string_view kHeaderBlanks = " \t\r\n";
 
 // Header bytes are 8-bit text; each byte is one code unit.
 std::u16string Latin1ToUtf16(std::string_view bytes) {
@@ -159,17 +146,18 @@ bool Request::AddHeaders(std::u16string_view headers, DWORD modifiers, LSTATUS* 
             end = text.size();
         std::string_view line(text.data() + start, end - start);
         start = end + 1;
-        if (TrimSpaces(line).empty())
+        if (Trim(line, kHeaderBlanks).empty())
             continue;
         std::size_t colon = line.find(':');
         if (colon == std::string_view::npos || colon == 0) {
             *error = ERROR_HTTP_INVALID_HEADER;
             return false;
         }
-        std::string name(TrimSpaces(line.substr(0, colon)));
-        std::string value(TrimSpaces(line.substr(colon + 1)));
-        auto existing = std::find_if(m_headers.begin(), m_headers.end(),
-                                     [&](const auto& h) { return EqualsNoCase(h.first, name); });
+        std::string name(Trim(line.substr(0, colon), kHeaderBlanks));
+        std::string value(Trim(line.substr(colon + 1), kHeaderBlanks));
+        auto existing = std::find_if(m_headers.begin(), m_headers.end(), [&](const auto& h) {
+            return EqualsIgnoreAsciiCase(h.first, name);
+        });
         if (existing != m_headers.end()) {
             if (modifiers & HTTP_ADDREQ_FLAG_ADD_IF_NEW) {
                 *error = ERROR_HTTP_INVALID_HEADER;  // the original's "header exists" answer
@@ -314,7 +302,7 @@ bool Request::QueryInfo(DWORD level, void* buffer, DWORD* length, DWORD* index, 
     auto header = [&](std::string_view name) {
         DWORD seen = 0;
         for (const auto& [key, text] : m_responseHeaders) {
-            if (EqualsNoCase(key, name) && seen++ == wanted)
+            if (EqualsIgnoreAsciiCase(key, name) && seen++ == wanted)
                 return std::optional<std::string>(text);
         }
         return std::optional<std::string>();
@@ -472,9 +460,9 @@ bool Request::Attach(CURLM* multi) {
     curl_slist* list = nullptr;
     bool haveAccept = false, haveCookie = false, haveExpect = false;
     for (const auto& [name, value] : m_headers) {
-        haveAccept |= EqualsNoCase(name, "Accept");
-        haveCookie |= EqualsNoCase(name, "Cookie");
-        haveExpect |= EqualsNoCase(name, "Expect");
+        haveAccept |= EqualsIgnoreAsciiCase(name, "Accept");
+        haveCookie |= EqualsIgnoreAsciiCase(name, "Cookie");
+        haveExpect |= EqualsIgnoreAsciiCase(name, "Expect");
         list = curl_slist_append(list, (name + ": " + value).c_str());
     }
     if (!haveAccept)
@@ -618,7 +606,7 @@ void Request::ResumeIfWanted() {
 std::size_t Request::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto* request = static_cast<Request*>(self);
     const std::size_t bytes = size * count;
-    std::string_view line = TrimSpaces(std::string_view(data, bytes));
+    std::string_view line = Trim(std::string_view(data, bytes), kHeaderBlanks);
     std::lock_guard lock(request->m_mutex);
     request->m_lastActivityMs = request->Now();
     if (line.starts_with("HTTP/")) {
@@ -637,8 +625,9 @@ std::size_t Request::OnHeader(char* data, std::size_t size, std::size_t count, v
         if (request->m_error != 0)
             return 0;  // a refused redirect: the transfer ends here, its body unread
     } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-        request->m_responseHeaders.emplace_back(std::string(TrimSpaces(line.substr(0, colon))),
-                                                std::string(TrimSpaces(line.substr(colon + 1))));
+        request->m_responseHeaders.emplace_back(
+            std::string(Trim(line.substr(0, colon), kHeaderBlanks)),
+            std::string(Trim(line.substr(colon + 1), kHeaderBlanks)));
         request->m_rawBlock += std::string(line) + "\r\n";
     }
     return bytes;
@@ -651,7 +640,7 @@ void Request::EndOfHeaderBlock() {
     if (cookiesWanted) {
         std::unique_ptr<CookieStore> store;
         for (const auto& [name, value] : m_responseHeaders) {
-            if (!EqualsNoCase(name, "Set-Cookie"))
+            if (!EqualsIgnoreAsciiCase(name, "Set-Cookie"))
                 continue;
             if (!store)
                 store = CookieStore::ForProfile();
@@ -664,7 +653,7 @@ void Request::EndOfHeaderBlock() {
         m_status == 301 || m_status == 302 || m_status == 303 || m_status == 307 || m_status == 308;
     if (redirectStatus && !(m_target.flags & INTERNET_FLAG_NO_AUTO_REDIRECT)) {
         for (const auto& [name, value] : m_responseHeaders) {
-            if (!EqualsNoCase(name, "Location"))
+            if (!EqualsIgnoreAsciiCase(name, "Location"))
                 continue;
             std::u16string target;
             DWORD capacity = 0xFFFF;
@@ -692,9 +681,9 @@ void Request::OpenCacheFile() {
     std::string contentType;
     std::optional<std::uint64_t> contentLength;
     for (const auto& [name, value] : m_responseHeaders) {
-        if (EqualsNoCase(name, "Content-Type"))
+        if (EqualsIgnoreAsciiCase(name, "Content-Type"))
             contentType = value;
-        else if (EqualsNoCase(name, "Content-Length"))
+        else if (EqualsIgnoreAsciiCase(name, "Content-Length"))
             contentLength = std::strtoull(value.c_str(), nullptr, 10);
     }
     if (contentLength && *contentLength > kMaxCachedBody)

@@ -10,6 +10,7 @@
 
 #include "platform/base/process_environment.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_read.h"
 
 namespace lumexo {
 namespace {
@@ -18,39 +19,24 @@ constexpr std::u16string_view kProxyEnable = u"ProxyEnable";
 constexpr std::u16string_view kProxyServer = u"ProxyServer";
 constexpr std::u16string_view kProxyOverride = u"ProxyOverride";
 
-// Reads a string value; nothing when it is missing or not a string.
-std::optional<std::u16string> ReadText(HKEY key, std::u16string_view name, LSTATUS& error) {
-    DWORD type = 0;
-    DWORD size = 0;
-    error = RegQueryValueEx(key, name, &type, nullptr, &size);
-    if (error == ERROR_FILE_NOT_FOUND) {
-        error = ERROR_SUCCESS;
-        return std::nullopt;
-    }
-    if (error != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
-        return std::nullopt;
-    std::u16string text(size / 2 + 1, u'\0');
-    error = RegQueryValueEx(key, name, &type, text.data(), &size);
-    if (error != ERROR_SUCCESS)
-        return std::nullopt;
-    text.resize(size / 2);
-    while (!text.empty() && text.back() == u'\0')
-        text.pop_back();
-    return text;
+// A value that is missing or of another type reads as unset; only a failing read is an error.
+LSTATUS ErrorOfRead(LSTATUS status) {
+    return status == ERROR_FILE_NOT_FOUND || status == ERROR_UNSUPPORTED_TYPE ? ERROR_SUCCESS
+                                                                              : status;
 }
 
-DWORD ReadDword(HKEY key, std::u16string_view name, LSTATUS& error) {
-    DWORD type = 0;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    error = RegQueryValueEx(key, name, &type, &value, &size);
-    if (error == ERROR_FILE_NOT_FOUND) {
-        error = ERROR_SUCCESS;
-        return 0;
-    }
-    if (error != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value)
-        return 0;
-    return value;
+std::optional<std::u16string> ReadText(HKEY key, std::u16string_view name, LSTATUS& error) {
+    RegRead<std::u16string> text = ReadString(key, name);
+    error = ErrorOfRead(text.status());
+    if (!text)
+        return std::nullopt;
+    return *std::move(text);
+}
+
+DWORD ReadNumber(HKEY key, std::u16string_view name, LSTATUS& error) {
+    const RegRead<DWORD> number = ReadDword(key, name);
+    error = ErrorOfRead(number.status());
+    return number.ValueOr(0);
 }
 
 LSTATUS WriteText(HKEY key, std::u16string_view name, const std::optional<std::u16string>& text) {
@@ -145,7 +131,7 @@ bool QueryPerConnectionOptions(PerConnOptionList& list, LSTATUS* error) {
         status = ERROR_SUCCESS;
         switch (option.option) {
             case INTERNET_PER_CONN_FLAGS: {
-                DWORD enabled = haveKey ? ReadDword(key.Get(), kProxyEnable, status) : 0;
+                DWORD enabled = haveKey ? ReadNumber(key.Get(), kProxyEnable, status) : 0;
                 std::optional<std::u16string> bypass;
                 if (status == ERROR_SUCCESS && haveKey)
                     bypass = ReadText(key.Get(), kProxyOverride, status);

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/wall_clock.h"
 #include "platform/base/win_types.h"
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/inet_database.h"
-#include "platform/inet/wall_clock.h"
 #include "platform/system/scoped_fd.h"
 
 namespace lumexo {

@@ -11,6 +11,7 @@
 #include "platform/base/guid.h"
 #include "platform/base/text.h"
 #include "platform/installer/journal_queries.h"
+#include "platform/registry/registry_read.h"
 
 namespace lumexo::installer {
 namespace {
@@ -81,27 +82,18 @@ bool MoveEntry(const std::string& from, const std::string& to) {
     return true;
 }
 
-struct SavedValue {
-    std::u16string name;
-    DWORD type = 0;
-    std::vector<std::uint8_t> data;
-};
-
-std::vector<SavedValue> ReadValues(HKEY key) {
-    std::vector<SavedValue> values;
+// Every value of a key; a failure before the last one answers its status, so that a key is
+// never saved with values missing.
+LSTATUS ReadValues(HKEY key, std::vector<RegValue>* values) {
+    values->clear();
     for (DWORD i = 0;; ++i) {
-        SavedValue value;
-        DWORD size = 0;
-        if (RegEnumValue(key, i, &value.name, &value.type, nullptr, &size) != ERROR_SUCCESS)
-            break;
-        value.data.resize(size);
-        if (RegEnumValue(key, i, &value.name, &value.type, value.data.data(), &size) !=
-            ERROR_SUCCESS)
-            break;
-        value.data.resize(size);
-        values.push_back(std::move(value));
+        RegRead<RegValue> value = ReadValueAt(key, i);
+        if (value.status() == ERROR_NO_MORE_ITEMS)
+            return ERROR_SUCCESS;
+        if (!value)
+            return value.status();
+        values->push_back(*std::move(value));
     }
-    return values;
 }
 
 }  // namespace
@@ -298,6 +290,14 @@ bool InstallJournal::RecordRegistration(const std::string& modulePath,
 bool InstallJournal::SaveKey(HKEY root, const std::u16string& subKey, std::string* error) {
     ScopedHKey key;
     const bool existed = RegOpenKeyEx(root, subKey, KEY_READ, key.Receive()) == ERROR_SUCCESS;
+    std::vector<RegValue> values;
+    if (existed) {
+        if (const LSTATUS status = ReadValues(key.Get(), &values); status != ERROR_SUCCESS) {
+            *error = "cannot read the values of " + U8(subKey) + " (error " +
+                     std::to_string(status) + ")";
+            return false;
+        }
+    }
     std::int64_t seq;
     if (!Record({0, kKey, U8(subKey), "", existed, static_cast<std::uint64_t>(root)}, &seq, error))
         return false;
@@ -305,7 +305,7 @@ bool InstallJournal::SaveKey(HKEY root, const std::u16string& subKey, std::strin
         return true;
     sql::Transaction transaction(*m_db);
     int rc = transaction.BeginResult();
-    for (const SavedValue& value : ReadValues(key.Get())) {
+    for (const RegValue& value : values) {
         if (rc != SQLITE_OK)
             break;
         sql::Statement insert = m_db->Prepare(q::kInsertSavedValue);

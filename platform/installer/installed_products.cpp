@@ -1,42 +1,23 @@
 #include "platform/installer/installed_products.h"
 
-#include <cstring>
-
 #include "platform/base/guid.h"
 #include "platform/base/text.h"
+#include "platform/registry/registry_read.h"
 
 namespace lumexo::installer {
 namespace {
 
 constexpr char16_t kUninstallCommand[] = u"lumexo-msiexec /x ";
 
+// A missing or unreadable value reads as empty: the product then lacks that detail.
 std::u16string StringValue(HKEY key, const char16_t* name) {
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueEx(key, name, &type, nullptr, &size) != ERROR_SUCCESS)
-        return {};
-    std::vector<std::uint8_t> data(size);
-    if (RegQueryValueEx(key, name, &type, data.data(), &size) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_MULTI_SZ) || size < 2)
-        return {};
-    std::u16string text(size / 2, u'\0');
-    std::memcpy(text.data(), data.data(), text.size() * 2);
-    while (!text.empty() && text.back() == u'\0')
-        text.pop_back();
-    return text;
+    return ReadString(key, name, RegStringTypes::kSz).ValueOr({});
 }
 
 std::vector<std::string> MultiStringValue(HKEY key, const char16_t* name) {
     std::vector<std::string> items;
-    std::u16string all = StringValue(key, name);
-    std::size_t start = 0;
-    while (start < all.size()) {
-        std::size_t end = all.find(u'\0', start);
-        if (end == std::u16string::npos)
-            end = all.size();
-        items.push_back(U8(all.substr(start, end - start)));
-        start = end + 1;
-    }
+    for (const std::u16string& item : ReadMultiString(key, name).ValueOr({}))
+        items.push_back(U8(item));
     return items;
 }
 

@@ -1,16 +1,11 @@
 #include "platform/installer/msiexec_command_line.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/base/text.h"
 
 namespace lumexo::installer {
 namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 struct ActionOption {
     const char* option;
@@ -46,7 +41,7 @@ std::optional<MsiexecCommand> ParseMsiexecCommandLine(const std::vector<std::str
             command.properties[argument.substr(0, equals)] = argument.substr(equals + 1);
             continue;
         }
-        const std::string option = Lower(argument.substr(1));
+        const std::string option = AsciiLower(argument.substr(1));
         if (option == "q" || option == "qn" || option == "quiet") {
             command.quiet = true;
             continue;

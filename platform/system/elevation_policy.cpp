@@ -6,33 +6,10 @@
 
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_read.h"
 
 namespace lumexo {
 namespace {
-
-std::optional<std::u16string> ReadString(HKEY key, std::u16string_view name) {
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueEx(key, name, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
-        return std::nullopt;
-    std::u16string text(size / sizeof(char16_t), u'\0');
-    if (RegQueryValueEx(key, name, &type, text.data(), &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    text.resize(size / sizeof(char16_t));
-    while (!text.empty() && text.back() == u'\0')
-        text.pop_back();
-    return text;
-}
-
-std::optional<DWORD> ReadDword(HKEY key, std::u16string_view name) {
-    DWORD type = 0;
-    DWORD value = 0;
-    DWORD size = sizeof(value);
-    if (RegQueryValueEx(key, name, &type, &value, &size) != ERROR_SUCCESS || type != REG_DWORD ||
-        size != sizeof(value))
-        return std::nullopt;
-    return value;
-}
 
 // The absolute path with links, "." and ".." resolved; nothing when it does not exist.
 std::optional<std::string> ResolvedPath(const std::string& path) {
@@ -47,10 +24,12 @@ bool PolicyStartsAtMedium(HKEY policies, const std::u16string& subKey, const std
     ScopedHKey policy;
     if (RegOpenKeyEx(policies, subKey, KEY_QUERY_VALUE, policy.Receive()) != ERROR_SUCCESS)
         return false;
-    std::optional<std::u16string> appPath = ReadString(policy.Get(), u"AppPath");
-    std::optional<std::u16string> appName = ReadString(policy.Get(), u"AppName");
-    std::optional<DWORD> level = ReadDword(policy.Get(), u"Policy");
-    if (!appPath || !appName || level != kElevationPolicySilentMedium)
+    const RegRead<std::u16string> appPath =
+        ReadString(policy.Get(), u"AppPath", RegStringTypes::kSz);
+    const RegRead<std::u16string> appName =
+        ReadString(policy.Get(), u"AppName", RegStringTypes::kSz);
+    const RegRead<DWORD> level = ReadDword(policy.Get(), u"Policy");
+    if (!appPath || !appName || !level || *level != kElevationPolicySilentMedium)
         return false;
     // File names are case-sensitive here: the listed program and the started one must be the
     // same file by their resolved paths, spelled exactly alike.

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_read.h"
 #include "platform/system/command_line.h"
 #include "platform/system/last_error.h"
 
@@ -11,21 +12,10 @@ namespace {
 
 // The default value of HKEY_CLASSES_ROOT\<path> when it is a string.
 std::optional<std::u16string> ReadDefaultString(const std::u16string& path) {
-    ScopedHKey key;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+    RegRead<std::u16string> text = ReadString(HKEY_CLASSES_ROOT, path, u"");
+    if (!text)
         return std::nullopt;
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueEx(key.Get(), u"", &type, nullptr, &size) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ))
-        return std::nullopt;
-    std::u16string text(size / sizeof(char16_t), u'\0');
-    if (RegQueryValueEx(key.Get(), u"", &type, text.data(), &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    text.resize(size / sizeof(char16_t));
-    while (!text.empty() && text.back() == u'\0')
-        text.pop_back();
-    return text;
+    return *std::move(text);
 }
 
 bool KeyExists(const std::u16string& path) {

@@ -5,16 +5,10 @@
 namespace lumexo {
 namespace {
 
-std::u16string_view Trim(std::u16string_view text) {
-    while (!text.empty() && (text.front() == u' ' || text.front() == u'\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t'))
-        text.remove_suffix(1);
-    return text;
-}
+constexpr std::u16string_view kBlanks = u" \t";
 
 std::optional<int> Pixels(std::u16string_view value) {
-    value = Trim(value);
+    value = Trim(value, kBlanks);
     std::u16string lower = AsciiLower(value);
     if (lower.ends_with(u"px"))
         value.remove_suffix(2);
@@ -36,7 +30,7 @@ DialogFeatures ParseDialogFeatures(std::u16string_view features) {
         size_t separator = item.find_first_of(u":=");
         if (separator == std::u16string_view::npos)
             continue;
-        std::u16string name = AsciiLower(Trim(item.substr(0, separator)));
+        std::u16string name = AsciiLower(Trim(item.substr(0, separator), kBlanks));
         std::u16string_view value = item.substr(separator + 1);
         if (name == u"dialogwidth")
             result.widthPx = Pixels(value);

@@ -2,7 +2,7 @@
 
 #include "platform/base/text.h"
 #include "platform/inet/store_folder.h"
-#include "platform/inet/wall_clock.h"
+#include "platform/base/wall_clock.h"
 #include "platform/sqlite/sqlite_database.h"
 #include "platform/urlmon/url_history_queries.h"
 
@@ -44,7 +44,7 @@ std::shared_ptr<UrlHistoryStg> UrlHistoryStg::SharedForProfile() {
 }
 
 std::unique_ptr<UrlHistoryStg> UrlHistoryStg::Open(const std::string& path,
-                                                   const inet::WallClock* clock) {
+                                                   const WallClock* clock) {
     if (inet::CheckStoreWritable(path) != ERROR_SUCCESS)
         return nullptr;
     sql::OpenError error;
@@ -53,11 +53,11 @@ std::unique_ptr<UrlHistoryStg> UrlHistoryStg::Open(const std::string& path,
     if (!db || db->Exec(history_sql::kCreateSchema) != SQLITE_OK)
         return nullptr;
     std::unique_ptr<UrlHistoryStg> store(
-        new UrlHistoryStg(std::move(db), clock ? *clock : inet::SystemWallClock()));
+        new UrlHistoryStg(std::move(db), clock ? *clock : SystemWallClock()));
     return store;
 }
 
-UrlHistoryStg::UrlHistoryStg(std::unique_ptr<sql::Database> db, const inet::WallClock& clock)
+UrlHistoryStg::UrlHistoryStg(std::unique_ptr<sql::Database> db, const WallClock& clock)
     : m_db(std::move(db)), m_clock(clock) {}
 
 UrlHistoryStg::~UrlHistoryStg() = default;
@@ -69,7 +69,7 @@ HRESULT UrlHistoryStg::AddUrl(std::u16string_view url, std::u16string_view title
     sql::Statement insert = m_db->Prepare(history_sql::kInsertVisit);
     if (!insert)
         return E_FAIL;
-    const auto visited = static_cast<std::int64_t>(inet::FileTimeFromUnixMs(m_clock.NowUnixMs()));
+    const auto visited = static_cast<std::int64_t>(FileTimeFromUnixMs(m_clock.NowUnixMs()));
     BindText(insert, 1, url);
     BindText(insert, 2, title);
     insert.Bind(3, visited);

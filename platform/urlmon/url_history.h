@@ -26,9 +26,7 @@ namespace sql {
 class Database;
 }
 
-namespace inet {
 class WallClock;
-}
 
 // STATURL flags.
 inline constexpr DWORD STATURLFLAG_ISCACHED = 0x1;
@@ -62,7 +60,7 @@ class UrlHistoryStg {
     // `clock` (the system's when null; a test clock must outlive the store). Null also for a
     // low-integrity caller outside the folders it may write.
     static std::unique_ptr<UrlHistoryStg> Open(const std::string& path,
-                                               const inet::WallClock* clock = nullptr);
+                                               const WallClock* clock = nullptr);
     ~UrlHistoryStg();
     UrlHistoryStg(const UrlHistoryStg&) = delete;
     UrlHistoryStg& operator=(const UrlHistoryStg&) = delete;
@@ -78,12 +76,12 @@ class UrlHistoryStg {
     std::unique_ptr<EnumStatUrl> EnumUrls();
 
   private:
-    UrlHistoryStg(std::unique_ptr<sql::Database> db, const inet::WallClock& clock);
+    UrlHistoryStg(std::unique_ptr<sql::Database> db, const WallClock& clock);
     std::vector<STATURL> ReadAll();
 
     std::mutex m_mutex;
     std::unique_ptr<sql::Database> m_db;
-    const inet::WallClock& m_clock;
+    const WallClock& m_clock;
 };
 
 // Walks a snapshot of the store's visits.

@@ -7,6 +7,7 @@
 #include "platform/base/format.h"
 #include "platform/inet/proxy_settings.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_read.h"
 
 namespace lumexo {
 namespace {
@@ -57,26 +58,19 @@ HRESULT InternetZoneManager::GetZoneActionPolicy(DWORD zone,
                                                  DWORD /*flags*/) const {
     if (!policy || size == 0 || !IsKnownZone(zone))
         return E_INVALIDARG;
-    ScopedHKey key;
-    LSTATUS status = RegOpenKeyEx(HKEY_CURRENT_USER, ZoneKey(zone), KEY_QUERY_VALUE, key.Receive());
-    if (status == ERROR_SUCCESS) {
-        std::vector<std::uint8_t> stored(size);
-        DWORD storedSize = size;
-        status = RegQueryValueEx(key.Get(), ActionValueName(action), nullptr, stored.data(),
-                                 &storedSize);
-        if (status == ERROR_SUCCESS) {
-            if (storedSize != size)
-                return E_INVALIDARG;
-            std::memcpy(policy, stored.data(), size);
-            return S_OK;
-        }
-        if (status == ERROR_MORE_DATA)
+    // A stored policy of another size than asked for is refused, not cut or padded.
+    const RegRead<RegValue> stored =
+        ReadValue(HKEY_CURRENT_USER, ZoneKey(zone), ActionValueName(action), size);
+    if (stored) {
+        if (stored->data.size() != size)
             return E_INVALIDARG;
-        if (status != ERROR_FILE_NOT_FOUND)
-            return HRESULT_FROM_WIN32(status);
-    } else if (status != ERROR_FILE_NOT_FOUND) {
-        return HRESULT_FROM_WIN32(status);
+        std::memcpy(policy, stored->data.data(), size);
+        return S_OK;
     }
+    if (stored.status() == ERROR_MORE_DATA)
+        return E_INVALIDARG;
+    if (stored.status() != ERROR_FILE_NOT_FOUND)
+        return HRESULT_FROM_WIN32(stored.status());
     if (size != sizeof(DWORD))
         return E_INVALIDARG;
     DWORD value = DefaultPolicy(action);

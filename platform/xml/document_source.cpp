@@ -19,10 +19,6 @@
 namespace lumexo::xml {
 namespace {
 
-bool StartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
-}
-
 // Percent escapes decoded to bytes, the result read as UTF-8. A "%" without two hexadecimal
 // digits stays as it is.
 std::string PercentDecode(std::u16string_view text) {

@@ -155,19 +155,19 @@ HttpConnection* OpenConnection(std::u16string_view host, std::u16string_view pro
     // The first connection of a process clears what killed downloads left behind.
     static std::once_flag swept;
     std::call_once(swept, [] { (void)DownloadBuffer::SweepLeftovers(); });
-    InternetPrivateC* internet = InternetPrivateC::Open(proxy);
+    RefPtr<InternetC> internet = InternetPrivateC::Open(proxy);
     if (!internet)
         return nullptr;
     auto* connection = new HttpConnection;
-    connection->internet = internet;  // the reference Open gave
+    connection->internet = std::move(internet);
     connection->host = std::u16string(host);
     Trace(u"Connecting     : %s", connection->host);
     auto [serverName, port] = SplitHostPort(host);
-    connection->connectHandle = InternetConnect(internet->GetInternetHandle(), serverName, port,
-                                                u"", u"", INTERNET_SERVICE_HTTP, 0, 0);
+    connection->connectHandle =
+        InternetConnect(connection->internet->GetInternetHandle(), serverName, port, u"", u"",
+                        INTERNET_SERVICE_HTTP, 0, 0);
     if (connection->connectHandle == kNullHInternet) {
         Trace(u"Failed         : %s", connection->host);
-        internet->Release();
         delete connection;
         return nullptr;
     }
@@ -347,8 +347,8 @@ void CloseConnection(HttpConnection* connection) {
         InternetCloseHandle(connection->connectHandle);
         connection->connectHandle = kNullHInternet;
     }
-    if (connection->internet)
-        connection->internet->Release();
+    // The session goes after the connection it carries.
+    connection->internet.Reset();
     delete connection;
 }
 

@@ -14,14 +14,14 @@
 #include "platform/base/ref_counted.h"
 #include "platform/url/inet_types.h"
 #include "proxy/http/download_buffer.h"
+#include "proxy/http/internet.h"
 
 namespace lumexo {
 
-class InternetPrivateC;
 struct HttpRequest;
 
 struct HttpConnection {
-    InternetPrivateC* internet = nullptr;  // one reference held
+    RefPtr<InternetC> internet;
     HINTERNET connectHandle = kNullHInternet;
     std::u16string host;             // as given, port included
     HttpRequest* request = nullptr;  // the current request, owned

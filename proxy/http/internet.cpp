@@ -5,7 +5,7 @@
 
 namespace lumexo {
 
-InternetPrivateC* InternetPrivateC::Open(std::u16string_view proxy) {
+RefPtr<InternetPrivateC> InternetPrivateC::Open(std::u16string_view proxy) {
     DWORD access = proxy.empty() ? INTERNET_OPEN_TYPE_PRECONFIG : INTERNET_OPEN_TYPE_PROXY;
     HINTERNET handle = InternetOpen(u"Web", access, proxy, u"", INTERNET_FLAG_ASYNC);
     if (handle == kNullHInternet)
@@ -14,7 +14,7 @@ InternetPrivateC* InternetPrivateC::Open(std::u16string_view proxy) {
         InternetCloseHandle(handle);
         return nullptr;
     }
-    return new InternetPrivateC(handle);
+    return RefPtr<InternetPrivateC>::Adopt(new InternetPrivateC(handle));
 }
 
 InternetPrivateC::~InternetPrivateC() {

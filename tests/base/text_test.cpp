@@ -94,6 +94,77 @@ TEST(TextTest, CaseFoldingForNames) {
     EXPECT_EQ(AsciiLower(u"RES://C:/Path/\u00c9"), u"res://c:/path/\u00c9");
 }
 
+TEST(TextTest, AffixesIgnoringCaseFoldAsNamesDo) {
+    const struct {
+        const char* label;
+        std::u16string text;
+        std::u16string affix;
+        bool starts;
+        bool ends;
+    } kCases[] = {
+        {"scheme in capitals", u"HTTPS://host/", u"https://", true, false},
+        {"suffix in capitals", u"C:/Lumexo.DLL", u".dll", false, true},
+        {"the whole text", u"Abc", u"aBC", true, true},
+        {"empty affix", u"abc", u"", true, true},
+        {"empty text", u"", u"a", false, false},
+        {"affix longer than the text", u"http", u"http://", false, false},
+        {"letters beyond ASCII", u"ÉTÉ Ж", u"été", true, false},
+        {"Cyrillic suffix", u"xж", u"Ж", false, true},
+        {"a near miss", u"ftp://", u"http", false, false},
+        // Dotless i and the long s have no ASCII partner in the folding: no scheme hides in them.
+        {"dotless i", u"ıttp://", u"http://", false, false},
+        {"long s", u"httpſ://", u"https://", false, false},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(StartsWithIgnoreCase(c.text, c.affix), c.starts) << c.label;
+        EXPECT_EQ(EndsWithIgnoreCase(c.text, c.affix), c.ends) << c.label;
+    }
+}
+
+TEST(TextTest, AsciiCaseOfEightBitText) {
+    EXPECT_EQ(AsciiLower(std::string_view("Content-TYPE: Text/HTML; \xC9")),
+              "content-type: text/html; \xC9");
+    const struct {
+        const char* a;
+        const char* b;
+        bool equal;
+    } kCases[] = {
+        {"Set-Cookie", "set-cookie", true},
+        {"Location", "LOCATION", true},
+        {"Accept", "Accepts", false},
+        {"", "", true},
+        {"\xC9", "\xE9", false},  // only ASCII letters fold
+        {"a[", "A{", false},      // neighbours of the letters are not letters
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(EqualsIgnoreAsciiCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}
+
+TEST(TextTest, TrimTakesTheGivenCharactersFromBothEnds) {
+    const struct {
+        const char* label;
+        std::u16string text;
+        std::u16string characters;
+        std::u16string expected;
+    } kCases[] = {
+        {"white space", u" \t\r\n\v\fa b\f\v\n\r\t ", std::u16string(kAsciiWhiteSpace), u"a b"},
+        {"only white space", u" \t ", std::u16string(kAsciiWhiteSpace), u""},
+        {"empty", u"", std::u16string(kAsciiWhiteSpace), u""},
+        {"inner blanks stay", u"a \t b", std::u16string(kAsciiWhiteSpace), u"a \t b"},
+        {"no-break space is not ASCII white space", u"\u00a0a\u00a0",
+         std::u16string(kAsciiWhiteSpace), u"\u00a0a\u00a0"},
+        {"blanks only: a line feed stays", u" \na\n\t", u" \t", u"\na\n"},
+        {"a set of other characters", u"--=a=--", u"-=", u"a"},
+        {"nothing to take", u"abc", u"", u"abc"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(Trim(c.text, c.characters), c.expected) << c.label;
+        EXPECT_EQ(Trim(U8(c.text), U8(c.characters)), U8(c.expected)) << c.label << " (8-bit)";
+    }
+    EXPECT_EQ(Trim(u"  x "), u"x") << "white space by default";
+    EXPECT_EQ(Trim(std::string_view("\t x\r\n")), "x") << "white space by default (8-bit)";
+}
+
 TEST(TextTest, HexDigitValue) {
     struct {
         char16_t digit;

@@ -35,12 +35,7 @@ class ProxiesPageEndToEndTest : public InstalledToolbarTest {
     static std::string StartPage() {
         return "file://" + std::string(LUMEXO_E2E_OPTIONS_DATA) + "/start.htm";
     }
-    std::string PageUrl() const { return AsciiLowerUtf8("res://" + dll + "/proxies.htm"); }
-    static std::string AsciiLowerUtf8(std::string text) {
-        for (char& c : text)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    }
+    std::string PageUrl() const { return AsciiLower("res://" + dll + "/proxies.htm"); }
 };
 
 TEST_F(ProxiesPageEndToEndTest, LeavingThePageStoresTheTestOptions) {

@@ -30,12 +30,7 @@ class ProxyListEndToEndTest : public InstalledToolbarTest {
     static std::string StartPage() {
         return "file://" + std::string(LUMEXO_E2E_PROXY_DATA) + "/start.htm";
     }
-    std::string PageUrl() const {
-        std::string url = "res://" + dll + "/proxies.htm";
-        for (char& c : url)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return url;
-    }
+    std::string PageUrl() const { return AsciiLower("res://" + dll + "/proxies.htm"); }
     static std::string AddThroughDialog(const HttpTestProxy& proxy) {
         return "fill 1108 127.0.0.1\nfill 1109 " + std::to_string(proxy.port()) +
                "\nanswer OK\npage-click ManualAdd\n";

@@ -32,7 +32,7 @@ class CookieStoreTest : public ::testing::Test {
     }
 
     test::TempProfile m_profile;
-    inet::ManualWallClock m_clock;
+    ManualWallClock m_clock;
     inet::CookieStore m_store;
 };
 

@@ -186,15 +186,15 @@ TEST(UrlCacheTest, DeleteByKind) {
 
 TEST(UrlCacheTest, LastAccessFollowsTheClock) {
     test::TempProfile profile;
-    inet::ManualWallClock clock(1893456000000);
+    ManualWallClock clock(1893456000000);
     inet::UrlCache cache(inet::InetDatabase::Open(profile.path() + "/internet.db"), clock);
     ASSERT_TRUE(cache.CommitEntry(u"http://t.example/", "", URLHISTORY_CACHE_ENTRY, u""));
     EXPECT_EQ(cache.Lookup(u"http://t.example/")->LastAccessTime,
-              inet::FileTimeFromUnixMs(1893456000000));
+              FileTimeFromUnixMs(1893456000000));
     clock.Advance(86'400'000);
     EXPECT_TRUE(cache.Touch(u"http://t.example/"));
     EXPECT_EQ(cache.Lookup(u"http://t.example/")->LastAccessTime,
-              inet::FileTimeFromUnixMs(1893456000000 + 86'400'000));
+              FileTimeFromUnixMs(1893456000000 + 86'400'000));
     EXPECT_FALSE(cache.Touch(u"http://t.example/none"));
 }
 

@@ -12,10 +12,10 @@
 #include "pagetools/cache/dlg_show_files.h"
 #include "pagetools/cache/tab_stop_list.h"
 #include "platform/base/text.h"
+#include "platform/base/wall_clock.h"
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/inet_database.h"
 #include "platform/inet/url_cache.h"
-#include "platform/inet/wall_clock.h"
 #include "platform/ui/automation.h"
 #include "platform/ui/window.h"
 #include "tests/support/temp_profile.h"
@@ -34,7 +34,7 @@ CacheDay Day(int year, int month, int day) {
 class CacheEditorTest : public ::testing::Test {
   protected:
     void AddFile(const std::u16string& url, std::int64_t when) {
-        inet::ManualWallClock clock(when);
+        ManualWallClock clock(when);
         inet::UrlCache cache(inet::InetDatabase::ForProfile(), clock);
         std::optional<std::string> file = cache.CreateEntryFile(url, u"htm");
         ASSERT_TRUE(file);
@@ -42,13 +42,13 @@ class CacheEditorTest : public ::testing::Test {
         ASSERT_TRUE(cache.CommitEntry(url, *file, NORMAL_CACHE_ENTRY, u""));
     }
     void AddCookie(const std::u16string& url, std::int64_t when) {
-        inet::ManualWallClock clock(when);
+        ManualWallClock clock(when);
         inet::CookieStore cookies(inet::InetDatabase::ForProfile(), clock);
         ASSERT_TRUE(cookies.SetCookie(url, u"id=1; expires=Fri, 01 Jan 2100 00:00:00 GMT",
                                       inet::CookieSource::Caller));
     }
     void AddHistory(const std::u16string& url, std::int64_t when) {
-        inet::ManualWallClock clock(when);
+        ManualWallClock clock(when);
         inet::UrlCache cache(inet::InetDatabase::ForProfile(), clock);
         ASSERT_TRUE(cache.CommitEntry(url, "", URLHISTORY_CACHE_ENTRY, u""));
     }

@@ -10,7 +10,7 @@
 #include "pagetools/visited_urls/dlg_edit_visited_urls.h"
 #include "pagetools/visited_urls/visited_url_list.h"
 #include "platform/base/text.h"
-#include "platform/inet/wall_clock.h"
+#include "platform/base/wall_clock.h"
 #include "platform/ui/automation.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/window.h"
@@ -52,7 +52,7 @@ class VisitedUrlsTest : public ::testing::Test {
     }
 
     test::TempProfile profile;
-    inet::ManualWallClock clock{1'700'000'000'000};
+    ManualWallClock clock{1'700'000'000'000};
     std::unique_ptr<UrlHistoryStg> store;
 };
 
@@ -189,7 +189,7 @@ TEST_F(VisitedUrlsTest, ClosingTheOwnerClosesTheDialogFirstAndThenTheOwner) {
 
 TEST_F(VisitedUrlsTest, DateTextsAreEmptyForNoTimeAndHaveNoSeconds) {
     EXPECT_EQ(VisitDateText(0), u"");
-    const std::u16string text = VisitDateText(inet::FileTimeFromUnixMs(1'700'000'000'000));
+    const std::u16string text = VisitDateText(FileTimeFromUnixMs(1'700'000'000'000));
     // "Nov 14 2023, 10:13 PM" in UTC; the day and hour depend on the zone of the machine.
     EXPECT_EQ(text.find(u"2023, "), 7u) << U8(text);
     EXPECT_TRUE(text.ends_with(u" AM") || text.ends_with(u" PM")) << U8(text);

@@ -6,39 +6,31 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/base/text.h"
 #include "tests/support/loopback_socket.h"
 
 namespace lumexo::test {
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return std::string(text);
+// Header names and values without the blanks around them and a CRLF's return.
+std::string TrimHeader(std::string_view text) {
+    return std::string(Trim(text, " \t\r"));
 }
 
 }  // namespace
 
 std::string RecordedRequest::Header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
-        if (EqualsNoCase(key, name))
+        if (EqualsIgnoreAsciiCase(key, name))
             return value;
     }
     return {};
 }
 
 bool RecordedRequest::HasHeader(std::string_view name) const {
-    return std::any_of(headers.begin(), headers.end(),
-                       [&](const auto& header) { return EqualsNoCase(header.first, name); });
+    return std::any_of(headers.begin(), headers.end(), [&](const auto& header) {
+        return EqualsIgnoreAsciiCase(header.first, name);
+    });
 }
 
 bool ParseRequestHead(const std::string& head, RecordedRequest& request) {
@@ -59,8 +51,8 @@ bool ParseRequestHead(const std::string& head, RecordedRequest& request) {
         std::string header = head.substr(start, end - start);
         std::size_t colon = header.find(':');
         if (colon != std::string::npos)
-            request.headers.emplace_back(Trim(header.substr(0, colon)),
-                                         Trim(header.substr(colon + 1)));
+            request.headers.emplace_back(TrimHeader(header.substr(0, colon)),
+                                         TrimHeader(header.substr(colon + 1)));
         start = end + 2;
     }
     return true;

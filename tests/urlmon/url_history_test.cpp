@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/base/process_environment.h"
-#include "platform/inet/wall_clock.h"
+#include "platform/base/wall_clock.h"
 #include "platform/urlmon/url_history.h"
 #include "tests/support/temp_profile.h"
 
@@ -41,7 +41,7 @@ class UrlHistoryTest : public ::testing::Test {
     }
 
     test::TempProfile profile;
-    inet::ManualWallClock clock{kStartMs};
+    ManualWallClock clock{kStartMs};
     std::unique_ptr<UrlHistoryStg> store;
 };
 
@@ -57,7 +57,7 @@ TEST_F(UrlHistoryTest, EnumeratesVisitsNewestFirstWithTheirTitleTimeAndLevel) {
                                                       u"http://a.test/"}));
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].pwcsTitle, u"B");
-    EXPECT_EQ(all[0].ftLastVisited, inet::FileTimeFromUnixMs(kStartMs + 2000));
+    EXPECT_EQ(all[0].ftLastVisited, FileTimeFromUnixMs(kStartMs + 2000));
     EXPECT_EQ(all[0].ftLastUpdated, all[0].ftLastVisited);
     EXPECT_EQ(all[0].dwFlags, STATURLFLAG_ISTOPLEVEL);
     EXPECT_EQ(all[1].dwFlags, 0u);
@@ -92,7 +92,7 @@ TEST_F(UrlHistoryTest, QueryAnswersTheLatestVisit) {
     store->AddUrl(u"http://a.test/", u"New", VisitKind::kFrame);
     ASSERT_EQ(store->QueryUrl(u"http://a.test/", &entry), S_OK);
     EXPECT_EQ(entry.pwcsTitle, u"New");
-    EXPECT_EQ(entry.ftLastVisited, inet::FileTimeFromUnixMs(kStartMs + 5000));
+    EXPECT_EQ(entry.ftLastVisited, FileTimeFromUnixMs(kStartMs + 5000));
     EXPECT_EQ(entry.dwFlags, STATURLFLAG_ISTOPLEVEL) << "one top-level visit makes it top-level";
     EXPECT_EQ(store->AddUrl(u"", u"", VisitKind::kTopLevel), E_INVALIDARG);
 }

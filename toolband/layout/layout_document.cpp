@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/base/text.h"
+#include "platform/registry/registry_read.h"
 #include "platform/xml/xml_utilities.h"
 
 namespace lumexo {
@@ -83,22 +84,11 @@ bool LayoutsEqual(const XmlDocument& a, const XmlDocument& b) {
 }
 
 bool IsFirstRun(HKEY root, std::u16string_view subKey) {
-    {
-        ScopedHKey key;
-        if (RegOpenKeyEx(root, subKey, KEY_QUERY_VALUE, key.Receive()) == ERROR_SUCCESS) {
-            DWORD type = REG_NONE;
-            DWORD size = 0;
-            if (RegQueryValueEx(key.Get(), kFirstRunValueName, &type, nullptr, &size) ==
-                    ERROR_SUCCESS &&
-                type == REG_SZ && size >= sizeof(char16_t)) {
-                std::u16string text(size / sizeof(char16_t), u'\0');
-                if (RegQueryValueEx(key.Get(), kFirstRunValueName, nullptr, text.data(), &size) ==
-                        ERROR_SUCCESS &&
-                    text.front() != u'\0')
-                    return false;
-            }
-        }
-    }
+    // Any text marks a run before this one; a missing, empty or unreadable value does not.
+    const RegRead<std::u16string> seen =
+        ReadString(root, subKey, kFirstRunValueName, RegStringTypes::kSz);
+    if (seen && !seen->empty())
+        return false;
     ScopedHKey key;
     if (RegCreateKeyEx(root, subKey, REG_OPTION_NON_VOLATILE, KEY_WRITE, key.Receive()) ==
         ERROR_SUCCESS) {

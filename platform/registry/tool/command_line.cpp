@@ -1,19 +1,10 @@
 #include "platform/registry/tool/command_line.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/base/text.h"
 
 namespace lumexo::reg_tool {
 
 namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // Only the known switches count as switches, so a file name such as "/tmp/x.reg" is an
 // argument.
@@ -21,7 +12,7 @@ bool IsSwitch(const std::string& argument) {
     static const char* const kSwitches[] = {"?", "v", "ve", "va", "t", "d", "s", "f", "y"};
     if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-'))
         return false;
-    const std::string name = Lower(argument.substr(1));
+    const std::string name = AsciiLower(argument.substr(1));
     for (const char* known : kSwitches) {
         if (name == known)
             return true;
@@ -69,7 +60,7 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& argument
         return std::nullopt;
     }
     Command command;
-    const std::string verb = Lower(arguments[0]);
+    const std::string verb = AsciiLower(arguments[0]);
     std::size_t positionalCount = 1;
     if (verb == "query") {
         command.operation = Operation::Query;
@@ -107,7 +98,7 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& argument
             positional.push_back(argument);
             continue;
         }
-        const std::string option = Lower(argument.substr(1));
+        const std::string option = AsciiLower(argument.substr(1));
         auto needsArgument = [&](std::string* out) {
             if (i + 1 >= arguments.size()) {
                 *error = "The switch " + argument + " needs a value after it.";

@@ -12,6 +12,7 @@
 
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_read.h"
 #include "platform/registry/tool/reg_file.h"
 #include "platform/registry/tool/value_text.h"
 #include "platform/system/scoped_fd.h"
@@ -60,34 +61,18 @@ std::string Describe(LSTATUS status) {
     }
 }
 
-struct Value {
-    std::u16string name;
-    DWORD type = 0;
-    Bytes data;
-};
+using Value = RegValue;
 
-// Every value of a key in name order. The data are read in two steps (size, then bytes), so a
-// value that grows in between is read again.
+// Every value of a key in name order.
 LSTATUS ReadValues(HKEY key, std::vector<Value>* values) {
     values->clear();
     for (DWORD index = 0;; ++index) {
-        Value value;
-        DWORD size = 0;
-        LSTATUS status = RegEnumValue(key, index, &value.name, &value.type, nullptr, &size);
-        if (status == ERROR_NO_MORE_ITEMS)
+        RegRead<RegValue> value = ReadValueAt(key, index);
+        if (value.status() == ERROR_NO_MORE_ITEMS)
             return ERROR_SUCCESS;
-        if (status != ERROR_SUCCESS)
-            return status;
-        for (int attempt = 0;; ++attempt) {
-            value.data.resize(size);
-            status = RegEnumValue(key, index, &value.name, &value.type, value.data.data(), &size);
-            if (status != ERROR_MORE_DATA || attempt == 8)
-                break;
-        }
-        if (status != ERROR_SUCCESS)
-            return status;
-        value.data.resize(size);
-        values->push_back(std::move(value));
+        if (!value)
+            return value.status();
+        values->push_back(*std::move(value));
     }
 }
 

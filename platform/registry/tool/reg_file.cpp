@@ -14,17 +14,8 @@ constexpr std::u16string_view kHeader = u"Windows Registry Editor Version 5.00";
 // Hex data lines are wrapped so that no line is longer than this.
 constexpr std::size_t kLineWidth = 80;
 
-bool IsBlank(char16_t c) {
-    return c == u' ' || c == u'\t';
-}
-
-std::u16string_view Trim(std::u16string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && (IsBlank(text.back()) || text.back() == u'\r'))
-        text.remove_suffix(1);
-    return text;
-}
+// Spaces and tabs around the parts of a line, and the return of a line that ended in CRLF.
+constexpr std::u16string_view kBlanks = u" \t\r";
 
 // The logical lines of the text with their first physical line numbers; hex data continued
 // with a trailing "\" are joined.
@@ -42,7 +33,7 @@ std::vector<Line> LogicalLines(std::u16string_view text) {
         std::u16string_view physical = text.substr(0, end);
         text.remove_prefix(end == std::u16string_view::npos ? text.size() : end + 1);
         ++number;
-        std::u16string_view trimmed = Trim(physical);
+        std::u16string_view trimmed = Trim(physical, kBlanks);
         if (continuing) {
             lines.back().text += trimmed;
         } else {
@@ -77,12 +68,12 @@ std::size_t ReadQuoted(std::u16string_view text, std::u16string* out) {
 
 bool ParseHexBytes(std::u16string_view text, std::vector<std::uint8_t>* data) {
     data->clear();
-    text = Trim(text);
+    text = Trim(text, kBlanks);
     if (text.empty())
         return true;
     while (true) {
         std::size_t comma = text.find(u',');
-        std::u16string_view pair = Trim(text.substr(0, comma));
+        std::u16string_view pair = Trim(text.substr(0, comma), kBlanks);
         if (pair.size() != 2 || HexDigitValue(pair[0]) < 0 || HexDigitValue(pair[1]) < 0)
             return false;
         data->push_back(
@@ -90,7 +81,7 @@ bool ParseHexBytes(std::u16string_view text, std::vector<std::uint8_t>* data) {
         if (comma == std::u16string_view::npos)
             return true;
         text.remove_prefix(comma + 1);
-        if (Trim(text).empty())
+        if (Trim(text, kBlanks).empty())
             return true;  // a trailing comma
     }
 }
@@ -142,7 +133,7 @@ bool ParseData(std::u16string_view text, RegFileValue* value, std::string* reaso
     if (!text.empty() && text[0] == u'"') {
         std::u16string content;
         std::size_t used = ReadQuoted(text, &content);
-        if (used == 0 || !Trim(text.substr(used)).empty()) {
+        if (used == 0 || !Trim(text.substr(used), kBlanks).empty()) {
             *reason = "the string value is not closed by a quotation mark";
             return false;
         }
@@ -226,12 +217,12 @@ bool ParseValueLine(std::u16string_view line, RegFileValue* value, std::string* 
             return false;
         }
     }
-    std::u16string_view rest = Trim(line.substr(used));
+    std::u16string_view rest = Trim(line.substr(used), kBlanks);
     if (rest.empty() || rest[0] != u'=') {
         *reason = "\"=\" must follow the value name";
         return false;
     }
-    return ParseData(Trim(rest.substr(1)), value, reason);
+    return ParseData(Trim(rest.substr(1), kBlanks), value, reason);
 }
 
 std::string LineError(int number, const std::string& reason) {

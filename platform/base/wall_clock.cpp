@@ -1,8 +1,8 @@
-#include "platform/inet/wall_clock.h"
+#include "platform/base/wall_clock.h"
 
 #include <chrono>
 
-namespace lumexo::inet {
+namespace lumexo {
 namespace {
 
 class SystemClock final : public WallClock {
@@ -20,4 +20,4 @@ WallClock& SystemWallClock() {
     return clock;
 }
 
-}  // namespace lumexo::inet
+}  // namespace lumexo

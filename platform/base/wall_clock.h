@@ -1,10 +1,11 @@
 #pragma once
-// Calendar time for cookie expiry and cache access times, injectable so tests can move it.
+// Calendar time (cookie expiry, cache access and visit times), injectable so tests can move it;
+// the calendar counterpart of TickClock (ticks.h).
 
 #include <atomic>
 #include <cstdint>
 
-namespace lumexo::inet {
+namespace lumexo {
 
 class WallClock {
   public:
@@ -35,4 +36,4 @@ inline constexpr std::int64_t UnixMsFromFileTime(std::uint64_t fileTime) {
     return static_cast<std::int64_t>(fileTime / 10000u) - kUnixEpochInFileTimeMs;
 }
 
-}  // namespace lumexo::inet
+}  // namespace lumexo
