@@ -45,9 +45,9 @@ int OsVersionClassOf(const OsVersionInfo& version);
 // every call.
 bool IsProtectedMode();
 
-// HKEY_CURRENT_USER, or in Protected Mode the browser's writable key ("IEGetWriteableHKCU").
-// The caller closes the key unless it is HKEY_CURRENT_USER.
-HKEY GetWritableUserRoot();
+// HKEY_CURRENT_USER, or in Protected Mode the browser's writable key ("IEGetWriteableHKCU"),
+// owned by the answer (closing the HKEY_CURRENT_USER root is a no-op).
+ScopedHKey GetWritableUserRoot();
 
 // Starts the broker registered under `brokerId` with `parameters` and waits for it without a
 // time limit. True when it exited with 0; otherwise false with `exitCode` set to its non-zero
