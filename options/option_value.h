@@ -55,8 +55,8 @@ class InnerBaseC {
 class InnerBoolC final : public InnerBaseC {
   public:
     explicit InnerBoolC(bool value) : value(value) {}
-    bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
-    bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
     void ReadXml(const XmlNode& parent, std::u16string_view name) override;
     void WriteXml(HtmlBufferC& buffer, std::u16string_view name) const override;
     bool value;
@@ -65,8 +65,8 @@ class InnerBoolC final : public InnerBaseC {
 class InnerIntC final : public InnerBaseC {
   public:
     explicit InnerIntC(int value) : value(value) {}
-    bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
-    bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
     void ReadXml(const XmlNode& parent, std::u16string_view name) override;
     void WriteXml(HtmlBufferC& buffer, std::u16string_view name) const override;
     int value;
@@ -75,8 +75,8 @@ class InnerIntC final : public InnerBaseC {
 class InnerDoubleC final : public InnerBaseC {
   public:
     explicit InnerDoubleC(double value) : value(value) {}
-    bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
-    bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
     void ReadXml(const XmlNode& parent, std::u16string_view name) override;
     void WriteXml(HtmlBufferC& buffer, std::u16string_view name) const override;
     double value;
@@ -85,8 +85,8 @@ class InnerDoubleC final : public InnerBaseC {
 class InnerStringC final : public InnerBaseC {
   public:
     explicit InnerStringC(std::u16string value) : value(std::move(value)) {}
-    bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
-    bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
     void ReadXml(const XmlNode& parent, std::u16string_view name) override;
     void WriteXml(HtmlBufferC& buffer, std::u16string_view name) const override;
     std::u16string value;
@@ -95,8 +95,8 @@ class InnerStringC final : public InnerBaseC {
 class InnerStringListSingleC final : public InnerBaseC {
   public:
     explicit InnerStringListSingleC(StringList items) : items(TruncateAtEmpty(std::move(items))) {}
-    bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
-    bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
     void ReadXml(const XmlNode& parent, std::u16string_view name) override;
     void WriteXml(HtmlBufferC& buffer, std::u16string_view name) const override;
     StringList items;
@@ -106,8 +106,8 @@ class InnerStringListDoubleC final : public InnerBaseC {
   public:
     InnerStringListDoubleC(StringList first, StringList second)
         : first(TruncateAtEmpty(std::move(first))), second(TruncateAtEmpty(std::move(second))) {}
-    bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
-    bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
     void ReadXml(const XmlNode& parent, std::u16string_view name) override;
     void WriteXml(HtmlBufferC& buffer, std::u16string_view name) const override;
     StringList first;   // "On"

@@ -66,7 +66,7 @@ class OptionsI {
     virtual std::optional<StringList> GetOffList(std::u16string_view name) const = 0;
     // Navigates the browser to the page and waits for it (NavigateToPage); with `renderNow`
     // renders it right after. False when the navigation could not be started.
-    virtual bool ShowPage(IWebBrowser2* browser, bool renderNow) = 0;
+    [[nodiscard]] virtual bool ShowPage(IWebBrowser2* browser, bool renderNow) = 0;
     // Dispatches one navigation URL, cracked once by the caller (CrackEventUrl); true when it
     // belonged to the page and was consumed (the caller then cancels the navigation).
     // `closed`, when given, is set by the OK event. `initialFolder` is where the load and save
@@ -89,8 +89,8 @@ class OptionsI {
     virtual void RenderPage(IWebBrowser2* browser) = 0;
     // The options file: read into the options (true when it is an options file), write the
     // options marked for the file (true on success).
-    virtual bool LoadFile(std::u16string_view path) = 0;
-    virtual bool SaveFile(std::u16string_view path) = 0;
+    [[nodiscard]] virtual bool LoadFile(std::u16string_view path) = 0;
+    [[nodiscard]] virtual bool SaveFile(std::u16string_view path) = 0;
     // The Save Options flow, until the options are saved or the user cancels.
     virtual void SaveFileDialog(IWebBrowser2* browser,
                                 HWND ownerWindow,
@@ -128,7 +128,7 @@ class OptionsC final : public OptionsI {
     std::u16string GetString(std::u16string_view name) const override;
     std::optional<StringList> GetList(std::u16string_view name) const override;
     std::optional<StringList> GetOffList(std::u16string_view name) const override;
-    bool ShowPage(IWebBrowser2* browser, bool renderNow) override;
+    [[nodiscard]] bool ShowPage(IWebBrowser2* browser, bool renderNow) override;
     bool HandleEventUrl(IWebBrowser2* browser,
                         HWND ownerWindow,
                         const EventUrl& url,
@@ -138,8 +138,8 @@ class OptionsC final : public OptionsI {
     void CommitPage(IWebBrowser2* browser) override;
     bool IsOnPage(const EventUrl& url) const override;
     void RenderPage(IWebBrowser2* browser) override;
-    bool LoadFile(std::u16string_view path) override;
-    bool SaveFile(std::u16string_view path) override;
+    [[nodiscard]] bool LoadFile(std::u16string_view path) override;
+    [[nodiscard]] bool SaveFile(std::u16string_view path) override;
     void SaveFileDialog(IWebBrowser2* browser,
                         HWND ownerWindow,
                         std::optional<std::u16string_view> initialFolder,

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/base/trace_log.h"
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/proxy_settings.h"
 
@@ -15,8 +16,9 @@ void WatchEndOfBrowserSession() {
             if (option != INTERNET_OPTION_END_BROWSER_SESSION)
                 return;
             // A store that cannot be opened has no session cookies to drop.
-            if (std::unique_ptr<CookieStore> store = CookieStore::ForProfile())
-                store->DropSessionCookies();
+            if (std::unique_ptr<CookieStore> store = CookieStore::ForProfile();
+                store && !store->DropSessionCookies())
+                Trace(u"session cookies not dropped");
         });
     });
 }
