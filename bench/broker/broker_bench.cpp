@@ -3,10 +3,10 @@
 // iteration count comes from real time (this process's CPU time hardly moves).
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include "broker/client/broker_client.h"
 #include "platform/base/text.h"

@@ -4,8 +4,8 @@
 #include "host/engine/page_content.h"
 #include "host/engine/url_loader.h"
 #include "host/engine/zone_policy.h"
-#include "platform/base/trace_log.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
 #include "platform/script/page_script.h"
@@ -439,8 +439,7 @@ void BrowserC::RecordVisit() {
     const HRESULT hr = history->AddUrl(m_location, m_title,
                                        IsTopLevel() ? VisitKind::kTopLevel : VisitKind::kFrame);
     if (FAILED(hr))
-        Trace(u"browser: visit of %s not recorded (0x%08x)", m_location,
-              static_cast<unsigned>(hr));
+        Trace(u"browser: visit of %s not recorded (0x%08x)", m_location, static_cast<unsigned>(hr));
 }
 
 void BrowserC::RaiseWindowState(bool active) {

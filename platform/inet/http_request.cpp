@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/base/trace_log.h"
 #include "platform/base/text.h"
 #include "platform/base/ticks.h"
+#include "platform/base/trace_log.h"
 #include "platform/inet/cache_writer.h"
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/http_session.h"

@@ -181,8 +181,9 @@ TEST_F(HeadlessTest, CookiesProxyHistoryAndErrorPagesOverHttp) {
                                u"ProxyServer", U16(proxy.HostText())));
     HKEY key = kNullHKey;
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER,
-                 u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", KEY_ALL_ACCESS,
-                 &key), ERROR_SUCCESS);
+                           u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
+                           KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
     const DWORD enable = 1;
     EXPECT_EQ(RegSetValueEx(key, u"ProxyEnable", REG_DWORD, &enable, sizeof enable), ERROR_SUCCESS);
     RegCloseKey(key);

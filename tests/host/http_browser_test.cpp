@@ -95,7 +95,8 @@ TEST_F(HttpBrowserTest, PagesComeThroughTheProxyOfTheInternetSettings) {
     const std::u16string server16 = U16(proxy.HostText()) + u'\0';
     EXPECT_EQ(RegSetValueEx(key, u"ProxyEnable", REG_DWORD, &enable, sizeof enable), ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueEx(key, u"ProxyServer", REG_SZ, server16.data(),
-                  static_cast<DWORD>(server16.size() * sizeof(char16_t))), ERROR_SUCCESS);
+                            static_cast<DWORD>(server16.size() * sizeof(char16_t))),
+              ERROR_SUCCESS);
     RegCloseKey(key);
 
     ASSERT_TRUE(NavigateAndWait(U16(server.Url("/via.htm"))));

@@ -99,8 +99,8 @@ TEST_F(UrlHistoryTest, QueryAnswersTheLatestVisit) {
 
 TEST_F(UrlHistoryTest, NextFetchesInBatchesAndTellsTheEnd) {
     for (int i = 0; i < 5; ++i) {
-        EXPECT_TRUE(SUCCEEDED(store->AddUrl(u"http://h.test/" + std::u16string(1, char16_t(u'a' + i)), u"",
-                      VisitKind::kTopLevel)));
+        EXPECT_TRUE(SUCCEEDED(store->AddUrl(
+            u"http://h.test/" + std::u16string(1, char16_t(u'a' + i)), u"", VisitKind::kTopLevel)));
         clock.Advance(1);
     }
     auto enumeration = store->EnumUrls();
