@@ -52,7 +52,9 @@ ScopedHKey GetWritableUserRoot();
 // Starts the broker registered under `brokerId` with `parameters` and waits for it without a
 // time limit. True when it exited with 0; otherwise false with `exitCode` set to its non-zero
 // exit code, or left 0 when it could not be started or its exit code could not be read.
-[[nodiscard]] bool RunBroker(std::u16string_view brokerId, std::u16string_view parameters, DWORD& exitCode);
+[[nodiscard]] bool RunBroker(std::u16string_view brokerId,
+                             std::u16string_view parameters,
+                             DWORD& exitCode);
 
 // 0 for success, else the broker's exit code, or -1 when there is none (not started, or the
 // request was refused before starting anything).
@@ -79,20 +81,22 @@ int CallBrokerInt(std::u16string_view brokerId,
 using BrokerId = std::optional<std::u16string_view>;
 
 [[nodiscard]] bool WriteRegistryString(HKEY root,
-                         std::u16string_view subKey,
-                         std::u16string_view name,
-                         std::optional<std::u16string_view> text,
-                         BrokerId brokerId);
+                                       std::u16string_view subKey,
+                                       std::u16string_view name,
+                                       std::optional<std::u16string_view> text,
+                                       BrokerId brokerId);
 [[nodiscard]] bool WriteRegistryDword(HKEY root,
-                        std::u16string_view subKey,
-                        std::u16string_view name,
-                        DWORD value,
-                        BrokerId brokerId);
+                                      std::u16string_view subKey,
+                                      std::u16string_view name,
+                                      DWORD value,
+                                      BrokerId brokerId);
 [[nodiscard]] bool DeleteRegistryValue(HKEY root,
-                         std::u16string_view subKey,
-                         std::u16string_view name,
-                         BrokerId brokerId);
-[[nodiscard]] bool MoveFileBrokered(std::u16string_view source, std::u16string_view target, BrokerId brokerId);
+                                       std::u16string_view subKey,
+                                       std::u16string_view name,
+                                       BrokerId brokerId);
+[[nodiscard]] bool MoveFileBrokered(std::u16string_view source,
+                                    std::u16string_view target,
+                                    BrokerId brokerId);
 
 // Readers, always direct.
 // A REG_SZ or REG_EXPAND_SZ value (not expanded); the empty string on any failure.

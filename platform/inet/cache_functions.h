@@ -56,15 +56,15 @@ bool CommitUrlCacheEntry(std::u16string_view url,
 // characters; too small fails with ERROR_INSUFFICIENT_BUFFER and the size needed. No cookie:
 // false with ERROR_NO_MORE_ITEMS.
 [[nodiscard]] bool InternetGetCookie(std::u16string_view url,
-                       std::u16string_view cookieName,
-                       std::u16string* cookieData,
-                       DWORD* size);
+                                     std::u16string_view cookieName,
+                                     std::u16string* cookieData,
+                                     DWORD* size);
 
 // Sets a cookie for `url` from cookie data ("name=value; expires=...; path=...; domain=...");
 // with a `cookieName`, `cookieData` is its value and attributes. An expiry in the past deletes
 // the cookie. False (ERROR_INVALID_PARAMETER) when the URL or data are not acceptable.
 [[nodiscard]] bool InternetSetCookie(std::u16string_view url,
-                       std::u16string_view cookieName,
-                       std::u16string_view cookieData);
+                                     std::u16string_view cookieName,
+                                     std::u16string_view cookieData);
 
 }  // namespace lumexo

@@ -73,15 +73,18 @@ inline constexpr DWORD REG_NOTIFY_CHANGE_SECURITY = 0x8;
 // Creates the key and any missing keys on the way, or opens it when it exists.
 // `disposition` (optional) receives REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
 [[nodiscard]] LSTATUS RegCreateKeyEx(HKEY key,
-                       std::u16string_view subKey,
-                       DWORD options,
-                       REGSAM access,
-                       HKEY* result,
-                       DWORD* disposition = nullptr);
+                                     std::u16string_view subKey,
+                                     DWORD options,
+                                     REGSAM access,
+                                     HKEY* result,
+                                     DWORD* disposition = nullptr);
 
 // Opens an existing key; ERROR_FILE_NOT_FOUND when it does not exist. An empty subKey opens
 // a new handle to `key` itself.
-[[nodiscard]] LSTATUS RegOpenKeyEx(HKEY key, std::u16string_view subKey, REGSAM access, HKEY* result);
+[[nodiscard]] LSTATUS RegOpenKeyEx(HKEY key,
+                                   std::u16string_view subKey,
+                                   REGSAM access,
+                                   HKEY* result);
 
 // Closes a handle from RegCreateKeyEx / RegOpenKeyEx; closing a root is a no-op success. The
 // only failure is a handle that is not open (ERROR_INVALID_HANDLE), a fault of the caller that
@@ -90,19 +93,19 @@ LSTATUS RegCloseKey(HKEY key);
 
 // Sets a value (the handle needs KEY_SET_VALUE). `data` may be null when `size` is 0.
 [[nodiscard]] LSTATUS RegSetValueEx(HKEY key,
-                      std::u16string_view valueName,
-                      DWORD type,
-                      const void* data,
-                      DWORD size);
+                                    std::u16string_view valueName,
+                                    DWORD type,
+                                    const void* data,
+                                    DWORD size);
 
 // Reads a value (the handle needs KEY_QUERY_VALUE). `type`, `data` and `size` are each
 // optional. With `data` null, `*size` receives the byte count. With a buffer shorter than the
 // value, nothing is copied, `*size` receives the byte count and the answer is ERROR_MORE_DATA.
 [[nodiscard]] LSTATUS RegQueryValueEx(HKEY key,
-                        std::u16string_view valueName,
-                        DWORD* type,
-                        void* data,
-                        DWORD* size);
+                                      std::u16string_view valueName,
+                                      DWORD* type,
+                                      void* data,
+                                      DWORD* size);
 
 [[nodiscard]] LSTATUS RegDeleteValue(HKEY key, std::u16string_view valueName);
 
@@ -118,21 +121,21 @@ LSTATUS RegCloseKey(HKEY key);
 // work as in RegQueryValueEx.
 [[nodiscard]] LSTATUS RegEnumKeyEx(HKEY key, DWORD index, std::u16string* name);
 [[nodiscard]] LSTATUS RegEnumValue(HKEY key,
-                     DWORD index,
-                     std::u16string* name,
-                     DWORD* type,
-                     void* data,
-                     DWORD* size);
+                                   DWORD index,
+                                   std::u16string* name,
+                                   DWORD* type,
+                                   void* data,
+                                   DWORD* size);
 
 // Asks to be told about the next change of `key` (and of its subtree when `watchSubtree`)
 // matching `filter`. Asynchronous: `event` is set once, within 100 ms of a change committed by
 // any process; the watch then ends (arm again for the next one). The watch also ends, with
 // the event set, when the handle is closed. Synchronous (`event` ignored): blocks until then.
 [[nodiscard]] LSTATUS RegNotifyChangeKeyValue(HKEY key,
-                                bool watchSubtree,
-                                DWORD filter,
-                                Event* event,
-                                bool asynchronous);
+                                              bool watchSubtree,
+                                              DWORD filter,
+                                              Event* event,
+                                              bool asynchronous);
 
 // The full path of an open key ("HKEY_CURRENT_USER\Software\..."), for diagnostics.
 std::u16string RegKeyPath(HKEY key);

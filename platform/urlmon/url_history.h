@@ -66,7 +66,9 @@ class UrlHistoryStg {
     UrlHistoryStg& operator=(const UrlHistoryStg&) = delete;
 
     // Records a visit of `url` now. E_INVALIDARG for an empty URL.
-    [[nodiscard]] HRESULT AddUrl(std::u16string_view url, std::u16string_view title, VisitKind kind);
+    [[nodiscard]] HRESULT AddUrl(std::u16string_view url,
+                                 std::u16string_view title,
+                                 VisitKind kind);
     // Deletes every visit of `url` (compared exactly). S_OK also when there was none.
     [[nodiscard]] HRESULT DeleteUrl(std::u16string_view url, DWORD flags = 0);
     // The latest visit of `url`; its flags tell whether any visit was top-level. S_FALSE and
