@@ -46,12 +46,11 @@ class OptionI {
     virtual void ReadFromPage(IWebBrowser2* browser) = 0;
     // Value -> page element. Nothing happens when the element is missing.
     virtual void WriteToPage(IWebBrowser2* browser) = 0;
-    // True when `url` is one of this option's events and was acted on. `pageUrlBase` is the
-    // page base, "/" and the page name.
+    // True when `eventName` (an event URL on this option's page, cracked: lower-case, see
+    // CrackEventUrl) is one of this option's events and was acted on.
     virtual bool HandleEvent(IWebBrowser2* browser,
                              HWND ownerWindow,
-                             std::u16string_view pageUrlBase,
-                             std::u16string_view url) = 0;
+                             std::u16string_view eventName) = 0;
     // The option's value handle shares `value` from now on.
     virtual void SetValue(const OptionValueC& value) = 0;
     // Whether the option is written to the options file.
@@ -69,9 +68,7 @@ class OptionC : public OptionI {
     OptionValueC GetValue() const override { return m_value; }
     void ReadFromPage(IWebBrowser2*) override {}
     void WriteToPage(IWebBrowser2*) override {}
-    bool HandleEvent(IWebBrowser2*, HWND, std::u16string_view, std::u16string_view) override {
-        return false;
-    }
+    bool HandleEvent(IWebBrowser2*, HWND, std::u16string_view) override { return false; }
     void SetValue(const OptionValueC& value) override { m_value = value; }
     bool IsInFile() const override { return m_inFile == InFile::kYes; }
 

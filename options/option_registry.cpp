@@ -13,69 +13,51 @@ namespace {
 
 constexpr DWORD kFirstBufferChars = 260;
 
-// The per-user root, closed on scope exit unless it is HKEY_CURRENT_USER.
-class UserRoot {
-  public:
-    UserRoot() : m_root(GetWritableUserRoot()) {}
-    ~UserRoot() {
-        if (m_root != HKEY_CURRENT_USER)
-            RegCloseKey(m_root);
-    }
-    UserRoot(const UserRoot&) = delete;
-    UserRoot& operator=(const UserRoot&) = delete;
-    HKEY get() const { return m_root; }
-
-  private:
-    HKEY m_root;
-};
-
-class ScopedKey {
-  public:
-    ScopedKey() = default;
-    ~ScopedKey() {
-        if (m_key != kNullHKey)
-            RegCloseKey(m_key);
-    }
-    ScopedKey(const ScopedKey&) = delete;
-    ScopedKey& operator=(const ScopedKey&) = delete;
-    HKEY* Receive() { return &m_key; }
-    HKEY get() const { return m_key; }
-
-  private:
-    HKEY m_key = kNullHKey;
-};
-
-bool WriteValue(std::u16string_view subKey,
-                std::u16string_view valueName,
-                DWORD type,
-                std::u16string_view data) {
-    UserRoot root;
-    ScopedKey key;
-    if (RegCreateKeyEx(root.get(), subKey, REG_OPTION_NON_VOLATILE, KEY_WRITE, key.Receive()) !=
-        ERROR_SUCCESS)
+bool WriteValue(HKEY key, std::u16string_view valueName, DWORD type, std::u16string_view data) {
+    if (key == kNullHKey)
         return false;
-    return RegSetValueEx(key.get(), valueName, type, data.data(),
+    return RegSetValueEx(key, valueName, type, data.data(),
                          static_cast<DWORD>(data.size() * sizeof(char16_t))) == ERROR_SUCCESS;
 }
 
 }  // namespace
 
-std::optional<std::u16string> ReadOptionData(std::u16string_view subKey,
+ScopedHKey OpenOptionKey(std::u16string_view subKey, OptionKeyAccess access, LSTATUS* status) {
+    const ScopedHKey root = GetWritableUserRoot();
+    ScopedHKey key;
+    const LSTATUS result =
+        access == OptionKeyAccess::kWrite
+            ? RegCreateKeyEx(root.Get(), subKey, REG_OPTION_NON_VOLATILE, KEY_WRITE, key.Receive())
+            : RegOpenKeyEx(root.Get(), subKey, KEY_QUERY_VALUE, key.Receive());
+    if (status)
+        *status = result;
+    return key;
+}
+
+std::optional<std::u16string> ReadOptionData(HKEY key,
                                              std::u16string_view valueName,
                                              RegistryReadSize size) {
-    UserRoot root;
+    if (key == kNullHKey)
+        return std::nullopt;
     const DWORD limit =
         size == RegistryReadSize::kFixed ? kFirstBufferChars * sizeof(char16_t) : kRegNoSizeLimit;
-    const RegRead<RegValue> value = ReadValue(root.get(), subKey, valueName, limit);
+    const RegRead<RegValue> value = ReadValue(key, valueName, limit);
     if (!value)
         return std::nullopt;
     return RegCodeUnitsOfData(value->data);
 }
 
-std::optional<std::u16string> ReadOptionText(std::u16string_view subKey,
+std::optional<std::u16string> ReadOptionData(std::u16string_view subKey,
                                              std::u16string_view valueName,
                                              RegistryReadSize size) {
-    auto data = ReadOptionData(subKey, valueName, size);
+    const ScopedHKey key = OpenOptionKey(subKey, OptionKeyAccess::kRead);
+    return ReadOptionData(key.Get(), valueName, size);
+}
+
+std::optional<std::u16string> ReadOptionText(HKEY key,
+                                             std::u16string_view valueName,
+                                             RegistryReadSize size) {
+    auto data = ReadOptionData(key, valueName, size);
     if (data) {
         const size_t end = data->find(u'\0');
         if (end != std::u16string::npos)
@@ -84,18 +66,14 @@ std::optional<std::u16string> ReadOptionText(std::u16string_view subKey,
     return data;
 }
 
-bool WriteOptionText(std::u16string_view subKey,
-                     std::u16string_view valueName,
-                     std::u16string_view text) {
+bool WriteOptionText(HKEY key, std::u16string_view valueName, std::u16string_view text) {
     std::u16string data(text);
     data += u'\0';
-    return WriteValue(subKey, valueName, REG_SZ, data);
+    return WriteValue(key, valueName, REG_SZ, data);
 }
 
-bool WriteOptionMultiString(std::u16string_view subKey,
-                            std::u16string_view valueName,
-                            std::u16string_view data) {
-    return WriteValue(subKey, valueName, REG_MULTI_SZ, data);
+bool WriteOptionMultiString(HKEY key, std::u16string_view valueName, std::u16string_view data) {
+    return WriteValue(key, valueName, REG_MULTI_SZ, data);
 }
 
 std::optional<double> ScanDouble(std::u16string_view text) {

@@ -38,10 +38,6 @@ std::u16string ValueOrEmpty(const HtmlElement& element) {
     return element.Value().value_or(std::u16string());
 }
 
-std::u16string EventUrl(std::u16string_view event, std::u16string_view name) {
-    return std::u16string(event) + std::u16string(name);
-}
-
 }  // namespace
 
 BoolOptionC::BoolOptionC(std::u16string name, InFile inFile, const OptionValueC& value)
@@ -162,9 +158,8 @@ void StringListSingleOptionC::WriteToPage(IWebBrowser2* browser) {
 
 bool StringListSingleOptionC::HandleEvent(IWebBrowser2* browser,
                                           HWND,
-                                          std::u16string_view pageUrlBase,
-                                          std::u16string_view url) {
-    if (!UrlMatches(pageUrlBase, EventUrl(u"OnEdit", name()), url) || !editCallback())
+                                          std::u16string_view eventName) {
+    if (!IsEvent(eventName, u"OnEdit", name()) || !editCallback())
         return false;
     ReadFromPage(browser);
     editCallback()(value(), userData());
@@ -202,9 +197,8 @@ void StringListDoubleOptionC::WriteToPage(IWebBrowser2* browser) {
 
 bool StringListDoubleOptionC::HandleEvent(IWebBrowser2* browser,
                                           HWND,
-                                          std::u16string_view pageUrlBase,
-                                          std::u16string_view url) {
-    if (!UrlMatches(pageUrlBase, EventUrl(u"OnEdit", name()), url) || !editCallback())
+                                          std::u16string_view eventName) {
+    if (!IsEvent(eventName, u"OnEdit", name()) || !editCallback())
         return false;
     ReadFromPage(browser);
     const StringList current = value().AsList() ? *value().AsList() : StringList();
@@ -245,9 +239,8 @@ std::u16string DirOptionC::InitialFolderOf(std::u16string_view current) {
 
 bool DirOptionC::HandleEvent(IWebBrowser2* browser,
                              HWND ownerWindow,
-                             std::u16string_view pageUrlBase,
-                             std::u16string_view url) {
-    if (!UrlMatches(pageUrlBase, EventUrl(u"OnBrowse", name()), url))
+                             std::u16string_view eventName) {
+    if (!IsEvent(eventName, u"OnBrowse", name()))
         return false;
     const std::u16string chosen = ChooseFolder(ownerWindow, InitialFolderOf(value().AsString()));
     if (!chosen.empty()) {

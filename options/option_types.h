@@ -67,8 +67,7 @@ class StringListSingleOptionC final : public OptionC {
     void WriteToPage(IWebBrowser2* browser) override;
     bool HandleEvent(IWebBrowser2* browser,
                      HWND ownerWindow,
-                     std::u16string_view pageUrlBase,
-                     std::u16string_view url) override;
+                     std::u16string_view eventName) override;
 };
 
 // Type 6: two selects, name + "On" (first list) and name + "Off" (second list). "OnEdit" +
@@ -81,8 +80,7 @@ class StringListDoubleOptionC final : public OptionC {
     void WriteToPage(IWebBrowser2* browser) override;
     bool HandleEvent(IWebBrowser2* browser,
                      HWND ownerWindow,
-                     std::u16string_view pageUrlBase,
-                     std::u16string_view url) override;
+                     std::u16string_view eventName) override;
 };
 
 // Type 7: a folder in a text input; "OnBrowse" + name lets the user choose it in the folder
@@ -92,8 +90,7 @@ class DirOptionC final : public StringOptionC {
     DirOptionC(std::u16string name, InFile inFile, const OptionValueC& value);
     bool HandleEvent(IWebBrowser2* browser,
                      HWND ownerWindow,
-                     std::u16string_view pageUrlBase,
-                     std::u16string_view url) override;
+                     std::u16string_view eventName) override;
     // The chooser's starting folder for a current value: the value (at most 259 characters)
     // cut at its last "\", or else at its last "/"; empty when it has neither.
     static std::u16string InitialFolderOf(std::u16string_view current);

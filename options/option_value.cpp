@@ -41,11 +41,11 @@ void WriteXmlList(HtmlBufferC& buffer, std::u16string_view name, const StringLis
 
 }  // namespace
 
-bool InnerBaseC::LoadFromRegistry(std::u16string_view, std::u16string_view) {
+bool InnerBaseC::LoadFromRegistry(HKEY, std::u16string_view) {
     return false;
 }
 
-bool InnerBaseC::SaveToRegistry(std::u16string_view, std::u16string_view) {
+bool InnerBaseC::SaveToRegistry(HKEY, std::u16string_view) {
     return false;
 }
 
@@ -54,16 +54,16 @@ void InnerBaseC::ReadXml(const XmlNode&, std::u16string_view) {}
 void InnerBaseC::WriteXml(HtmlBufferC&, std::u16string_view) const {}
 
 // Boolean: REG_SZ "1" or "0"; any text whose integer is not 0 reads as true.
-bool InnerBoolC::LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) {
-    const auto text = ReadOptionText(subKey, valueName, RegistryReadSize::kFixed);
+bool InnerBoolC::LoadFromRegistry(HKEY key, std::u16string_view valueName) {
+    const auto text = ReadOptionText(key, valueName, RegistryReadSize::kFixed);
     if (!text)
         return false;
     value = IntegerOfText(*text) != 0;
     return true;
 }
 
-bool InnerBoolC::SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) {
-    return WriteOptionText(subKey, valueName, Format(u"%d", value ? 1 : 0));
+bool InnerBoolC::SaveToRegistry(HKEY key, std::u16string_view valueName) {
+    return WriteOptionText(key, valueName, Format(u"%d", value ? 1 : 0));
 }
 
 void InnerBoolC::ReadXml(const XmlNode& parent, std::u16string_view name) {
@@ -77,16 +77,16 @@ void InnerBoolC::WriteXml(HtmlBufferC& buffer, std::u16string_view name) const {
     buffer.Append(u"<%s>%s</%s>\n", element, value ? u"true" : u"false", element);
 }
 
-bool InnerIntC::LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) {
-    const auto text = ReadOptionText(subKey, valueName, RegistryReadSize::kFixed);
+bool InnerIntC::LoadFromRegistry(HKEY key, std::u16string_view valueName) {
+    const auto text = ReadOptionText(key, valueName, RegistryReadSize::kFixed);
     if (!text)
         return false;
     value = IntegerOfText(*text);
     return true;
 }
 
-bool InnerIntC::SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) {
-    return WriteOptionText(subKey, valueName, Format(u"%d", value));
+bool InnerIntC::SaveToRegistry(HKEY key, std::u16string_view valueName) {
+    return WriteOptionText(key, valueName, Format(u"%d", value));
 }
 
 void InnerIntC::ReadXml(const XmlNode& parent, std::u16string_view name) {
@@ -103,8 +103,8 @@ void InnerIntC::WriteXml(HtmlBufferC& buffer, std::u16string_view name) const {
 }
 
 // Double: "%lf" (six decimals); a stored text that is not a number leaves the value.
-bool InnerDoubleC::LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) {
-    const auto text = ReadOptionText(subKey, valueName, RegistryReadSize::kFixed);
+bool InnerDoubleC::LoadFromRegistry(HKEY key, std::u16string_view valueName) {
+    const auto text = ReadOptionText(key, valueName, RegistryReadSize::kFixed);
     if (!text)
         return false;
     if (const auto number = ScanDouble(*text))
@@ -112,8 +112,8 @@ bool InnerDoubleC::LoadFromRegistry(std::u16string_view subKey, std::u16string_v
     return true;
 }
 
-bool InnerDoubleC::SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) {
-    return WriteOptionText(subKey, valueName, Format(u"%lf", value));
+bool InnerDoubleC::SaveToRegistry(HKEY key, std::u16string_view valueName) {
+    return WriteOptionText(key, valueName, Format(u"%lf", value));
 }
 
 void InnerDoubleC::ReadXml(const XmlNode& parent, std::u16string_view name) {
@@ -132,16 +132,16 @@ void InnerDoubleC::WriteXml(HtmlBufferC& buffer, std::u16string_view name) const
     buffer.Append(u"<%s>%lf</%s>\n", element, value, element);
 }
 
-bool InnerStringC::LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) {
-    auto text = ReadOptionText(subKey, valueName, RegistryReadSize::kGrowable);
+bool InnerStringC::LoadFromRegistry(HKEY key, std::u16string_view valueName) {
+    auto text = ReadOptionText(key, valueName, RegistryReadSize::kGrowable);
     if (!text)
         return false;
     value = std::move(*text);
     return true;
 }
 
-bool InnerStringC::SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) {
-    return WriteOptionText(subKey, valueName, value);
+bool InnerStringC::SaveToRegistry(HKEY key, std::u16string_view valueName) {
+    return WriteOptionText(key, valueName, value);
 }
 
 void InnerStringC::ReadXml(const XmlNode& parent, std::u16string_view name) {
@@ -155,18 +155,16 @@ void InnerStringC::WriteXml(HtmlBufferC& buffer, std::u16string_view name) const
     buffer.Append(u"<%s>%s</%s>\n", element, EscapeXml(value), element);
 }
 
-bool InnerStringListSingleC::LoadFromRegistry(std::u16string_view subKey,
-                                              std::u16string_view valueName) {
-    const auto data = ReadOptionData(subKey, valueName, RegistryReadSize::kGrowable);
+bool InnerStringListSingleC::LoadFromRegistry(HKEY key, std::u16string_view valueName) {
+    const auto data = ReadOptionData(key, valueName, RegistryReadSize::kGrowable);
     if (!data)
         return false;
     items = FromMultiString(*data);
     return true;
 }
 
-bool InnerStringListSingleC::SaveToRegistry(std::u16string_view subKey,
-                                            std::u16string_view valueName) {
-    return WriteOptionMultiString(subKey, valueName, ToMultiString(items));
+bool InnerStringListSingleC::SaveToRegistry(HKEY key, std::u16string_view valueName) {
+    return WriteOptionMultiString(key, valueName, ToMultiString(items));
 }
 
 void InnerStringListSingleC::ReadXml(const XmlNode& parent, std::u16string_view name) {
@@ -179,13 +177,12 @@ void InnerStringListSingleC::WriteXml(HtmlBufferC& buffer, std::u16string_view n
 }
 
 // A pair is stored as two values; unless both read, neither list changes.
-bool InnerStringListDoubleC::LoadFromRegistry(std::u16string_view subKey,
-                                              std::u16string_view valueName) {
-    const auto on = ReadOptionData(subKey, valueName, RegistryReadSize::kGrowable);
+bool InnerStringListDoubleC::LoadFromRegistry(HKEY key, std::u16string_view valueName) {
+    const auto on = ReadOptionData(key, valueName, RegistryReadSize::kGrowable);
     if (!on)
         return false;
     const auto off =
-        ReadOptionData(subKey, Joined(valueName, kOffSuffix), RegistryReadSize::kGrowable);
+        ReadOptionData(key, Joined(valueName, kOffSuffix), RegistryReadSize::kGrowable);
     if (!off)
         return false;
     first = FromMultiString(*on);
@@ -193,11 +190,10 @@ bool InnerStringListDoubleC::LoadFromRegistry(std::u16string_view subKey,
     return true;
 }
 
-bool InnerStringListDoubleC::SaveToRegistry(std::u16string_view subKey,
-                                            std::u16string_view valueName) {
-    const bool firstSaved = WriteOptionMultiString(subKey, valueName, ToMultiString(first));
+bool InnerStringListDoubleC::SaveToRegistry(HKEY key, std::u16string_view valueName) {
+    const bool firstSaved = WriteOptionMultiString(key, valueName, ToMultiString(first));
     const bool secondSaved =
-        WriteOptionMultiString(subKey, Joined(valueName, kOffSuffix), ToMultiString(second));
+        WriteOptionMultiString(key, Joined(valueName, kOffSuffix), ToMultiString(second));
     return firstSaved && secondSaved;
 }
 
@@ -244,12 +240,22 @@ void OptionValueC::WriteXml(HtmlBufferC& buffer, std::u16string_view name) const
         m_inner->WriteXml(buffer, name);
 }
 
+bool OptionValueC::LoadFromRegistry(HKEY key, std::u16string_view valueName) {
+    return m_inner && m_inner->LoadFromRegistry(key, valueName);
+}
+
+bool OptionValueC::SaveToRegistry(HKEY key, std::u16string_view valueName) const {
+    return m_inner && m_inner->SaveToRegistry(key, valueName);
+}
+
 bool OptionValueC::LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) {
-    return m_inner && m_inner->LoadFromRegistry(subKey, valueName);
+    const ScopedHKey key = OpenOptionKey(subKey, OptionKeyAccess::kRead);
+    return LoadFromRegistry(key.Get(), valueName);
 }
 
 bool OptionValueC::SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) const {
-    return m_inner && m_inner->SaveToRegistry(subKey, valueName);
+    const ScopedHKey key = OpenOptionKey(subKey, OptionKeyAccess::kWrite);
+    return SaveToRegistry(key.Get(), valueName);
 }
 
 bool OptionValueC::AsBool() const {

@@ -17,6 +17,7 @@
 
 #include "options/string_list.h"
 #include "platform/base/ref_counted.h"
+#include "platform/registry/registry.h"
 
 namespace lumexo {
 
@@ -37,10 +38,10 @@ enum class ValueKind : int {
 class InnerBaseC : public RefCounted<InnerBaseC> {
   public:
     virtual ~InnerBaseC() = default;
-    // Replaces the content with the stored value; false, content unchanged, when the value
-    // cannot be read.
-    virtual bool LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName);
-    virtual bool SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName);
+    // Replaces the content with the value stored under the open option key; false, content
+    // unchanged, when the value cannot be read.
+    [[nodiscard]] virtual bool LoadFromRegistry(HKEY key, std::u16string_view valueName);
+    [[nodiscard]] virtual bool SaveToRegistry(HKEY key, std::u16string_view valueName);
     // Reads the option's element(s) below the options element; the base reads nothing.
     virtual void ReadXml(const XmlNode& parent, std::u16string_view name);
     // Appends the option's element text; the base writes nothing.
@@ -50,8 +51,8 @@ class InnerBaseC : public RefCounted<InnerBaseC> {
 class InnerBoolC final : public InnerBaseC {
   public:
     explicit InnerBoolC(bool value) : value(value) {}
-    bool LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
-    bool SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
+    [[nodiscard]] bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
     void ReadXml(const XmlNode& parent, std::u16string_view name) override;
     void WriteXml(HtmlBufferC& buffer, std::u16string_view name) const override;
     bool value;
@@ -60,8 +61,8 @@ class InnerBoolC final : public InnerBaseC {
 class InnerIntC final : public InnerBaseC {
   public:
     explicit InnerIntC(int value) : value(value) {}
-    bool LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
-    bool SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
+    [[nodiscard]] bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
     void ReadXml(const XmlNode& parent, std::u16string_view name) override;
     void WriteXml(HtmlBufferC& buffer, std::u16string_view name) const override;
     int value;
@@ -70,8 +71,8 @@ class InnerIntC final : public InnerBaseC {
 class InnerDoubleC final : public InnerBaseC {
   public:
     explicit InnerDoubleC(double value) : value(value) {}
-    bool LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
-    bool SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
+    [[nodiscard]] bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
     void ReadXml(const XmlNode& parent, std::u16string_view name) override;
     void WriteXml(HtmlBufferC& buffer, std::u16string_view name) const override;
     double value;
@@ -80,8 +81,8 @@ class InnerDoubleC final : public InnerBaseC {
 class InnerStringC final : public InnerBaseC {
   public:
     explicit InnerStringC(std::u16string value) : value(std::move(value)) {}
-    bool LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
-    bool SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
+    [[nodiscard]] bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
     void ReadXml(const XmlNode& parent, std::u16string_view name) override;
     void WriteXml(HtmlBufferC& buffer, std::u16string_view name) const override;
     std::u16string value;
@@ -90,8 +91,8 @@ class InnerStringC final : public InnerBaseC {
 class InnerStringListSingleC final : public InnerBaseC {
   public:
     explicit InnerStringListSingleC(StringList items) : items(TruncateAtEmpty(std::move(items))) {}
-    bool LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
-    bool SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
+    [[nodiscard]] bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
     void ReadXml(const XmlNode& parent, std::u16string_view name) override;
     void WriteXml(HtmlBufferC& buffer, std::u16string_view name) const override;
     StringList items;
@@ -101,8 +102,8 @@ class InnerStringListDoubleC final : public InnerBaseC {
   public:
     InnerStringListDoubleC(StringList first, StringList second)
         : first(TruncateAtEmpty(std::move(first))), second(TruncateAtEmpty(std::move(second))) {}
-    bool LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
-    bool SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
+    [[nodiscard]] bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
+    [[nodiscard]] bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
     void ReadXml(const XmlNode& parent, std::u16string_view name) override;
     void WriteXml(HtmlBufferC& buffer, std::u16string_view name) const override;
     StringList first;   // "On"
@@ -133,8 +134,12 @@ class OptionValueC {
 
     virtual void ReadXml(const XmlNode& parent, std::u16string_view name);
     virtual void WriteXml(HtmlBufferC& buffer, std::u16string_view name) const;
-    bool LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName);
-    bool SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) const;
+    // Through a key the caller opened (OpenOptionKey), or opening `subKey` for this one value.
+    [[nodiscard]] bool LoadFromRegistry(HKEY key, std::u16string_view valueName);
+    [[nodiscard]] bool SaveToRegistry(HKEY key, std::u16string_view valueName) const;
+    [[nodiscard]] bool LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName);
+    [[nodiscard]] bool SaveToRegistry(std::u16string_view subKey,
+                                      std::u16string_view valueName) const;
 
     ValueKind Kind() const { return m_kind; }
     InnerBaseC* Inner() const { return m_inner.Get(); }

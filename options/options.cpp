@@ -1,7 +1,9 @@
 #include "options/options.h"
 
+#include "options/option_registry.h"
 #include "options/option_types.h"
 #include "options/page_helpers.h"
+#include "platform/base/trace_log.h"
 #include "platform/browser/web_browser.h"
 
 namespace lumexo {
@@ -36,8 +38,10 @@ OptionI* OptionsC::AddOptionObject(std::u16string_view name,
             m_retired.push_back(std::move(found->second));
         found->second = std::move(option);
     }
-    if (loadNow)
-        LoadFromRegistry(*added);
+    if (loadNow) {
+        const ScopedHKey key = OpenOptionKey(m_registrySubKey, OptionKeyAccess::kRead);
+        LoadFromRegistry(key.Get(), *added);
+    }
     return added;
 }
 
@@ -110,77 +114,91 @@ bool OptionsC::ShowPage(IWebBrowser2* browser, bool renderNow) {
 
 bool OptionsC::HandleEventUrl(IWebBrowser2* browser,
                               HWND ownerWindow,
-                              std::u16string_view url,
+                              const EventUrl& url,
                               bool* closed,
                               GoBackOnOk goBack,
                               std::optional<std::u16string_view> initialFolder) {
     // 1. Not this page unless the raw URL names it (case-sensitive).
-    if (url.find(m_pageName) == std::u16string_view::npos)
+    if (url.raw.find(m_pageName) == std::u16string::npos)
+        return false;
+    const std::u16string pageUrl = PageUrl(url.kind);
+    if (pageUrl.empty())
         return false;
     BusyScope busy(*this);
-    // 2. The options' own events, in name order.
-    const std::u16string pageUrlBase = m_pageBase + u"/" + m_pageName;
-    for (const auto& name : OptionNames()) {
-        OptionI* option = FindOption(name);
-        if (option && option->HandleEvent(browser, ownerWindow, pageUrlBase, url))
-            return true;
-    }
-    // 3 to 6. The container's events.
-    if (UrlMatches(m_pageBase, m_pageName + u"/OnSaveAsFile", url)) {
-        SaveFileDialog(browser, ownerWindow, initialFolder, std::nullopt);
-        return true;
-    }
-    if (UrlMatches(m_pageBase, m_pageName + u"/OnLoadFromFile", url)) {
-        LoadFileDialog(browser, ownerWindow, initialFolder);
-        return true;
-    }
-    if (UrlMatches(m_pageBase, m_pageName + u"/OnOk", url)) {
-        CommitPage(browser);
-        if (goBack == GoBackOnOk::kYes && browser)
-            browser->GoBack();
-        if (closed)
-            *closed = true;
-        return true;
-    }
-    if (UrlMatches(m_pageBase, m_pageName + u"/OnCancel", url)) {
-        // The stored values also go back into the page, so that the commit that follows when
-        // the browser leaves the page stores them again instead of the discarded edits.
-        LoadAllFromRegistry();
+    if (url.pageUrl == pageUrl) {
+        // 2. The options' own events, in name order.
         for (const auto& name : OptionNames()) {
-            if (OptionI* option = FindOption(name))
-                option->WriteToPage(browser);
+            OptionI* option = FindOption(name);
+            if (option && option->HandleEvent(browser, ownerWindow, url.event))
+                return true;
         }
-        if (browser)
-            browser->GoBack();
-        return true;
+        // 3 to 6. The container's events.
+        if (IsEvent(url.event, u"OnSaveAsFile")) {
+            SaveFileDialog(browser, ownerWindow, initialFolder, std::nullopt);
+            return true;
+        }
+        if (IsEvent(url.event, u"OnLoadFromFile")) {
+            LoadFileDialog(browser, ownerWindow, initialFolder);
+            return true;
+        }
+        if (IsEvent(url.event, u"OnOk")) {
+            CommitPage(browser);
+            if (goBack == GoBackOnOk::kYes && browser)
+                browser->GoBack();
+            if (closed)
+                *closed = true;
+            return true;
+        }
+        if (IsEvent(url.event, u"OnCancel")) {
+            // The stored values also go back into the page, so that the commit that follows
+            // when the browser leaves the page stores them again instead of the discarded
+            // edits.
+            LoadAllFromRegistry();
+            for (const auto& name : OptionNames()) {
+                if (OptionI* option = FindOption(name))
+                    option->WriteToPage(browser);
+            }
+            if (browser)
+                browser->GoBack();
+            return true;
+        }
     }
     // 7. Anything else below the page is swallowed.
-    return UrlStartsWith(m_pageBase, m_pageName + u"/", url);
+    return url.StartsWith(pageUrl + u"/");
 }
 
 void OptionsC::CommitPage(IWebBrowser2* browser) {
     BusyScope busy(*this);
+    LSTATUS status = ERROR_SUCCESS;
+    const ScopedHKey key = OpenOptionKey(m_registrySubKey, OptionKeyAccess::kWrite, &status);
+    if (!key)
+        Trace(u"options: cannot open %s to save the page (error %d)", m_registrySubKey,
+              static_cast<int>(status));
     for (const auto& name : OptionNames()) {
         OptionI* option = FindOption(name);
         if (!option)
             continue;
         if (browser)
             option->ReadFromPage(browser);
-        option->GetValue().SaveToRegistry(m_registrySubKey, name);
+        // The page's values still reach the options when the key cannot be written.
+        if (key && !option->GetValue().SaveToRegistry(key.Get(), name))
+            Trace(u"options: saving %s under %s failed", name, m_registrySubKey);
     }
 }
 
-bool OptionsC::IsOnPage(std::u16string_view url) const {
-    return UrlStartsWith(m_pageBase, m_pageName, url);
+bool OptionsC::IsOnPage(const EventUrl& url) const {
+    const std::u16string pageUrl = PageUrl(url.kind);
+    return !pageUrl.empty() && url.StartsWith(pageUrl);
 }
 
 void OptionsC::RenderPage(IWebBrowser2* browser) {
     BusyScope busy(*this);
+    const ScopedHKey key = OpenOptionKey(m_registrySubKey, OptionKeyAccess::kRead);
     for (const auto& name : OptionNames()) {
         OptionI* option = FindOption(name);
         if (!option)
             continue;
-        LoadFromRegistry(*option);
+        LoadFromRegistry(key.Get(), *option);
         option->WriteToPage(browser);
     }
 }
@@ -193,16 +211,22 @@ std::vector<std::u16string> OptionsC::OptionNames() const {
     return names;
 }
 
-void OptionsC::LoadFromRegistry(OptionI& option) const {
-    // A value that cannot be read keeps the option's current value.
-    option.GetValue().LoadFromRegistry(m_registrySubKey, option.GetName());
+void OptionsC::LoadFromRegistry(HKEY key, OptionI& option) const {
+    // A value that is missing or cannot be read keeps the option's current value (a page shown
+    // for the first time keeps its defaults), so the answer is not needed.
+    (void)option.GetValue().LoadFromRegistry(key, option.GetName());
 }
 
 void OptionsC::LoadAllFromRegistry() {
+    const ScopedHKey key = OpenOptionKey(m_registrySubKey, OptionKeyAccess::kRead);
     for (const auto& name : OptionNames()) {
         if (OptionI* option = FindOption(name))
-            LoadFromRegistry(*option);
+            LoadFromRegistry(key.Get(), *option);
     }
+}
+
+std::u16string OptionsC::PageUrl(EventUrl::Kind kind) const {
+    return PageRelativeUrl(kind, m_pageBase, m_pageName);
 }
 
 }  // namespace lumexo

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "options/option.h"
+#include "options/page_helpers.h"
 #include "options/string_list.h"
 #include "platform/ui/hwnd.h"
 
@@ -65,28 +66,31 @@ class OptionsI {
     virtual std::optional<StringList> GetOffList(std::u16string_view name) const = 0;
     // Navigates the browser to the page and waits for it (NavigateToPage); with `renderNow`
     // renders it right after. False when the navigation could not be started.
-    virtual bool ShowPage(IWebBrowser2* browser, bool renderNow) = 0;
-    // Dispatches one navigation URL; true when it belonged to the page and was consumed (the
-    // caller then cancels the navigation). `closed`, when given, is set by the OK event.
-    // `initialFolder` is where the load and save dialogs start.
+    [[nodiscard]] virtual bool ShowPage(IWebBrowser2* browser, bool renderNow) = 0;
+    // Dispatches one navigation URL, cracked once by the caller (CrackEventUrl); true when it
+    // belonged to the page and was consumed (the caller then cancels the navigation).
+    // `closed`, when given, is set by the OK event. `initialFolder` is where the load and save
+    // dialogs start.
     virtual bool HandleEventUrl(IWebBrowser2* browser,
                                 HWND ownerWindow,
-                                std::u16string_view url,
+                                const EventUrl& url,
                                 bool* closed,
                                 GoBackOnOk goBack,
                                 std::optional<std::u16string_view> initialFolder) = 0;
     // For every option in name order: read it from the page (when a browser is given), then
-    // save it to the registry.
+    // save it to the registry through one key opened for the whole commit. A value that cannot
+    // be saved is traced, not shown: the user did not ask for a save.
     virtual void CommitPage(IWebBrowser2* browser) = 0;
     // Whether `url` is the page or below it (a plain prefix test).
-    virtual bool IsOnPage(std::u16string_view url) const = 0;
-    // For every option in name order: load it from the registry (a value that cannot be read
-    // keeps the current one), then write it into the page.
+    virtual bool IsOnPage(const EventUrl& url) const = 0;
+    // For every option in name order: load it from the registry through one key opened for
+    // the whole render (a value that cannot be read keeps the current one), then write it
+    // into the page.
     virtual void RenderPage(IWebBrowser2* browser) = 0;
     // The options file: read into the options (true when it is an options file), write the
     // options marked for the file (true on success).
-    virtual bool LoadFile(std::u16string_view path) = 0;
-    virtual bool SaveFile(std::u16string_view path) = 0;
+    [[nodiscard]] virtual bool LoadFile(std::u16string_view path) = 0;
+    [[nodiscard]] virtual bool SaveFile(std::u16string_view path) = 0;
     // The Save Options flow, until the options are saved or the user cancels.
     virtual void SaveFileDialog(IWebBrowser2* browser,
                                 HWND ownerWindow,
@@ -124,18 +128,18 @@ class OptionsC final : public OptionsI {
     std::u16string GetString(std::u16string_view name) const override;
     std::optional<StringList> GetList(std::u16string_view name) const override;
     std::optional<StringList> GetOffList(std::u16string_view name) const override;
-    bool ShowPage(IWebBrowser2* browser, bool renderNow) override;
+    [[nodiscard]] bool ShowPage(IWebBrowser2* browser, bool renderNow) override;
     bool HandleEventUrl(IWebBrowser2* browser,
                         HWND ownerWindow,
-                        std::u16string_view url,
+                        const EventUrl& url,
                         bool* closed,
                         GoBackOnOk goBack,
                         std::optional<std::u16string_view> initialFolder) override;
     void CommitPage(IWebBrowser2* browser) override;
-    bool IsOnPage(std::u16string_view url) const override;
+    bool IsOnPage(const EventUrl& url) const override;
     void RenderPage(IWebBrowser2* browser) override;
-    bool LoadFile(std::u16string_view path) override;
-    bool SaveFile(std::u16string_view path) override;
+    [[nodiscard]] bool LoadFile(std::u16string_view path) override;
+    [[nodiscard]] bool SaveFile(std::u16string_view path) override;
     void SaveFileDialog(IWebBrowser2* browser,
                         HWND ownerWindow,
                         std::optional<std::u16string_view> initialFolder,
@@ -167,8 +171,10 @@ class OptionsC final : public OptionsI {
     };
 
     std::vector<std::u16string> OptionNames() const;
-    void LoadFromRegistry(OptionI& option) const;
+    // Loads through `key`, the container's sub-key opened for reading (null: nothing stored).
+    void LoadFromRegistry(HKEY key, OptionI& option) const;
     void LoadAllFromRegistry();
+    std::u16string PageUrl(EventUrl::Kind kind) const;
 
     const std::u16string m_registrySubKey;
     const std::u16string m_pageBase;

@@ -37,8 +37,12 @@ bool SaveBytesToFile(std::string_view bytes,
 // Saves the document to `path`. With a broker id in Protected Mode it is saved to a fresh
 // temporary file (extension "xml") that the broker's "-move" then moves to the path. False
 // when the save or the move fails (the temporary file is then removed).
-bool SaveXmlToFile(const XmlDocument& document, std::u16string_view path, BrokerId brokerId);
+[[nodiscard]] bool SaveXmlToFile(const XmlDocument& document,
+                                 std::u16string_view path,
+                                 BrokerId brokerId);
 // Parses the text into a new document and saves it as above; false when it does not parse.
-bool SaveXmlTextToFile(std::u16string_view text, std::u16string_view path, BrokerId brokerId);
+[[nodiscard]] bool SaveXmlTextToFile(std::u16string_view text,
+                                     std::u16string_view path,
+                                     BrokerId brokerId);
 
 }  // namespace lumexo

@@ -35,9 +35,13 @@ struct ComparedUrls {
     std::u16string actual;
 };
 
-std::optional<ComparedUrls> BuildComparison(std::u16string_view pageBase,
-                                            std::u16string_view relativePath,
-                                            std::u16string_view url) {
+// The comparable form of `url` and its kind; nothing when the URL cannot take part.
+struct ComparableUrl {
+    EventUrl::Kind kind;
+    std::u16string url;
+};
+
+std::optional<ComparableUrl> MakeComparable(std::u16string_view url) {
     URL_COMPONENTS parts;
     parts.dwHostNameLength = kUrlPartChars;
     parts.dwUrlPathLength = kUrlPartChars;
@@ -48,18 +52,26 @@ std::optional<ComparedUrls> BuildComparison(std::u16string_view pageBase,
             std::u16string_view path = parts.urlPath;
             if (!path.empty() && path.front() == u'/')
                 path.remove_prefix(1);
-            return ComparedUrls{MakeResUrl(pageBase, relativePath),
-                                MakeResUrl(parts.hostName, path)};
+            return ComparableUrl{EventUrl::Kind::kRes, MakeResUrl(parts.hostName, path)};
         }
         case INTERNET_SCHEME_FILE:
-            return ComparedUrls{MakeFileUrl(pageBase, relativePath),
-                                MakeFileUrl(FilePathOfUrlPath(parts.urlPath), std::nullopt)};
+            return ComparableUrl{EventUrl::Kind::kFile,
+                                 MakeFileUrl(FilePathOfUrlPath(parts.urlPath), std::nullopt)};
         case INTERNET_SCHEME_UNKNOWN:
-            return ComparedUrls{MakeFileUrl(pageBase, relativePath),
-                                MakeFileUrl(url, std::nullopt)};
+            return ComparableUrl{EventUrl::Kind::kFile, MakeFileUrl(url, std::nullopt)};
         default:
             return std::nullopt;
     }
+}
+
+std::optional<ComparedUrls> BuildComparison(std::u16string_view pageBase,
+                                            std::u16string_view relativePath,
+                                            std::u16string_view url) {
+    std::optional<ComparableUrl> actual = MakeComparable(url);
+    if (!actual)
+        return std::nullopt;
+    return ComparedUrls{PageRelativeUrl(actual->kind, pageBase, relativePath),
+                        std::move(actual->url)};
 }
 
 }  // namespace
@@ -172,6 +184,44 @@ bool NavigateToPage(IWebBrowser2* browser,
     }
     browser->Release();
     return true;
+}
+
+bool EventUrl::StartsWith(std::u16string_view url) const {
+    return kind != Kind::kNone && (pageUrl + u"/" + event).starts_with(url);
+}
+
+EventUrl CrackEventUrl(std::u16string_view url) {
+    EventUrl cracked;
+    cracked.raw = url;
+    std::optional<ComparableUrl> comparable = MakeComparable(url);
+    if (!comparable)
+        return cracked;
+    const size_t slash = comparable->url.rfind(u'/');
+    if (slash == std::u16string::npos)
+        return cracked;  // every comparable form holds "//"; kept for safety
+    cracked.kind = comparable->kind;
+    cracked.pageUrl = comparable->url.substr(0, slash);
+    cracked.event = comparable->url.substr(slash + 1);
+    return cracked;
+}
+
+std::u16string PageRelativeUrl(EventUrl::Kind kind,
+                               std::u16string_view pageBase,
+                               std::u16string_view relativePath) {
+    switch (kind) {
+        case EventUrl::Kind::kRes:
+            return MakeResUrl(pageBase, relativePath);
+        case EventUrl::Kind::kFile:
+            return MakeFileUrl(pageBase, relativePath);
+        case EventUrl::Kind::kNone:
+            break;
+    }
+    return std::u16string();
+}
+
+bool IsEvent(std::u16string_view eventName, std::u16string_view event, std::u16string_view suffix) {
+    return eventName.size() == event.size() + suffix.size() &&
+           eventName == AsciiLower(std::u16string(event) + std::u16string(suffix));
 }
 
 bool UrlMatches(std::u16string_view pageBase,

@@ -59,6 +59,32 @@ bool NavigateToPage(IWebBrowser2* browser,
                     std::u16string_view pageBase,
                     std::u16string_view pageName);
 
+// A navigation URL cracked once for the dispatch of page events: its comparable form (percent
+// escapes decoded, lower-cased, spelled as MakeResUrl or MakeFileUrl spell it) split at the
+// last "/" into the page URL and the event name. Only res, file and scheme-less URLs crack;
+// any other URL has kind kNone and is on no page.
+struct EventUrl {
+    enum class Kind { kNone, kRes, kFile };
+    Kind kind = Kind::kNone;
+    std::u16string raw;      // as navigated
+    std::u16string pageUrl;  // comparable, without the last "/"
+    std::u16string event;    // comparable (lower-case), what follows the last "/"
+
+    // Whether the comparable URL is `url` or begins with it.
+    bool StartsWith(std::u16string_view url) const;
+};
+EventUrl CrackEventUrl(std::u16string_view url);
+// The comparable URL of `relativePath` below `pageBase` in the form of an event URL's kind
+// (res or file); empty for kNone.
+std::u16string PageRelativeUrl(EventUrl::Kind kind,
+                               std::u16string_view pageBase,
+                               std::u16string_view relativePath);
+// Whether a cracked event name is `event` followed by `suffix` (case ignored, as the cracked
+// form ignores it).
+bool IsEvent(std::u16string_view eventName,
+             std::u16string_view event,
+             std::u16string_view suffix = {});
+
 // Whether `url` (percent escapes decoded, case ignored through lower-casing) is exactly the
 // page-relative URL. Only res, file and scheme-less URLs can match.
 bool UrlMatches(std::u16string_view pageBase,

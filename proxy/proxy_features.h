@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "options/page_helpers.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/hwnd.h"
 #include "proxy/proxy_watcher.h"
@@ -35,14 +36,16 @@ class ProxyFeaturesI {
     // Creates the proxy manager and the options container of the page and fills the
     // select-proxy command. (The context watches the stored values and calls ReloadList.)
     virtual void SetUp(const ProxyFeaturesSetUp& setUp) = 0;
-    // Shows the proxies page in the browser.
-    virtual void ShowPage(IWebBrowser2* browser) = 0;
-    // Whether `url` is the proxies page or one of its event URLs.
-    virtual bool IsOnPage(std::u16string_view url) = 0;
+    // Shows the proxies page in the browser; false when it could not be shown (no page set up,
+    // or the navigation could not be started).
+    [[nodiscard]] virtual bool ShowPage(IWebBrowser2* browser) = 0;
+    // Whether the navigation URL (cracked once by the caller) is the proxies page or one of its
+    // event URLs.
+    virtual bool IsOnPage(const EventUrl& url) = 0;
     // Saves the edits made in the shown page.
     virtual void CommitPage(IWebBrowser2* browser) = 0;
     // Dispatches an event URL of the page; true when the URL was consumed.
-    virtual bool HandleEventUrl(IWebBrowser2* browser, HWND frame, std::u16string_view url) = 0;
+    virtual bool HandleEventUrl(IWebBrowser2* browser, HWND frame, const EventUrl& url) = 0;
     // One tick of the proxy manager: queued tests started, changed cells redrawn.
     virtual void Tick(IWebBrowser2* browser) = 0;
     // Fills the shown page when it still needs it, with the watcher detached so that loading

@@ -50,13 +50,13 @@ std::u16string ProxyValueC::StoredForm() const {
     return data;
 }
 
-bool ProxyValueC::SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) {
-    return WriteOptionMultiString(subKey, valueName, StoredForm());
+bool ProxyValueC::SaveToRegistry(HKEY key, std::u16string_view valueName) {
+    return WriteOptionMultiString(key, valueName, StoredForm());
 }
 
-bool ProxyValueC::LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) {
+bool ProxyValueC::LoadFromRegistry(HKEY key, std::u16string_view valueName) {
     const std::optional<std::u16string> data =
-        ReadOptionData(subKey, valueName, RegistryReadSize::kGrowable);
+        ReadOptionData(key, valueName, RegistryReadSize::kGrowable);
     if (!data)
         return false;
     LoadStoredForm(*data);
@@ -178,41 +178,41 @@ void ProxyListC::Export(HWND owner) {
     }
 }
 
-ProxyC* ProxyListC::EntryOfEvent(std::u16string_view pageUrlBase,
+ProxyC* ProxyListC::EntryOfEvent(std::u16string_view eventName,
                                  std::u16string_view prefix,
-                                 std::u16string_view url,
                                  bool* matched) const {
-    std::u16string handle;
-    *matched = UrlStartsWith(pageUrlBase, prefix, url, &handle, kHandleCapacity);
+    const std::u16string lowerPrefix = AsciiLower(prefix);
+    *matched = eventName.starts_with(lowerPrefix) &&
+               eventName.size() - lowerPrefix.size() < kHandleCapacity;
     if (!*matched)
         return nullptr;
-    if (handle.empty() || handle.find_first_not_of(u"0123456789") != std::u16string::npos)
+    const std::u16string_view handle = eventName.substr(lowerPrefix.size());
+    if (handle.empty() || handle.find_first_not_of(u"0123456789") != std::u16string_view::npos)
         return nullptr;
     return m_manager->FindByHandle(IntegerOfText(handle));
 }
 
 bool ProxyListC::HandleEvent(IWebBrowser2* browser,
                              HWND ownerWindow,
-                             std::u16string_view pageUrlBase,
-                             std::u16string_view url) {
+                             std::u16string_view eventName) {
     HWND owner = ownerWindow ? ownerWindow : m_ownerWindow;
-    if (UrlMatches(pageUrlBase, u"OnSortByAddress", url)) {
+    if (IsEvent(eventName, u"OnSortByAddress")) {
         m_manager->SortByAddress();
         WriteToPage(browser);
         return true;
     }
-    if (UrlMatches(pageUrlBase, u"OnSortBySpeed", url)) {
+    if (IsEvent(eventName, u"OnSortBySpeed")) {
         m_manager->SortBySpeed();
         WriteToPage(browser);
         return true;
     }
-    if (UrlMatches(pageUrlBase, u"OnDeleteAll", url)) {
+    if (IsEvent(eventName, u"OnDeleteAll")) {
         for (int i = 0; i < m_manager->Count(); ++i)
             m_manager->At(i)->SetRemoval(kRemoved);
         WriteToPage(browser);
         return true;
     }
-    if (UrlMatches(pageUrlBase, u"OnManualAdd", url)) {
+    if (IsEvent(eventName, u"OnManualAdd")) {
         const AddProxyAnswer answer = m_runAddDialog ? m_runAddDialog(owner) : AddProxyAnswer{};
         if (!answer.address.empty() && !answer.port.empty()) {
             m_manager->AddProxy(answer.address + u":" + answer.port, 0);
@@ -220,15 +220,15 @@ bool ProxyListC::HandleEvent(IWebBrowser2* browser,
         }
         return true;
     }
-    if (UrlMatches(pageUrlBase, u"OnImport", url)) {
+    if (IsEvent(eventName, u"OnImport")) {
         Import(browser, owner);
         return true;
     }
-    if (UrlMatches(pageUrlBase, u"OnExport", url)) {
+    if (IsEvent(eventName, u"OnExport")) {
         Export(owner);
         return true;
     }
-    if (UrlMatches(pageUrlBase, u"OnTestAll", url)) {
+    if (IsEvent(eventName, u"OnTestAll")) {
         int timeout = 0;
         if (std::optional<std::u16string> page = ReadTestPage(browser, owner, &timeout))
             m_manager->TestAll(*page, timeout);
@@ -236,7 +236,7 @@ bool ProxyListC::HandleEvent(IWebBrowser2* browser,
     }
 
     bool matched = false;
-    if (ProxyC* entry = EntryOfEvent(pageUrlBase, u"OnEnableProxy", url, &matched); matched) {
+    if (ProxyC* entry = EntryOfEvent(eventName, u"OnEnableProxy", &matched); matched) {
         if (entry) {
             // A failed switch still redraws both boxes, which then show the real state.
             (void)entry->Apply();
@@ -244,14 +244,14 @@ bool ProxyListC::HandleEvent(IWebBrowser2* browser,
         }
         return true;
     }
-    if (ProxyC* entry = EntryOfEvent(pageUrlBase, u"OnDisableProxy", url, &matched); matched) {
+    if (ProxyC* entry = EntryOfEvent(eventName, u"OnDisableProxy", &matched); matched) {
         if (entry) {
             (void)m_manager->DisableBrowserProxy();
             m_manager->SetCurrentProxy(browser, nullptr);
         }
         return true;
     }
-    if (ProxyC* entry = EntryOfEvent(pageUrlBase, u"OnTest", url, &matched); matched) {
+    if (ProxyC* entry = EntryOfEvent(eventName, u"OnTest", &matched); matched) {
         if (entry) {
             int timeout = 0;
             if (std::optional<std::u16string> page = ReadTestPage(browser, owner, &timeout))
@@ -259,14 +259,14 @@ bool ProxyListC::HandleEvent(IWebBrowser2* browser,
         }
         return true;
     }
-    if (ProxyC* entry = EntryOfEvent(pageUrlBase, u"OnDelete", url, &matched); matched) {
+    if (ProxyC* entry = EntryOfEvent(eventName, u"OnDelete", &matched); matched) {
         if (entry) {
             entry->SetRemoval(kRemoved);
             WriteToPage(browser);
         }
         return true;
     }
-    if (ProxyC* entry = EntryOfEvent(pageUrlBase, u"OnAbort", url, &matched); matched) {
+    if (ProxyC* entry = EntryOfEvent(eventName, u"OnAbort", &matched); matched) {
         if (entry)
             entry->AbortTest();
         return true;

@@ -39,9 +39,9 @@ class ProxyValueC final : public InnerBaseC {
     explicit ProxyValueC(ProxyManagerC* manager) : m_manager(manager) {}
     // Marks every entry unconfirmed, adds or revives each stored pair in stored order, then
     // removes what the value did not confirm. False, list unchanged, when it cannot be read.
-    bool LoadFromRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
+    bool LoadFromRegistry(HKEY key, std::u16string_view valueName) override;
     // Writes the live entries; nothing when the key cannot be opened.
-    bool SaveToRegistry(std::u16string_view subKey, std::u16string_view valueName) override;
+    bool SaveToRegistry(HKEY key, std::u16string_view valueName) override;
 
     // The stored form of the live entries, terminators included.
     std::u16string StoredForm() const;
@@ -81,8 +81,7 @@ class ProxyListC final : public OptionI, public ProxyPageCellsI {
     void WriteToPage(IWebBrowser2* browser) override;
     bool HandleEvent(IWebBrowser2* browser,
                      HWND ownerWindow,
-                     std::u16string_view pageUrlBase,
-                     std::u16string_view url) override;
+                     std::u16string_view eventName) override;
     void SetValue(const OptionValueC&) override {}
     bool IsInFile() const override { return false; }
 
@@ -101,10 +100,10 @@ class ProxyListC final : public OptionI, public ProxyPageCellsI {
     std::optional<std::u16string> ReadTestPage(IWebBrowser2* browser,
                                                HWND ownerWindow,
                                                int* timeout);
-    // The entry named by the remainder of an event URL; null for 0 or an unknown handle.
-    ProxyC* EntryOfEvent(std::u16string_view pageUrlBase,
+    // The entry named by the rest of an event name behind `prefix`; null for 0 or an unknown
+    // handle. `matched` tells whether the event name had the prefix and a rest short enough.
+    ProxyC* EntryOfEvent(std::u16string_view eventName,
                          std::u16string_view prefix,
-                         std::u16string_view url,
                          bool* matched) const;
 
     OptionsC* m_options;

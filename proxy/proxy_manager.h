@@ -80,7 +80,7 @@ class ProxyManagerC final : public ProxyManagerI {
     ProxyManagerC(const ProxyManagerC&) = delete;
     ProxyManagerC& operator=(const ProxyManagerC&) = delete;
 
-    bool Init() override;
+    [[nodiscard]] bool Init() override;
     void Clear() override;
     void AddWatcher(ProxyWatcherI* watcher) override;
     void RemoveWatcher(ProxyWatcherI* watcher) override;
@@ -90,7 +90,7 @@ class ProxyManagerC final : public ProxyManagerI {
     ProxyC* AddProxy(std::u16string_view address, double speed) override;
     void SortByAddress() override;
     void SortBySpeed() override;
-    bool DisableBrowserProxy() override;
+    [[nodiscard]] bool DisableBrowserProxy() override;
     void TestAll(std::u16string_view page, int timeoutSeconds) override;
     void Tick(IWebBrowser2* browser) override;
     void SetCurrentProxy(IWebBrowser2* browser, ProxyC* entry) override;

@@ -45,12 +45,11 @@ void ProxyPageFeaturesC::SetUp(const ProxyFeaturesSetUp& setUp) {
     RefreshCombo();
 }
 
-void ProxyPageFeaturesC::ShowPage(IWebBrowser2* browser) {
-    if (m_options)
-        m_options->ShowPage(browser, false);
+bool ProxyPageFeaturesC::ShowPage(IWebBrowser2* browser) {
+    return m_options && m_options->ShowPage(browser, false);
 }
 
-bool ProxyPageFeaturesC::IsOnPage(std::u16string_view url) {
+bool ProxyPageFeaturesC::IsOnPage(const EventUrl& url) {
     return m_options && m_options->IsOnPage(url);
 }
 
@@ -61,9 +60,7 @@ void ProxyPageFeaturesC::CommitPage(IWebBrowser2* browser) {
     NoteStoredList();
 }
 
-bool ProxyPageFeaturesC::HandleEventUrl(IWebBrowser2* browser,
-                                        HWND frame,
-                                        std::u16string_view url) {
+bool ProxyPageFeaturesC::HandleEventUrl(IWebBrowser2* browser, HWND frame, const EventUrl& url) {
     if (!m_options ||
         !m_options->HandleEventUrl(browser, frame, url, nullptr, GoBackOnOk::kYes, std::nullopt))
         return false;
@@ -140,7 +137,7 @@ void ProxyPageFeaturesC::OnProxyChosen(IWebBrowser2* browser, std::u16string_vie
         return;
     // The combo box itself follows once the registry watch sees the new settings.
     std::u16string location;
-    if (SUCCEEDED(browser->get_LocationURL(&location)) && IsOnPage(location))
+    if (SUCCEEDED(browser->get_LocationURL(&location)) && IsOnPage(CrackEventUrl(location)))
         m_manager->SetCurrentProxy(browser, choice->entry);
 }
 

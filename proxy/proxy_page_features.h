@@ -38,10 +38,10 @@ class ProxyPageFeaturesC final : public ProxyFeaturesI {
     // base the module's path, with "ProxyTestPage" (text, empty), "ProxyTimeOut" (seconds, 0)
     // and "ProxyList" loaded from the registry; then the watcher hears of the manager.
     void SetUp(const ProxyFeaturesSetUp& setUp) override;
-    void ShowPage(IWebBrowser2* browser) override;
-    bool IsOnPage(std::u16string_view url) override;
+    bool ShowPage(IWebBrowser2* browser) override;
+    bool IsOnPage(const EventUrl& url) override;
     void CommitPage(IWebBrowser2* browser) override;
-    bool HandleEventUrl(IWebBrowser2* browser, HWND frame, std::u16string_view url) override;
+    bool HandleEventUrl(IWebBrowser2* browser, HWND frame, const EventUrl& url) override;
     void Tick(IWebBrowser2* browser) override;
     // Renders the page while its "ProxyTimeOut" field is empty or reads 0 (a page not filled
     // yet); true when it rendered.

@@ -37,10 +37,10 @@ class SecurityC final : public SecurityI {
     explicit SecurityC(std::u16string brokerId = {});
     ~SecurityC() override;
 
-    bool Init() override;
+    [[nodiscard]] bool Init() override;
     // Outside Protected Mode every policy is written even when one is refused (and the answer
     // is then false); the next GetLevel shows what the zone really holds.
-    bool SetLevel(int level) override;
+    [[nodiscard]] bool SetLevel(int level) override;
     int GetLevel() override;
 
   private:

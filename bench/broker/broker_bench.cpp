@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include "broker/client/broker_client.h"
 #include "platform/base/text.h"
@@ -19,13 +21,22 @@ namespace {
 void RegisterBroker() {
     std::u16string key = std::u16string(kElevationPolicyKey) + std::u16string(kBrokerId);
     ScopedHKey policy;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, key, REG_OPTION_NON_VOLATILE, KEY_WRITE, policy.Receive());
     auto path = RegStringBytes(U16(test::BinDirectory()));
     auto name = RegStringBytes(u"LumexoHelper.exe");
     DWORD three = 3;
-    RegSetValueEx(policy.Get(), u"AppPath", REG_SZ, path.data(), static_cast<DWORD>(path.size()));
-    RegSetValueEx(policy.Get(), u"AppName", REG_SZ, name.data(), static_cast<DWORD>(name.size()));
-    RegSetValueEx(policy.Get(), u"Policy", REG_DWORD, &three, sizeof three);
+    const bool registered =
+        RegCreateKeyEx(HKEY_LOCAL_MACHINE, key, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                       policy.Receive()) == ERROR_SUCCESS &&
+        RegSetValueEx(policy.Get(), u"AppPath", REG_SZ, path.data(),
+                      static_cast<DWORD>(path.size())) == ERROR_SUCCESS &&
+        RegSetValueEx(policy.Get(), u"AppName", REG_SZ, name.data(),
+                      static_cast<DWORD>(name.size())) == ERROR_SUCCESS &&
+        RegSetValueEx(policy.Get(), u"Policy", REG_DWORD, &three, sizeof three) == ERROR_SUCCESS;
+    if (!registered) {
+        // Every brokered figure would measure a failure instead.
+        std::fputs("the broker's elevation policy could not be registered\n", stderr);
+        std::exit(1);
+    }
 }
 
 void BM_BrokerRoundTrip(benchmark::State& state) {

@@ -44,7 +44,11 @@ struct Fixture {
 HINTERNET OpenSession(test::CallbackLog& log) {
     HINTERNET session =
         InternetOpen(u"Web", INTERNET_OPEN_TYPE_DIRECT, u"", u"", INTERNET_FLAG_ASYNC);
-    InternetSetStatusCallback(session, log.Callback());
+    // Without the callback no fetch could complete: no session, and the fetch then fails.
+    if (session != kNullHInternet && !InternetSetStatusCallback(session, log.Callback())) {
+        (void)InternetCloseHandle(session);  // the session is given up either way
+        return kNullHInternet;
+    }
     return session;
 }
 
@@ -60,7 +64,8 @@ void InetSharedSession(benchmark::State& state) {
             break;
         }
     }
-    InternetCloseHandle(session);
+    if (!InternetCloseHandle(session))
+        state.SkipWithError("closing the session failed");
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -77,7 +82,8 @@ void InetSharedSessionCookies(benchmark::State& state) {
             break;
         }
     }
-    InternetCloseHandle(session);
+    if (!InternetCloseHandle(session))
+        state.SkipWithError("session not closed");
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -109,8 +115,7 @@ void InetSessionEach(benchmark::State& state) {
         HINTERNET session = OpenSession(log);
         test::FetchResult result = test::Fetch(session, log, fixture.server.HostText(),
                                                "/small.htm", {.flags = kBrowserFlags});
-        InternetCloseHandle(session);
-        if (!result.ok || result.body.size() != kBodySize) {
+        if (!InternetCloseHandle(session) || !result.ok || result.body.size() != kBodySize) {
             state.SkipWithError("request failed");
             break;
         }

@@ -68,7 +68,10 @@ void BM_RegistryQueryValue(benchmark::State& state) {
     ScopedHKey key(BenchKey());
     for (int i = 0; i < kDistinctValues; ++i) {
         std::vector<std::uint8_t> data = RegDwordBytes(static_cast<DWORD>(i));
-        RegSetValueEx(key.Get(), ValueName(i), REG_DWORD, data.data(), 4);
+        if (RegSetValueEx(key.Get(), ValueName(i), REG_DWORD, data.data(), 4) != ERROR_SUCCESS) {
+            state.SkipWithError("seeding failed");
+            return;
+        }
     }
     std::int64_t i = 0;
     for (auto _ : state) {
@@ -217,7 +220,10 @@ void BM_NotifyLatencyAcrossThreads(benchmark::State& state) {
             break;
         }
         std::vector<std::uint8_t> data = RegDwordBytes(static_cast<DWORD>(++i));
-        RegSetValueEx(key.Get(), u"Latency", REG_DWORD, data.data(), 4);
+        if (RegSetValueEx(key.Get(), u"Latency", REG_DWORD, data.data(), 4) != ERROR_SUCCESS) {
+            state.SkipWithError("write failed");
+            break;
+        }
         Clock::time_point written = Clock::now();
         if (event.Wait(5000) != WAIT_OBJECT_0) {
             state.SkipWithError("no notification within 5 s");

@@ -83,17 +83,17 @@ bool IsProtectedMode() {
     return result;
 }
 
-HKEY GetWritableUserRoot() {
+ScopedHKey GetWritableUserRoot() {
     if (!IsProtectedMode())
-        return HKEY_CURRENT_USER;
+        return ScopedHKey(HKEY_CURRENT_USER);
     HMODULE module = LoadLibrary(kIeFrameModuleName);
     if (!module)
-        return HKEY_CURRENT_USER;
-    HKEY root = HKEY_CURRENT_USER;
+        return ScopedHKey(HKEY_CURRENT_USER);
+    ScopedHKey root(HKEY_CURRENT_USER);
     auto getWriteable = GetProcAddressAs<IEGetWriteableHKCUFunction>(module, "IEGetWriteableHKCU");
     HKEY key = kNullHKey;
     if (getWriteable && SUCCEEDED(getWriteable(&key)) && key != kNullHKey)
-        root = key;
+        root.Reset(key);
     FreeLibrary(module);
     return root;
 }

@@ -45,14 +45,16 @@ int OsVersionClassOf(const OsVersionInfo& version);
 // every call.
 bool IsProtectedMode();
 
-// HKEY_CURRENT_USER, or in Protected Mode the browser's writable key ("IEGetWriteableHKCU").
-// The caller closes the key unless it is HKEY_CURRENT_USER.
-HKEY GetWritableUserRoot();
+// HKEY_CURRENT_USER, or in Protected Mode the browser's writable key ("IEGetWriteableHKCU"),
+// owned by the answer (closing the HKEY_CURRENT_USER root is a no-op).
+ScopedHKey GetWritableUserRoot();
 
 // Starts the broker registered under `brokerId` with `parameters` and waits for it without a
 // time limit. True when it exited with 0; otherwise false with `exitCode` set to its non-zero
 // exit code, or left 0 when it could not be started or its exit code could not be read.
-bool RunBroker(std::u16string_view brokerId, std::u16string_view parameters, DWORD& exitCode);
+[[nodiscard]] bool RunBroker(std::u16string_view brokerId,
+                             std::u16string_view parameters,
+                             DWORD& exitCode);
 
 // 0 for success, else the broker's exit code, or -1 when there is none (not started, or the
 // request was refused before starting anything).
@@ -78,21 +80,23 @@ int CallBrokerInt(std::u16string_view brokerId,
 // An absent broker id (nullopt) means the broker is never used.
 using BrokerId = std::optional<std::u16string_view>;
 
-bool WriteRegistryString(HKEY root,
-                         std::u16string_view subKey,
-                         std::u16string_view name,
-                         std::optional<std::u16string_view> text,
-                         BrokerId brokerId);
-bool WriteRegistryDword(HKEY root,
-                        std::u16string_view subKey,
-                        std::u16string_view name,
-                        DWORD value,
-                        BrokerId brokerId);
-bool DeleteRegistryValue(HKEY root,
-                         std::u16string_view subKey,
-                         std::u16string_view name,
-                         BrokerId brokerId);
-bool MoveFileBrokered(std::u16string_view source, std::u16string_view target, BrokerId brokerId);
+[[nodiscard]] bool WriteRegistryString(HKEY root,
+                                       std::u16string_view subKey,
+                                       std::u16string_view name,
+                                       std::optional<std::u16string_view> text,
+                                       BrokerId brokerId);
+[[nodiscard]] bool WriteRegistryDword(HKEY root,
+                                      std::u16string_view subKey,
+                                      std::u16string_view name,
+                                      DWORD value,
+                                      BrokerId brokerId);
+[[nodiscard]] bool DeleteRegistryValue(HKEY root,
+                                       std::u16string_view subKey,
+                                       std::u16string_view name,
+                                       BrokerId brokerId);
+[[nodiscard]] bool MoveFileBrokered(std::u16string_view source,
+                                    std::u16string_view target,
+                                    BrokerId brokerId);
 
 // Readers, always direct.
 // A REG_SZ or REG_EXPAND_SZ value (not expanded); the empty string on any failure.

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto options = MakeOptions();
     if (options->LoadFile(lumexo::Utf8ToUtf16(input))) {
         ::unlink(output.c_str());
-        options->SaveFile(lumexo::Utf8ToUtf16(output));
+        // A save may fail (text the options file cannot carry); the target looks for crashes.
+        (void)options->SaveFile(lumexo::Utf8ToUtf16(output));
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "host/engine/url_loader.h"
 #include "host/engine/zone_policy.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
 #include "platform/script/page_script.h"
@@ -431,9 +432,14 @@ void BrowserC::CheckComplete() {
 void BrowserC::RecordVisit() {
     if (!m_pageLoaded || !IsRecordedScheme(m_location))
         return;
-    if (UrlHistoryStg* history = m_services.History())
-        history->AddUrl(m_location, m_title,
-                        IsTopLevel() ? VisitKind::kTopLevel : VisitKind::kFrame);
+    UrlHistoryStg* history = m_services.History();
+    if (!history)
+        return;
+    // The page is shown either way; only the history lacks the visit.
+    const HRESULT hr = history->AddUrl(m_location, m_title,
+                                       IsTopLevel() ? VisitKind::kTopLevel : VisitKind::kFrame);
+    if (FAILED(hr))
+        Trace(u"browser: visit of %s not recorded (0x%08x)", m_location, static_cast<unsigned>(hr));
 }
 
 void BrowserC::RaiseWindowState(bool active) {

@@ -4,6 +4,7 @@
 
 #include "host/engine/zone_policy.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/inet/cache_functions.h"
 #include "platform/inet/http_functions.h"
 #include "platform/system/last_error.h"
@@ -95,9 +96,9 @@ void HttpLoader::Close() {
         m_client.Unregister(m_context);
     m_context = 0;
     if (m_request != kNullHInternet)
-        InternetCloseHandle(m_request);
+        CloseInternetHandle(m_request, u"browser request");
     if (m_connection != kNullHInternet)
-        InternetCloseHandle(m_connection);
+        CloseInternetHandle(m_connection, u"browser connection");
     m_request = m_connection = kNullHInternet;
 }
 
@@ -157,8 +158,10 @@ void HttpLoader::Begin(const std::u16string& url) {
         Fail(ErrorText(GetLastError()));
         return;
     }
-    InternetSetOption(m_request, INTERNET_OPTION_RECEIVE_TIMEOUT, &kReceiveTimeoutMs,
-                      sizeof kReceiveTimeoutMs);
+    // Without the timeout the load still ends, when the server closes or the user leaves.
+    if (!InternetSetOption(m_request, INTERNET_OPTION_RECEIVE_TIMEOUT, &kReceiveTimeoutMs,
+                           sizeof kReceiveTimeoutMs))
+        Trace(u"browser: receive timeout not set (error %d)", static_cast<int>(GetLastError()));
     if (m_cookies.persistent || m_cookies.session) {
         std::u16string cookies;
         DWORD size = 0;
@@ -209,13 +212,21 @@ void HttpLoader::AfterHead() {
         if (!cookie)
             break;
         const bool persistent = IsPersistentCookie(*cookie);
-        if (persistent ? m_cookies.persistent : m_cookies.session)
-            InternetSetCookie(m_url, u"", *cookie);
+        // A cookie the store refuses (a foreign domain, bad syntax) is dropped as a browser
+        // drops it; the page still loads.
+        if ((persistent ? m_cookies.persistent : m_cookies.session) &&
+            !InternetSetCookie(m_url, u"", *cookie))
+            Trace(u"browser: cookie of %s refused (error %d)", m_url,
+                  static_cast<int>(GetLastError()));
         index = current > index ? current : index + 1;
     }
     DWORD status = 0;
     DWORD length = sizeof status;
-    HttpQueryInfo(m_request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length);
+    if (!HttpQueryInfo(m_request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
+                       &length)) {
+        Fail(ErrorText(GetLastError()));
+        return;
+    }
     if (status >= 300 && status < 400) {
         if (auto location = QueryText(m_request, HTTP_QUERY_LOCATION)) {
             if (++m_redirects > kMaxRedirects) {
@@ -294,7 +305,7 @@ HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient() {
     if (m_session != kNullHInternet)
-        InternetCloseHandle(m_session);
+        CloseInternetHandle(m_session, u"browser session");
     m_shared->loaders.clear();
 }
 
@@ -306,7 +317,7 @@ HINTERNET HttpClient::Session() {
     if (m_session == kNullHInternet)
         return m_session;
     std::weak_ptr<Shared> shared = m_shared;
-    InternetSetStatusCallback(
+    const bool watched = InternetSetStatusCallback(
         m_session, [shared](HINTERNET, DWORD_PTR context, DWORD status, const void* info, DWORD) {
             if (status != INTERNET_STATUS_REQUEST_COMPLETE || !info)
                 return;
@@ -320,6 +331,12 @@ HINTERNET HttpClient::Session() {
                     it->second->OnCompletion(result);
             });
         });
+    if (!watched) {
+        // Without the callback no request would ever complete: no session rather than loads
+        // that hang.
+        CloseInternetHandle(m_session, u"browser session");
+        m_session = kNullHInternet;
+    }
     return m_session;
 }
 

@@ -55,16 +55,16 @@ bool CommitUrlCacheEntry(std::u16string_view url,
 // becomes the characters needed, terminator included. With data, `*size` is the capacity in
 // characters; too small fails with ERROR_INSUFFICIENT_BUFFER and the size needed. No cookie:
 // false with ERROR_NO_MORE_ITEMS.
-bool InternetGetCookie(std::u16string_view url,
-                       std::u16string_view cookieName,
-                       std::u16string* cookieData,
-                       DWORD* size);
+[[nodiscard]] bool InternetGetCookie(std::u16string_view url,
+                                     std::u16string_view cookieName,
+                                     std::u16string* cookieData,
+                                     DWORD* size);
 
 // Sets a cookie for `url` from cookie data ("name=value; expires=...; path=...; domain=...");
 // with a `cookieName`, `cookieData` is its value and attributes. An expiry in the past deletes
 // the cookie. False (ERROR_INVALID_PARAMETER) when the URL or data are not acceptable.
-bool InternetSetCookie(std::u16string_view url,
-                       std::u16string_view cookieName,
-                       std::u16string_view cookieData);
+[[nodiscard]] bool InternetSetCookie(std::u16string_view url,
+                                     std::u16string_view cookieName,
+                                     std::u16string_view cookieData);
 
 }  // namespace lumexo

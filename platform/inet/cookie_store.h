@@ -57,19 +57,21 @@ class CookieStore {
     // Stores (or, with a past expiry, deletes) the cookie that `data` describes for `url`.
     // False when the URL is not http or https, the data hold no cookie, the domain rule
     // rejects it, or the store fails.
-    bool SetCookie(std::u16string_view url, std::u16string_view data, CookieSource source);
+    [[nodiscard]] bool SetCookie(std::u16string_view url,
+                                 std::u16string_view data,
+                                 CookieSource source);
 
     // The cookie text for `url`; nothing when no cookie applies (or the URL is not http or
     // https, or the store fails).
     std::optional<std::u16string> CookieText(std::u16string_view url);
 
     // Drops every session cookie of the profile. False when the store fails.
-    bool DropSessionCookies();
+    [[nodiscard]] bool DropSessionCookies();
 
     std::vector<CookieGroup> Groups();
     std::optional<CookieGroup> FindGroup(std::u16string_view domain, std::u16string_view path);
     // False when the group held no cookie or the store fails.
-    bool DeleteGroup(std::u16string_view domain, std::u16string_view path);
+    [[nodiscard]] bool DeleteGroup(std::u16string_view domain, std::u16string_view path);
 
   private:
     std::shared_ptr<InetDatabase> m_database;
@@ -78,6 +80,8 @@ class CookieStore {
 
 // The cache entry URL of a cookie group, "Cookie:<user>@<domain><path>", and back.
 std::u16string CookieEntryUrl(std::u16string_view domain, std::u16string_view path);
-bool SplitCookieEntryUrl(std::u16string_view url, std::u16string* domain, std::u16string* path);
+[[nodiscard]] bool SplitCookieEntryUrl(std::u16string_view url,
+                                       std::u16string* domain,
+                                       std::u16string* path);
 
 }  // namespace lumexo::inet

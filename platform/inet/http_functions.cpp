@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/inet/http_request.h"
 #include "platform/inet/http_session.h"
 #include "platform/inet/proxy_settings.h"
@@ -288,6 +289,12 @@ bool InternetCloseHandle(HINTERNET handle) {
     if (!HandleTable::Instance().Close(handle))
         return Fail(ERROR_INVALID_HANDLE);
     return true;
+}
+
+void CloseInternetHandle(HINTERNET handle, std::u16string_view owner) {
+    if (!InternetCloseHandle(handle))
+        Trace(u"%s: closing Internet handle %d failed (error %d)", owner,
+              static_cast<long long>(handle), static_cast<int>(GetLastError()));
 }
 
 }  // namespace lumexo

@@ -49,7 +49,7 @@ HINTERNET InternetOpen(std::u16string_view agent,
                        DWORD flags);
 
 // Installs the status callback of a session (an empty function removes it).
-bool InternetSetStatusCallback(HINTERNET session, INTERNET_STATUS_CALLBACK callback);
+[[nodiscard]] bool InternetSetStatusCallback(HINTERNET session, INTERNET_STATUS_CALLBACK callback);
 
 // A connection to `serverName`, which may carry its own port ("host:port"); otherwise `port`,
 // where INTERNET_INVALID_PORT_NUMBER means 80. Only INTERNET_SERVICE_HTTP is offered; user
@@ -78,7 +78,9 @@ HINTERNET HttpOpenRequest(HINTERNET connection,
 // Adds "Name: value" lines (CRLF separated). With HTTP_ADDREQ_FLAG_REPLACE an existing header
 // of the name is replaced (or removed by an empty value); with _ADD as well it is added when
 // missing. Before the request is sent.
-bool HttpAddRequestHeaders(HINTERNET request, std::u16string_view headers, DWORD modifiers);
+[[nodiscard]] bool HttpAddRequestHeaders(HINTERNET request,
+                                         std::u16string_view headers,
+                                         DWORD modifiers);
 
 struct INTERNET_BUFFERS {
     DWORD dwBufferTotal = 0;  // the length of the body that InternetWriteFile will give
@@ -86,36 +88,45 @@ struct INTERNET_BUFFERS {
 
 // Starts the request; fails with ERROR_IO_PENDING and completes once the request is on its way
 // (or with the connection's error).
-bool HttpSendRequestEx(HINTERNET request,
-                       const INTERNET_BUFFERS* buffersIn,
-                       DWORD flags,
-                       DWORD_PTR context);
-bool InternetWriteFile(HINTERNET request, const void* buffer, DWORD size, DWORD* written);
+[[nodiscard]] bool HttpSendRequestEx(HINTERNET request,
+                                     const INTERNET_BUFFERS* buffersIn,
+                                     DWORD flags,
+                                     DWORD_PTR context);
+[[nodiscard]] bool InternetWriteFile(HINTERNET request,
+                                     const void* buffer,
+                                     DWORD size,
+                                     DWORD* written);
 // Ends the send phase; fails with ERROR_IO_PENDING and completes when the response head has
 // arrived (status and headers can then be queried).
-bool HttpEndRequest(HINTERNET request, DWORD flags, DWORD_PTR context);
+[[nodiscard]] bool HttpEndRequest(HINTERNET request, DWORD flags, DWORD_PTR context);
 
-bool InternetQueryDataAvailable(HINTERNET request,
-                                DWORD* bytesAvailable,
-                                DWORD flags,
-                                DWORD_PTR context);
-bool InternetReadFile(HINTERNET request, void* buffer, DWORD bytesToRead, DWORD* bytesRead);
+[[nodiscard]] bool InternetQueryDataAvailable(HINTERNET request,
+                                              DWORD* bytesAvailable,
+                                              DWORD flags,
+                                              DWORD_PTR context);
+[[nodiscard]] bool InternetReadFile(HINTERNET request,
+                                    void* buffer,
+                                    DWORD bytesToRead,
+                                    DWORD* bytesRead);
 
 // Status code, status text, raw headers, Content-Length, Content-Type, Location, Set-Cookie:
 // as UTF-16 text with its terminator (`*length` in bytes; on success the length without the
 // terminator), or with HTTP_QUERY_FLAG_NUMBER as a DWORD. ERROR_INSUFFICIENT_BUFFER sets the
 // bytes needed; ERROR_HTTP_HEADER_NOT_FOUND when absent. `index` picks among repeated headers.
-bool HttpQueryInfo(HINTERNET request,
-                   DWORD infoLevel,
-                   void* buffer,
-                   DWORD* length,
-                   DWORD* index = nullptr);
+[[nodiscard]] bool HttpQueryInfo(HINTERNET request,
+                                 DWORD infoLevel,
+                                 void* buffer,
+                                 DWORD* length,
+                                 DWORD* index = nullptr);
 
 // INTERNET_OPTION_RECEIVE_TIMEOUT (a DWORD of milliseconds) on a request, or on a session or
 // connection for its later requests; INTERNET_OPTION_CONTEXT_VALUE (a DWORD_PTR). With a null
 // handle, INTERNET_OPTION_REFRESH, _SETTINGS_CHANGED and _END_BROWSER_SESSION are the settings
 // notifications (proxy_settings.h).
-bool InternetSetOption(HINTERNET handle, DWORD option, const void* buffer, DWORD length);
+[[nodiscard]] bool InternetSetOption(HINTERNET handle,
+                                     DWORD option,
+                                     const void* buffer,
+                                     DWORD length);
 
 // This library's own query option: on a request, the tick (GetTickCount64, a 64-bit unsigned
 // value) at which its last body bytes arrived from the connection, 0 before any. Unlike the
@@ -125,8 +136,11 @@ inline constexpr DWORD INTERNET_OPTION_LAST_BODY_TICK = 0x10001;
 // Answers INTERNET_OPTION_LAST_BODY_TICK of a request into `buffer` (`*length` bytes, set to
 // the size written or needed). ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_HANDLE, and
 // ERROR_INTERNET_INVALID_OPTION for any other option or handle kind.
-bool InternetQueryOption(HINTERNET handle, DWORD option, void* buffer, DWORD* length);
+[[nodiscard]] bool InternetQueryOption(HINTERNET handle, DWORD option, void* buffer, DWORD* length);
 
-bool InternetCloseHandle(HINTERNET handle);
+[[nodiscard]] bool InternetCloseHandle(HINTERNET handle);
+// InternetCloseHandle where nothing can act on a failure (teardown, destructors): a failure,
+// which means the handle was not open, is written to the trace log naming `owner`.
+void CloseInternetHandle(HINTERNET handle, std::u16string_view owner);
 
 }  // namespace lumexo

@@ -10,6 +10,7 @@
 
 #include "platform/base/text.h"
 #include "platform/base/ticks.h"
+#include "platform/base/trace_log.h"
 #include "platform/inet/cache_writer.h"
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/http_session.h"
@@ -644,9 +645,11 @@ void Request::EndOfHeaderBlock() {
                 continue;
             if (!store)
                 store = CookieStore::ForProfile();
-            // A cookie the rules refuse is dropped, as browsers do.
-            if (store)
-                store->SetCookie(m_url, Latin1ToUtf16(value), CookieSource::ResponseHeader);
+            // A cookie the rules refuse is dropped, as browsers do; the trace tells it from a
+            // store that could not write.
+            if (store &&
+                !store->SetCookie(m_url, Latin1ToUtf16(value), CookieSource::ResponseHeader))
+                Trace(u"cookie of %s not stored", m_url);
         }
     }
     const bool redirectStatus =

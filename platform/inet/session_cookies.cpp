@@ -7,6 +7,7 @@
 #include "platform/base/text.h"
 #include "platform/inet/inet_database.h"
 #include "platform/inet/inet_queries.h"
+#include "platform/base/trace_log.h"
 #include "platform/inet/proxy_settings.h"
 #include "platform/sqlite/sqlite_database.h"
 
@@ -64,8 +65,8 @@ void WatchEndOfBrowserSession() {
             if (!database)
                 return;
             auto lock = database->Lock();
-            [[maybe_unused]] const bool dropped =
-                DropFor(*database, Utf8ToUtf16(SharedSessionEndVersion()), DropWhen::Always);
+            if (!DropFor(*database, Utf8ToUtf16(SharedSessionEndVersion()), DropWhen::Always))
+                Trace(u"session cookies not dropped");
         });
     });
 }

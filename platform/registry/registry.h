@@ -72,65 +72,70 @@ inline constexpr DWORD REG_NOTIFY_CHANGE_SECURITY = 0x8;
 
 // Creates the key and any missing keys on the way, or opens it when it exists.
 // `disposition` (optional) receives REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
-LSTATUS RegCreateKeyEx(HKEY key,
-                       std::u16string_view subKey,
-                       DWORD options,
-                       REGSAM access,
-                       HKEY* result,
-                       DWORD* disposition = nullptr);
+[[nodiscard]] LSTATUS RegCreateKeyEx(HKEY key,
+                                     std::u16string_view subKey,
+                                     DWORD options,
+                                     REGSAM access,
+                                     HKEY* result,
+                                     DWORD* disposition = nullptr);
 
 // Opens an existing key; ERROR_FILE_NOT_FOUND when it does not exist. An empty subKey opens
 // a new handle to `key` itself.
-LSTATUS RegOpenKeyEx(HKEY key, std::u16string_view subKey, REGSAM access, HKEY* result);
+[[nodiscard]] LSTATUS RegOpenKeyEx(HKEY key,
+                                   std::u16string_view subKey,
+                                   REGSAM access,
+                                   HKEY* result);
 
-// Closes a handle from RegCreateKeyEx / RegOpenKeyEx; closing a root is a no-op success.
+// Closes a handle from RegCreateKeyEx / RegOpenKeyEx; closing a root is a no-op success. The
+// only failure is a handle that is not open (ERROR_INVALID_HANDLE), a fault of the caller that
+// nothing can mend at run time, so the answer may be ignored.
 LSTATUS RegCloseKey(HKEY key);
 
 // Sets a value (the handle needs KEY_SET_VALUE). `data` may be null when `size` is 0.
-LSTATUS RegSetValueEx(HKEY key,
-                      std::u16string_view valueName,
-                      DWORD type,
-                      const void* data,
-                      DWORD size);
+[[nodiscard]] LSTATUS RegSetValueEx(HKEY key,
+                                    std::u16string_view valueName,
+                                    DWORD type,
+                                    const void* data,
+                                    DWORD size);
 
 // Reads a value (the handle needs KEY_QUERY_VALUE). `type`, `data` and `size` are each
 // optional. With `data` null, `*size` receives the byte count. With a buffer shorter than the
 // value, nothing is copied, `*size` receives the byte count and the answer is ERROR_MORE_DATA.
-LSTATUS RegQueryValueEx(HKEY key,
-                        std::u16string_view valueName,
-                        DWORD* type,
-                        void* data,
-                        DWORD* size);
+[[nodiscard]] LSTATUS RegQueryValueEx(HKEY key,
+                                      std::u16string_view valueName,
+                                      DWORD* type,
+                                      void* data,
+                                      DWORD* size);
 
-LSTATUS RegDeleteValue(HKEY key, std::u16string_view valueName);
+[[nodiscard]] LSTATUS RegDeleteValue(HKEY key, std::u16string_view valueName);
 
 // Deletes a key that has no subkeys (ERROR_ACCESS_DENIED when it has some).
-LSTATUS RegDeleteKey(HKEY key, std::u16string_view subKey);
+[[nodiscard]] LSTATUS RegDeleteKey(HKEY key, std::u16string_view subKey);
 
 // Deletes a key with its whole subtree; an empty subKey deletes the subtree below `key` and
 // its values, keeping `key` itself.
-LSTATUS RegDeleteTree(HKEY key, std::u16string_view subKey);
+[[nodiscard]] LSTATUS RegDeleteTree(HKEY key, std::u16string_view subKey);
 
 // Enumerates subkeys (the handle needs KEY_ENUMERATE_SUB_KEYS) and values (KEY_QUERY_VALUE)
 // by index in name order; ERROR_NO_MORE_ITEMS past the end. For values, `data` and `size`
 // work as in RegQueryValueEx.
-LSTATUS RegEnumKeyEx(HKEY key, DWORD index, std::u16string* name);
-LSTATUS RegEnumValue(HKEY key,
-                     DWORD index,
-                     std::u16string* name,
-                     DWORD* type,
-                     void* data,
-                     DWORD* size);
+[[nodiscard]] LSTATUS RegEnumKeyEx(HKEY key, DWORD index, std::u16string* name);
+[[nodiscard]] LSTATUS RegEnumValue(HKEY key,
+                                   DWORD index,
+                                   std::u16string* name,
+                                   DWORD* type,
+                                   void* data,
+                                   DWORD* size);
 
 // Asks to be told about the next change of `key` (and of its subtree when `watchSubtree`)
 // matching `filter`. Asynchronous: `event` is set once, within 100 ms of a change committed by
 // any process; the watch then ends (arm again for the next one). The watch also ends, with
 // the event set, when the handle is closed. Synchronous (`event` ignored): blocks until then.
-LSTATUS RegNotifyChangeKeyValue(HKEY key,
-                                bool watchSubtree,
-                                DWORD filter,
-                                Event* event,
-                                bool asynchronous);
+[[nodiscard]] LSTATUS RegNotifyChangeKeyValue(HKEY key,
+                                              bool watchSubtree,
+                                              DWORD filter,
+                                              Event* event,
+                                              bool asynchronous);
 
 // The full path of an open key ("HKEY_CURRENT_USER\Software\..."), for diagnostics.
 std::u16string RegKeyPath(HKEY key);
@@ -148,7 +153,7 @@ inline constexpr std::size_t kMaxRegValueNameLength = 16383;
 
 // ERROR_SUCCESS when `subKey` is a path the registry accepts below a root: names of 1 to 255
 // code units, at most 512 levels deep; ERROR_INVALID_PARAMETER otherwise.
-LSTATUS CheckKeyPath(std::u16string_view subKey);
+[[nodiscard]] LSTATUS CheckKeyPath(std::u16string_view subKey);
 
 // Makes the registry writes of this process, from construction to Commit, one transaction:
 // other processes see all of them or none, and destroying it uncommitted undoes them. Other

@@ -66,12 +66,14 @@ class UrlHistoryStg {
     UrlHistoryStg& operator=(const UrlHistoryStg&) = delete;
 
     // Records a visit of `url` now. E_INVALIDARG for an empty URL.
-    HRESULT AddUrl(std::u16string_view url, std::u16string_view title, VisitKind kind);
+    [[nodiscard]] HRESULT AddUrl(std::u16string_view url,
+                                 std::u16string_view title,
+                                 VisitKind kind);
     // Deletes every visit of `url` (compared exactly). S_OK also when there was none.
-    HRESULT DeleteUrl(std::u16string_view url, DWORD flags = 0);
+    [[nodiscard]] HRESULT DeleteUrl(std::u16string_view url, DWORD flags = 0);
     // The latest visit of `url`; its flags tell whether any visit was top-level. S_FALSE and
     // an empty entry when the URL was never visited.
-    HRESULT QueryUrl(std::u16string_view url, STATURL* entry);
+    [[nodiscard]] HRESULT QueryUrl(std::u16string_view url, STATURL* entry);
     // An enumeration of the visits, newest first, as they are when it is made.
     std::unique_ptr<EnumStatUrl> EnumUrls();
 
@@ -91,12 +93,12 @@ class EnumStatUrl {
 
     // Restricts the entries that Next answers: to URLs starting with `prefix` (when not
     // empty), and with STATURLFLAG_ISTOPLEVEL to top-level visits.
-    HRESULT SetFilter(std::u16string_view prefix, DWORD flags);
+    [[nodiscard]] HRESULT SetFilter(std::u16string_view prefix, DWORD flags);
     // Copies up to `count` further entries into `entries`; `*fetched` (optional) tells how
     // many. S_OK when `count` were fetched, S_FALSE when the end came first.
-    HRESULT Next(std::uint32_t count, STATURL* entries, std::uint32_t* fetched);
-    HRESULT Skip(std::uint32_t count);
-    HRESULT Reset();
+    [[nodiscard]] HRESULT Next(std::uint32_t count, STATURL* entries, std::uint32_t* fetched);
+    [[nodiscard]] HRESULT Skip(std::uint32_t count);
+    [[nodiscard]] HRESULT Reset();
 
   private:
     bool Passes(const STATURL& entry) const;

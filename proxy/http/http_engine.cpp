@@ -71,7 +71,10 @@ void FreeRequest(HttpRequest* request) {
 namespace engine {
 
 void SetReceiveTimeout(HINTERNET request, DWORD milliseconds) {
-    InternetSetOption(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &milliseconds, sizeof milliseconds);
+    // Without it the request still ends, at the engine's own wait limit.
+    if (!InternetSetOption(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &milliseconds,
+                           sizeof milliseconds))
+        Trace(u"Timeout not set (error %d)", static_cast<int>(GetLastError()));
 }
 
 bool PageIsCached(const HttpRequest& request) {
@@ -230,12 +233,16 @@ int SendRequest(HttpConnection* connection,
 
     engine::SetReceiveTimeout(handle, static_cast<DWORD>(timeoutMs));
     constexpr DWORD kAddOrReplace = HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE;
+    // A header that cannot be added leaves the request as a plainer one; it is still sent.
+    const auto addHeader = [&](std::u16string_view header) {
+        if (!HttpAddRequestHeaders(handle, header, kAddOrReplace))
+            Trace(u"Header refused : %s (error %d)", header, static_cast<int>(GetLastError()));
+    };
     if (request->body)
-        HttpAddRequestHeaders(handle, u"Content-Type: application/x-www-form-urlencoded",
-                              kAddOrReplace);
+        addHeader(u"Content-Type: application/x-www-form-urlencoded");
     if (request->referer && request->referer->size() < kMaxRefererLength)
-        HttpAddRequestHeaders(handle, u"Referer: " + *request->referer, kAddOrReplace);
-    HttpAddRequestHeaders(handle, UserAgentHeader(GetOsVersionClass()), kAddOrReplace);
+        addHeader(u"Referer: " + *request->referer);
+    addHeader(UserAgentHeader(GetOsVersionClass()));
 
     Trace(u"Requesting     : %s/%s", connection->host, request->path);
     INTERNET_BUFFERS buffers;
@@ -247,7 +254,7 @@ int SendRequest(HttpConnection* connection,
         return request->id;
     Trace(u"Failed (send)  : %s/%s", connection->host, request->path);
     request->requestHandle = kNullHInternet;
-    InternetCloseHandle(handle);
+    CloseInternetHandle(handle, u"engine request");
     return 0;
 }
 
@@ -334,7 +341,7 @@ void CloseRequest(HttpConnection* connection) {
     }
     // Closed outside the entry lock, so a completion being delivered right now can finish.
     if (handle != kNullHInternet)
-        InternetCloseHandle(handle);
+        CloseInternetHandle(handle, u"engine request");
     FreeRequest(request);
 }
 
@@ -344,7 +351,7 @@ void CloseConnection(HttpConnection* connection) {
     CloseRequest(connection);
     if (connection->connectHandle != kNullHInternet) {
         Trace(u"Disconnecting  : %s", connection->host);
-        InternetCloseHandle(connection->connectHandle);
+        CloseInternetHandle(connection->connectHandle, u"engine connection");
         connection->connectHandle = kNullHInternet;
     }
     // The session goes after the connection it carries.

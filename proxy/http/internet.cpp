@@ -11,14 +11,14 @@ RefPtr<InternetPrivateC> InternetPrivateC::Open(std::u16string_view proxy) {
     if (handle == kNullHInternet)
         return nullptr;
     if (!InternetSetStatusCallback(handle, &engine::OnStatus)) {
-        InternetCloseHandle(handle);
+        CloseInternetHandle(handle, u"engine session");
         return nullptr;
     }
     return RefPtr<InternetPrivateC>::Adopt(new InternetPrivateC(handle));
 }
 
 InternetPrivateC::~InternetPrivateC() {
-    InternetCloseHandle(m_handle);
+    CloseInternetHandle(m_handle, u"engine session");
 }
 
 }  // namespace lumexo

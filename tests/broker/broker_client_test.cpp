@@ -38,14 +38,13 @@ class ProtectedModeTest : public BrokerFixture {};
 TEST_F(ProtectedModeTest, ProtectedModeNeedsNt6AndLowIntegrity) {
     EXPECT_EQ(GetOsVersionClass(), 5);  // the default version is NT 6.0
     EXPECT_FALSE(IsProtectedMode());
-    EXPECT_EQ(GetWritableUserRoot(), HKEY_CURRENT_USER);
+    EXPECT_EQ(GetWritableUserRoot().Get(), HKEY_CURRENT_USER);
     BecomeLowIntegrity();
     EXPECT_TRUE(IsProtectedMode());
-    HKEY root = GetWritableUserRoot();
-    ASSERT_NE(root, HKEY_CURRENT_USER);
+    const ScopedHKey root = GetWritableUserRoot();
+    ASSERT_NE(root.Get(), HKEY_CURRENT_USER);
     // The writable root is the low-integrity key: a write through it lands there.
-    EXPECT_TRUE(WriteRegistryString(root, u"Probe", u"Value", u"text", std::nullopt));
-    RegCloseKey(root);
+    EXPECT_TRUE(WriteRegistryString(root.Get(), u"Probe", u"Value", u"text", std::nullopt));
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, std::u16string(kLowRegistryPath) + u"\\Probe",
                                  u"Value"),
               u"text");
@@ -57,7 +56,7 @@ TEST_F(ProtectedModeTest, WindowsXpIsNeverProtected) {
     // The class is computed once per process; this process has not asked before.
     EXPECT_EQ(GetOsVersionClass(), 4);
     EXPECT_FALSE(IsProtectedMode());
-    EXPECT_EQ(GetWritableUserRoot(), HKEY_CURRENT_USER);
+    EXPECT_EQ(GetWritableUserRoot().Get(), HKEY_CURRENT_USER);
     ClearOsVersionOverride();
 }
 
@@ -86,7 +85,7 @@ TEST_F(ProtectedModeTest, FailingAnswersCountAsProtectedOnlyWhenAccessIsDenied) 
     }
     UnregisterBuiltinModule(u"ieframe.dll");
     EXPECT_FALSE(IsProtectedMode());  // no library at all
-    EXPECT_EQ(GetWritableUserRoot(), HKEY_CURRENT_USER);
+    EXPECT_EQ(GetWritableUserRoot().Get(), HKEY_CURRENT_USER);
     ResetBuiltinModules();
 }
 

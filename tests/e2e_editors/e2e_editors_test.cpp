@@ -57,7 +57,8 @@ TEST_F(EditorsEndToEndTest, TypedUrlsAreEditedAfterARealRestartOfTheBrowser) {
     server.Route("/typed.htm", {.body = "<html><body><p>Typed page</p></body></html>"});
     const std::string typed = "http://" + server.HostText() + "/typed.htm";
     for (BrowserMode mode : {BrowserMode::kMedium, BrowserMode::kProtected}) {
-        RegDeleteTree(HKEY_CURRENT_USER, kTypedUrlsKey);
+        const LSTATUS cleared = RegDeleteTree(HKEY_CURRENT_USER, kTypedUrlsKey);
+        EXPECT_TRUE(cleared == ERROR_SUCCESS || cleared == ERROR_FILE_NOT_FOUND);
         ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, kTypedUrlsKey, u"url1",
                                         u"http://old.example/", std::nullopt));
         const std::string shot =

@@ -158,10 +158,10 @@ TEST_F(BrowserTest, PagesAndFramesGoToTheHistoryStore) {
     auto store = UrlHistoryStg::ForProfile();
     ASSERT_TRUE(store);
     auto enumeration = store->EnumUrls();
-    enumeration->SetFilter(u"", STATURLFLAG_ISTOPLEVEL);
+    EXPECT_TRUE(SUCCEEDED(enumeration->SetFilter(u"", STATURLFLAG_ISTOPLEVEL)));
     std::vector<STATURL> topLevel(4);
     std::uint32_t fetched = 0;
-    enumeration->Next(4, topLevel.data(), &fetched);
+    EXPECT_TRUE(SUCCEEDED(enumeration->Next(4, topLevel.data(), &fetched)));
     ASSERT_EQ(fetched, 1u) << "about:blank is not recorded, frames are not top-level";
     EXPECT_EQ(topLevel[0].pwcsUrl, DataUrl("frames.htm"));
     EXPECT_EQ(topLevel[0].pwcsTitle, u"Two frames");

@@ -180,11 +180,12 @@ TEST_F(HeadlessTest, CookiesProxyHistoryAndErrorPagesOverHttp) {
                                u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
                                u"ProxyServer", U16(proxy.HostText())));
     HKEY key = kNullHKey;
-    RegOpenKeyEx(HKEY_CURRENT_USER,
-                 u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", KEY_ALL_ACCESS,
-                 &key);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER,
+                           u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
+                           KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
     const DWORD enable = 1;
-    RegSetValueEx(key, u"ProxyEnable", REG_DWORD, &enable, sizeof enable);
+    EXPECT_EQ(RegSetValueEx(key, u"ProxyEnable", REG_DWORD, &enable, sizeof enable), ERROR_SUCCESS);
     RegCloseKey(key);
 
     auto result =

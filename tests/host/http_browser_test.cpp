@@ -96,9 +96,10 @@ TEST_F(HttpBrowserTest, PagesComeThroughTheProxyOfTheInternetSettings) {
               ERROR_SUCCESS);
     const DWORD enable = 1;
     const std::u16string server16 = U16(proxy.HostText()) + u'\0';
-    RegSetValueEx(key, u"ProxyEnable", REG_DWORD, &enable, sizeof enable);
-    RegSetValueEx(key, u"ProxyServer", REG_SZ, server16.data(),
-                  static_cast<DWORD>(server16.size() * sizeof(char16_t)));
+    EXPECT_EQ(RegSetValueEx(key, u"ProxyEnable", REG_DWORD, &enable, sizeof enable), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueEx(key, u"ProxyServer", REG_SZ, server16.data(),
+                            static_cast<DWORD>(server16.size() * sizeof(char16_t))),
+              ERROR_SUCCESS);
     RegCloseKey(key);
 
     ASSERT_TRUE(NavigateAndWait(U16(server.Url("/via.htm"))));

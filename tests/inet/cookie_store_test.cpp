@@ -158,7 +158,7 @@ TEST_F(CookieStoreTest, DomainAndPathRules) {
         if (c.notAt) {
             EXPECT_FALSE(store.CookieText(c.notAt).has_value()) << U8(c.data);
         }
-        store.DropSessionCookies();
+        EXPECT_TRUE(store.DropSessionCookies());
     }
 }
 

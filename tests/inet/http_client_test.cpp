@@ -72,15 +72,16 @@ TEST_F(HttpClientTest, DirectRequestCompletesPendingOperationsOnALibraryThread) 
     const std::thread::id testThread = std::this_thread::get_id();
     CallbackLog log;
     auto record = log.Callback();
-    InternetSetStatusCallback(m_session, [&](HINTERNET h, DWORD_PTR context, DWORD status,
-                                             const void* info, DWORD length) {
-        ++calls;
-        if (std::this_thread::get_id() == testThread)
-            otherThread = false;
-        EXPECT_EQ(status, INTERNET_STATUS_REQUEST_COMPLETE);
-        EXPECT_EQ(context, 42u);
-        record(h, context, status, info, length);
-    });
+    EXPECT_TRUE(InternetSetStatusCallback(
+        m_session,
+        [&](HINTERNET h, DWORD_PTR context, DWORD status, const void* info, DWORD length) {
+            ++calls;
+            if (std::this_thread::get_id() == testThread)
+                otherThread = false;
+            EXPECT_EQ(status, INTERNET_STATUS_REQUEST_COMPLETE);
+            EXPECT_EQ(context, 42u);
+            record(h, context, status, info, length);
+        }));
     FetchResult result = Fetch(m_session, log, m_server.HostText(), "/slow.htm",
                                {.headers = u"X-Test: 1\r\nUser-Agent: Mozilla/4.0 (test)"});
     ASSERT_TRUE(result.ok) << result.error;
@@ -302,7 +303,7 @@ TEST_F(HttpClientTest, ReceiveTimeoutOfZeroEndsThePendingOperationAtOnce) {
                 ? InternetOpen(u"Web", INTERNET_OPEN_TYPE_PROXY, U16(m_proxy.HostText()), u"", 0)
                 : InternetOpen(u"Web", INTERNET_OPEN_TYPE_DIRECT, u"", u"", 0);
         CallbackLog log;
-        InternetSetStatusCallback(session, log.Callback());
+        EXPECT_TRUE(InternetSetStatusCallback(session, log.Callback()));
         HINTERNET connection = InternetConnect(session, U16(m_server.HostText()), 80, u"", u"",
                                                INTERNET_SERVICE_HTTP, 0, 0);
         HINTERNET request = HttpOpenRequest(connection, u"GET", u"/stall", u"HTTP/1.0", u"", 0, 9);
@@ -349,12 +350,12 @@ TEST_F(HttpClientTest, HandlesClosedWhileAReadIsPending) {
         std::atomic<bool> closed{false};
         CallbackLog log;
         auto record = log.Callback();
-        InternetSetStatusCallback(session,
-                                  [&](HINTERNET h, DWORD_PTR c, DWORD s, const void* i, DWORD l) {
-                                      if (closed)
-                                          ++afterClose;
-                                      record(h, c, s, i, l);
-                                  });
+        EXPECT_TRUE(InternetSetStatusCallback(
+            session, [&](HINTERNET h, DWORD_PTR c, DWORD s, const void* i, DWORD l) {
+                if (closed)
+                    ++afterClose;
+                record(h, c, s, i, l);
+            }));
         HINTERNET connection = InternetConnect(session, U16(m_server.HostText()), 80, u"", u"",
                                                INTERNET_SERVICE_HTTP, 0, 0);
         const char16_t* path = round % 2 ? u"/slow" : u"/stall";
@@ -388,9 +389,10 @@ TEST_F(HttpClientTest, SessionClosedFromItsOwnCallback) {
     m_server.Route("/x", {.body = "x"});
     HINTERNET session = InternetOpen(u"Web", INTERNET_OPEN_TYPE_DIRECT, u"", u"", 0);
     std::atomic<bool> closedInside{false};
-    InternetSetStatusCallback(session, [&](HINTERNET, DWORD_PTR, DWORD, const void*, DWORD) {
-        closedInside = InternetCloseHandle(session);
-    });
+    EXPECT_TRUE(
+        InternetSetStatusCallback(session, [&](HINTERNET, DWORD_PTR, DWORD, const void*, DWORD) {
+            closedInside = InternetCloseHandle(session);
+        }));
     HINTERNET connection = InternetConnect(session, U16(m_server.HostText()), 80, u"", u"",
                                            INTERNET_SERVICE_HTTP, 0, 0);
     HINTERNET request = HttpOpenRequest(connection, u"GET", u"/x", u"HTTP/1.0", u"", 0, 1);

@@ -20,13 +20,16 @@ PerConnOptionList QueryAll() {
     return list;
 }
 
+// The stored value, or 0xDEAD when the key or value is missing.
 DWORD StoredDword(std::u16string_view name) {
+    constexpr DWORD kMissing = 0xDEAD;
     ScopedHKey key;
-    DWORD value = 0xDEAD;
+    DWORD value = 0;
     DWORD size = sizeof value;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, kInternetSettingsKey, KEY_QUERY_VALUE, key.Receive()) ==
-        ERROR_SUCCESS)
-        RegQueryValueEx(key.Get(), name, nullptr, &value, &size);
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kInternetSettingsKey, KEY_QUERY_VALUE, key.Receive()) !=
+            ERROR_SUCCESS ||
+        RegQueryValueEx(key.Get(), name, nullptr, &value, &size) != ERROR_SUCCESS)
+        return kMissing;
     return value;
 }
 

@@ -62,7 +62,7 @@ void DumpKey(HKEY root,
         if (RegEnumValue(key.Get(), i, &valueName, &type, nullptr, &size) != ERROR_SUCCESS)
             break;
         std::vector<std::uint8_t> data(size);
-        RegEnumValue(key.Get(), i, &valueName, &type, data.data(), &size);
+        EXPECT_EQ(RegEnumValue(key.Get(), i, &valueName, &type, data.data(), &size), ERROR_SUCCESS);
         std::string text = "type " + std::to_string(type);
         if (type == REG_SZ) {
             std::u16string value(reinterpret_cast<const char16_t*>(data.data()), size / 2);

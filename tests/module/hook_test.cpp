@@ -60,13 +60,16 @@ class RecordingProxies final : public ProxyFeaturesI {
         ++m_record.setUps;
         m_record.watcher = setUp.watcher;
     }
-    void ShowPage(IWebBrowser2*) override { ++m_record.pagesShown; }
-    bool IsOnPage(std::u16string_view url) override {
-        return url.find(u"proxies.htm") != std::u16string_view::npos;
+    bool ShowPage(IWebBrowser2*) override {
+        ++m_record.pagesShown;
+        return true;
+    }
+    bool IsOnPage(const EventUrl& url) override {
+        return url.raw.find(u"proxies.htm") != std::u16string::npos;
     }
     void CommitPage(IWebBrowser2*) override { ++m_record.commits; }
-    bool HandleEventUrl(IWebBrowser2*, HWND, std::u16string_view url) override {
-        return url.ends_with(u"/OnTest");
+    bool HandleEventUrl(IWebBrowser2*, HWND, const EventUrl& url) override {
+        return url.raw.ends_with(u"/OnTest");
     }
     void Tick(IWebBrowser2*) override { ++m_record.ticks; }
     bool FillPageIfNeeded(IWebBrowser2*) override { return false; }

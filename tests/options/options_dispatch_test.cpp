@@ -4,6 +4,8 @@
 
 #include "options/option_types.h"
 #include "options/options.h"
+#include "platform/base/win_types.h"
+#include "platform/system/builtin_modules.h"
 #include "tests/options/options_test_util.h"
 
 namespace lumexo::test {
@@ -38,9 +40,9 @@ TEST_F(OptionsDispatchTest, EventUrlsAreDispatchedByTheSevenSteps) {
     };
     for (const auto& c : kCases) {
         bool closed = false;
-        EXPECT_EQ(
-            options.HandleEventUrl(nullptr, nullptr, c.url, &closed, GoBackOnOk::kNo, std::nullopt),
-            c.handled)
+        EXPECT_EQ(options.HandleEventUrl(nullptr, nullptr, CrackEventUrl(c.url), &closed,
+                                         GoBackOnOk::kNo, std::nullopt),
+                  c.handled)
             << U8(c.url);
         EXPECT_EQ(closed, c.closed) << U8(c.url);
     }
@@ -53,19 +55,61 @@ TEST_F(OptionsDispatchTest, OkCommitsTheOptionsAndCancelReloadsThem) {
     options.FindOption(u"ProxyTimeOut")->GetValue().SetInt(30);
     options.FindOption(u"ProxyTestPage")->GetValue().SetString(u"http://127.0.0.1/");
 
-    EXPECT_TRUE(options.HandleEventUrl(nullptr, nullptr,
-                                       u"res:///opt/orvane/lumexo.dll/proxies.htm/OnOk", nullptr,
-                                       GoBackOnOk::kNo, std::nullopt));
+    EXPECT_TRUE(options.HandleEventUrl(
+        nullptr, nullptr, CrackEventUrl(u"res:///opt/orvane/lumexo.dll/proxies.htm/OnOk"), nullptr,
+        GoBackOnOk::kNo, std::nullopt));
     EXPECT_EQ(ReadStored(u"ProxyTimeOut")->data, Sz(u"30"));
     EXPECT_EQ(ReadStored(u"ProxyTestPage")->data, Sz(u"http://127.0.0.1/"));
 
     options.FindOption(u"ProxyTimeOut")->GetValue().SetInt(99);
     options.FindOption(u"ProxyTestPage")->GetValue().SetString(u"edited");
-    EXPECT_TRUE(options.HandleEventUrl(nullptr, nullptr,
-                                       u"res:///opt/orvane/lumexo.dll/proxies.htm/OnCancel",
-                                       nullptr, GoBackOnOk::kYes, std::nullopt));
+    EXPECT_TRUE(options.HandleEventUrl(
+        nullptr, nullptr, CrackEventUrl(u"res:///opt/orvane/lumexo.dll/proxies.htm/OnCancel"),
+        nullptr, GoBackOnOk::kYes, std::nullopt));
     EXPECT_EQ(options.GetInt(u"ProxyTimeOut"), 30);
     EXPECT_EQ(options.GetString(u"ProxyTestPage"), u"http://127.0.0.1/");
+}
+
+// Every resolution of the per-user root asks the browser's frame module whether this process
+// runs in Protected Mode; a counting stand-in of that question shows how often a walk over the
+// options resolves the root.
+int g_rootResolutions = 0;
+HRESULT CountRootResolution(bool* isProtected) {
+    ++g_rootResolutions;
+    *isProtected = false;
+    return S_OK;
+}
+
+TEST_F(OptionsDispatchTest, ARenderACommitAndACancelOpenTheKeyOnce) {
+    options.AddOption(u"Timeout", InFile::kNo, OptionType::kInt, OptionValueC(5), false);
+    options.AddOption(u"Page", InFile::kNo, OptionType::kString, OptionValueC(std::u16string()),
+                      false);
+    options.AddOption(u"Hosts", InFile::kNo, OptionType::kStringListDouble,
+                      OptionValueC(StringList{u"a"}, StringList{u"b"}), false);
+    BuiltinModule ieframe{u"ieframe.dll", {}};
+    ieframe.exports["IEIsProtectedModeProcess"] = ExportAddress(&CountRootResolution);
+    RegisterBuiltinModule(ieframe);
+
+    g_rootResolutions = 0;
+    options.CommitPage(nullptr);
+    EXPECT_EQ(g_rootResolutions, 1) << "commit (four values)";
+    EXPECT_EQ(ReadStored(u"Timeout")->data, Sz(u"5"));
+    EXPECT_EQ(ReadStored(u"HostsOff")->data, std::u16string(u"b\0\0", 3));
+
+    Store(u"Timeout", REG_SZ, Sz(u"7"));
+    g_rootResolutions = 0;
+    options.RenderPage(nullptr);
+    EXPECT_EQ(g_rootResolutions, 1) << "render";
+    EXPECT_EQ(options.GetInt(u"Timeout"), 7);
+
+    Store(u"Timeout", REG_SZ, Sz(u"8"));
+    g_rootResolutions = 0;
+    EXPECT_TRUE(options.HandleEventUrl(
+        nullptr, nullptr, CrackEventUrl(u"res:///opt/orvane/lumexo.dll/proxies.htm/OnCancel"),
+        nullptr, GoBackOnOk::kNo, std::nullopt));
+    EXPECT_EQ(g_rootResolutions, 1) << "cancel";
+    EXPECT_EQ(options.GetInt(u"Timeout"), 8);
+    ResetBuiltinModules();
 }
 
 TEST_F(OptionsDispatchTest, IsOnPageIsAPlainPrefixTest) {
@@ -81,7 +125,7 @@ TEST_F(OptionsDispatchTest, IsOnPageIsAPlainPrefixTest) {
         {u"http://example.com/", false},
     };
     for (const auto& c : kCases)
-        EXPECT_EQ(options.IsOnPage(c.url), c.onPage) << U8(c.url);
+        EXPECT_EQ(options.IsOnPage(CrackEventUrl(c.url)), c.onPage) << U8(c.url);
 }
 
 TEST_F(OptionsDispatchTest, AddingLoadsFromTheRegistryAndReplacesByName) {
@@ -166,9 +210,10 @@ TEST_F(OptionsDispatchTest, ListPairEditKeepsTheFirstListItemsStillPresent) {
         options.AddOptionWithCallback(u"Hosts", InFile::kNo, OptionType::kStringListDouble,
                                       OptionValueC(StringList{u"x", u"y"}, StringList{u"z"}),
                                       &ReplaceCombined, c.accept);
-        EXPECT_TRUE(options.HandleEventUrl(nullptr, nullptr,
-                                           u"res:///opt/orvane/lumexo.dll/proxies.htm/OnEditHosts",
-                                           nullptr, GoBackOnOk::kNo, std::nullopt));
+        EXPECT_TRUE(options.HandleEventUrl(
+            nullptr, nullptr,
+            CrackEventUrl(u"res:///opt/orvane/lumexo.dll/proxies.htm/OnEditHosts"), nullptr,
+            GoBackOnOk::kNo, std::nullopt));
         EXPECT_EQ(options.GetList(u"Hosts"), c.first);
         EXPECT_EQ(options.GetOffList(u"Hosts"), c.second);
     }
@@ -177,18 +222,16 @@ TEST_F(OptionsDispatchTest, ListPairEditKeepsTheFirstListItemsStillPresent) {
 TEST_F(OptionsDispatchTest, ListEditRunsTheCallbackOnTheOptionsOwnValue) {
     options.AddOptionWithCallback(u"Items", InFile::kNo, OptionType::kStringListSingle,
                                   OptionValueC(StringList{u"a"}), &AppendItem, 0);
-    EXPECT_TRUE(options.HandleEventUrl(nullptr, nullptr,
-                                       u"res:///opt/orvane/lumexo.dll/proxies.htm/OnEditItems",
-                                       nullptr, GoBackOnOk::kNo, std::nullopt));
+    EXPECT_TRUE(options.HandleEventUrl(
+        nullptr, nullptr, CrackEventUrl(u"res:///opt/orvane/lumexo.dll/proxies.htm/OnEditItems"),
+        nullptr, GoBackOnOk::kNo, std::nullopt));
     EXPECT_EQ(options.GetList(u"Items"), (StringList{u"a", u"added"}))
         << "the single list keeps the edit whatever the callback answers";
 
     // Without a callback the option does not claim its event; the container swallows it.
     options.AddOption(u"Plain", InFile::kNo, OptionType::kStringListSingle,
                       OptionValueC(StringList{u"p"}), false);
-    EXPECT_FALSE(options.FindOption(u"Plain")->HandleEvent(
-        nullptr, nullptr, u"/opt/Orvane/Lumexo.dll/proxies.htm",
-        u"res:///opt/orvane/lumexo.dll/proxies.htm/OnEditPlain"));
+    EXPECT_FALSE(options.FindOption(u"Plain")->HandleEvent(nullptr, nullptr, u"oneditplain"));
 }
 
 TEST(DirOptionTest, TheChooserStartsInTheFolderOfTheCurrentValue) {

@@ -278,16 +278,18 @@ TEST_F(OptionsFileTest, BrowsingForAFolderStoresTheChoice) {
         list->SelectEntry(u"target");
         automation::ClickButton(automation::FindControlById(dialog, 1));
     });
-    EXPECT_TRUE(page.HandleEventUrl(nullptr, nullptr,
-                                    u"res:///opt/orvane/lumexo.dll/proxies.htm/OnBrowseSaveDir",
-                                    nullptr, GoBackOnOk::kNo, std::nullopt));
+    EXPECT_TRUE(page.HandleEventUrl(
+        nullptr, nullptr,
+        CrackEventUrl(u"res:///opt/orvane/lumexo.dll/proxies.htm/OnBrowseSaveDir"), nullptr,
+        GoBackOnOk::kNo, std::nullopt));
     EXPECT_EQ(startedIn, FolderU16());
     EXPECT_EQ(page.GetString(u"SaveDir"), PathOf("target"));
 
     CancelNextDialog();
-    EXPECT_TRUE(page.HandleEventUrl(nullptr, nullptr,
-                                    u"res:///opt/orvane/lumexo.dll/proxies.htm/OnBrowseSaveDir",
-                                    nullptr, GoBackOnOk::kNo, std::nullopt));
+    EXPECT_TRUE(page.HandleEventUrl(
+        nullptr, nullptr,
+        CrackEventUrl(u"res:///opt/orvane/lumexo.dll/proxies.htm/OnBrowseSaveDir"), nullptr,
+        GoBackOnOk::kNo, std::nullopt));
     EXPECT_EQ(page.GetString(u"SaveDir"), PathOf("target")) << "cancelling keeps the value";
 }
 

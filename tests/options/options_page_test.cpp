@@ -151,7 +151,7 @@ TEST_F(OptionsPageTest, OkCommitsAndGoesBackOnlyWhenAsked) {
     ASSERT_TRUE(NavigateToPage(browser.Get(), LUMEXO_OPTIONS_TEST_DATA, u"start.htm"));
     ASSERT_TRUE(options.ShowPage(browser.Get(), false));
     Element(u"Count")->SetValue(u"45");
-    const std::u16string ok = MakeFileUrl(LUMEXO_OPTIONS_TEST_DATA, u"bindings.htm/OnOk");
+    const EventUrl ok = CrackEventUrl(MakeFileUrl(LUMEXO_OPTIONS_TEST_DATA, u"bindings.htm/OnOk"));
 
     bool closed = false;
     ASSERT_TRUE(
@@ -175,8 +175,9 @@ TEST_F(OptionsPageTest, CancelDropsTheEditsAndGoesBack) {
     options.FindOption(u"Name")->ReadFromPage(browser.Get());
     EXPECT_EQ(options.GetString(u"Name"), u"edited");
     ASSERT_TRUE(options.HandleEventUrl(
-        browser.Get(), nullptr, MakeFileUrl(LUMEXO_OPTIONS_TEST_DATA, u"bindings.htm/OnCancel"),
-        nullptr, GoBackOnOk::kYes, std::nullopt));
+        browser.Get(), nullptr,
+        CrackEventUrl(MakeFileUrl(LUMEXO_OPTIONS_TEST_DATA, u"bindings.htm/OnCancel")), nullptr,
+        GoBackOnOk::kYes, std::nullopt));
     EXPECT_EQ(options.GetString(u"Name"), u"stored");
     EXPECT_EQ(ValueOf(u"Name"), u"stored") << "the page shows the stored value until it goes";
     options.CommitPage(browser.Get());

@@ -90,7 +90,8 @@ TEST_F(TypedUrlsTest, TheListIsReadUpToTheFirstGapAndWrittenBackWhole) {
         {"empty list", {5, 20}, 0, true, {}},
     };
     for (const auto& c : kCases) {
-        RegDeleteTree(HKEY_CURRENT_USER, kTypedUrlsKey);
+        const LSTATUS cleared = RegDeleteTree(HKEY_CURRENT_USER, kTypedUrlsKey);
+        EXPECT_TRUE(cleared == ERROR_SUCCESS || cleared == ERROR_FILE_NOT_FOUND);
         Seed(c.stored);
         DlgEditTypedUrlsC dialog(nullptr);
         std::size_t listed = 0;
@@ -196,7 +197,8 @@ TEST_F(TypedUrlsTest, TheFlagOpensTheEditorOnceAndOnlyAsADword) {
         {"no flag", false, 0, false},
     };
     for (const auto& c : kCases) {
-        RegDeleteTree(HKEY_CURRENT_USER, flagKey);
+        const LSTATUS cleared = RegDeleteTree(HKEY_CURRENT_USER, flagKey);
+        EXPECT_TRUE(cleared == ERROR_SUCCESS || cleared == ERROR_FILE_NOT_FOUND);
         if (c.asDword) {
             ASSERT_TRUE(
                 WriteRegistryDword(HKEY_CURRENT_USER, flagKey, u"Edit", c.value, std::nullopt));

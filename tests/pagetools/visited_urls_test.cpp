@@ -75,7 +75,7 @@ TEST_F(VisitedUrlsTest, NeighbouringVisitsFoldAndDeletingARowDeletesEveryVisitOf
     };
     for (const auto& c : kCases) {
         for (const auto& url : c.visits)
-            store->DeleteUrl(url);
+            EXPECT_TRUE(SUCCEEDED(store->DeleteUrl(url)));
         Visit(c.visits);
         Visit({u"http://frame.test/"}, VisitKind::kFrame);
         auto dialog = Open();
@@ -147,7 +147,7 @@ TEST_F(VisitedUrlsTest, DeletingARowSelectsTheOneThatMovesIntoItsPlace) {
     };
     for (const auto& c : kCases) {
         for (auto url : {u"http://a.test", u"http://b.test", u"http://c.test"})
-            store->DeleteUrl(url);
+            EXPECT_TRUE(SUCCEEDED(store->DeleteUrl(url)));
         Visit({u"http://a.test", u"http://b.test", u"http://c.test"});
         auto dialog = Open();
         auto* del = static_cast<QPushButton*>(automation::FindControlById(dialog.get(), 1078));

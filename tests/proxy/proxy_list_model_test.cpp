@@ -80,6 +80,14 @@ std::optional<std::u16string> StoredValue() {
     return ReadOptionData(kKey, u"ProxyList", RegistryReadSize::kGrowable);
 }
 
+ScopedHKey WriteKey() {
+    return OpenOptionKey(kKey, OptionKeyAccess::kWrite);
+}
+
+ScopedHKey ReadKey() {
+    return OpenOptionKey(kKey, OptionKeyAccess::kRead);
+}
+
 class ProxyListModelTest : public ::testing::Test {
   protected:
     TempProfile profile;
@@ -109,23 +117,23 @@ TEST_F(ProxyListModelTest, StoredFormsLoadAsPairsUpToTheFirstIncompleteOne) {
 
 TEST_F(ProxyListModelTest, SavingWritesLiveEntriesOnlyAndLoadingReadsThemBack) {
     // An empty list stores just the terminating empty string.
-    ASSERT_TRUE(value.SaveToRegistry(kKey, u"ProxyList"));
+    ASSERT_TRUE(value.SaveToRegistry(WriteKey().Get(), u"ProxyList"));
     EXPECT_EQ(StoredValue(), std::u16string(1, u'\0'));
 
     manager.AddProxy(u"a:1", 12.5);
     manager.AddProxy(u"gone:3", 4.0)->SetRemoval(kRemoved);
     manager.AddProxy(u"b:2", 0);
-    ASSERT_TRUE(value.SaveToRegistry(kKey, u"ProxyList"));
+    ASSERT_TRUE(value.SaveToRegistry(WriteKey().Get(), u"ProxyList"));
     EXPECT_EQ(StoredValue(), Multi({u"a:1", u"12.5", u"b:2", u"0.0", u""}));
 
     ProxyManagerC other;
-    ASSERT_TRUE(ProxyValueC(&other).LoadFromRegistry(kKey, u"ProxyList"));
+    ASSERT_TRUE(ProxyValueC(&other).LoadFromRegistry(ReadKey().Get(), u"ProxyList"));
     EXPECT_EQ(LiveEntries(other), (std::vector<std::string>{"a:1 12.5", "b:2 untested"}));
 }
 
 TEST_F(ProxyListModelTest, AMissingValueLoadsNothingAndKeepsTheList) {
     manager.AddProxy(u"a:1", 1.0);
-    EXPECT_FALSE(value.LoadFromRegistry(kKey, u"ProxyList"));
+    EXPECT_FALSE(value.LoadFromRegistry(ReadKey().Get(), u"ProxyList"));
     EXPECT_EQ(LiveEntries(manager), std::vector<std::string>{"a:1 1.0"});
 }
 

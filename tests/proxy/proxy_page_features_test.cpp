@@ -79,10 +79,10 @@ TEST_F(ProxyPageFeaturesTest, TheShownPageIsFilledOnceItsTimeoutFieldIsEmpty) {
     StoreProduct(u"ProxyTimeOut", u"30");
     StoreProduct(u"ProxyTestPage", u"http://127.0.0.1/test.htm");
     features.SetUp({HKEY_CURRENT_USER, std::u16string(kProductKey), nullptr});
-    features.ShowPage(browser.Get());
+    ASSERT_TRUE(features.ShowPage(browser.Get()));
     ASSERT_TRUE(PumpMessagesUntil([&] { return browser->ReadyState() == READYSTATE_COMPLETE; },
                                   std::chrono::seconds(10)));
-    EXPECT_TRUE(features.IsOnPage(browser->LocationUrl()));
+    EXPECT_TRUE(features.IsOnPage(CrackEventUrl(browser->LocationUrl())));
     EXPECT_EQ(FieldValue(u"ProxyTimeOut"), u"") << "shown without values";
 
     EXPECT_TRUE(features.FillPageIfNeeded(browser.Get()));
@@ -103,11 +103,12 @@ TEST_F(ProxyPageFeaturesTest, ThePagesButtonEventsAreConsumedAndOtherPagesAreNot
          {u"/OnManualAdd", u"/OnTestAll", u"/OnDeleteAll", u"/OnEnableProxy3"}) {
         // The empty test page is refused with a message box.
         automation::QueueMessageBoxAnswer(IDOK);
-        EXPECT_TRUE(features.HandleEventUrl(nullptr, nullptr, page + event)) << U8(event);
+        EXPECT_TRUE(features.HandleEventUrl(nullptr, nullptr, CrackEventUrl(page + event)))
+            << U8(event);
     }
-    EXPECT_FALSE(features.HandleEventUrl(nullptr, nullptr, page));
-    EXPECT_FALSE(features.HandleEventUrl(nullptr, nullptr,
-                                         MakeFileUrl(LUMEXO_RESOURCES_DIR, u"about.htm/OnOk")));
+    EXPECT_FALSE(features.HandleEventUrl(nullptr, nullptr, CrackEventUrl(page)));
+    EXPECT_FALSE(features.HandleEventUrl(
+        nullptr, nullptr, CrackEventUrl(MakeFileUrl(LUMEXO_RESOURCES_DIR, u"about.htm/OnOk"))));
 }
 
 TEST_F(ProxyPageFeaturesTest, ASavedOptionsFileOfTheProxiesPageIsTheDocumentFrameOnly) {

@@ -108,7 +108,7 @@ class ProxyPageEventsTest : public ProfileTest {
         features.SetUp({.productRoot = HKEY_CURRENT_USER,
                         .productKey = std::u16string(kProductKey),
                         .watcher = &watcher});
-        features.ShowPage(browser.Get());
+        ASSERT_TRUE(features.ShowPage(browser.Get()));
         ASSERT_TRUE(PumpMessagesUntil([&] { return browser->ReadyState() == READYSTATE_COMPLETE; },
                                       std::chrono::seconds(10)));
     }
@@ -120,7 +120,7 @@ class ProxyPageEventsTest : public ProfileTest {
     bool Event(std::u16string_view name) {
         const std::u16string url =
             MakeFileUrl(LUMEXO_RESOURCES_DIR, u"proxies.htm") + u"/" + std::u16string(name);
-        return features.HandleEventUrl(browser.Get(), nullptr, url);
+        return features.HandleEventUrl(browser.Get(), nullptr, CrackEventUrl(url));
     }
     std::u16string Div(std::u16string_view id) {
         HtmlElement* div = FindDiv(browser.Get(), id);

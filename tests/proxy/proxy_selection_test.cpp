@@ -295,7 +295,7 @@ TEST_F(ProxyFeaturesFlowTest, AReloadTakesAnotherWindowsListButNotThisWindowsOld
 
 TEST_F(ProxyFeaturesFlowTest, AChoiceWhileThePageIsShownMovesItsCheckMark) {
     ProxyC* a = features.manager()->AddProxy(u"a:1", 12.5);
-    features.ShowPage(browser.Get());
+    ASSERT_TRUE(features.ShowPage(browser.Get()));
     ASSERT_TRUE(PumpMessagesUntil([&] { return browser->ReadyState() == READYSTATE_COMPLETE; },
                                   std::chrono::seconds(10)));
     features.OnProxyChosen(browser.Get(), u"Proxy: a:1   (12.5 KB/s)");

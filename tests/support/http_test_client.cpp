@@ -70,16 +70,25 @@ FetchResult Fetch(HINTERNET session,
     HINTERNET request = HttpOpenRequest(connection, u"GET", U16(path), u"HTTP/1.0", u"",
                                         options.flags, options.context);
     auto finish = [&] {
-        InternetCloseHandle(request);
-        InternetCloseHandle(connection);
+        // A handle that will not close is a fault of the library under test: the fetch fails.
+        const bool closed = (request == kNullHInternet || InternetCloseHandle(request)) &&
+                            InternetCloseHandle(connection);
+        if (!closed) {
+            result.ok = false;
+            if (result.error == 0)
+                result.error = static_cast<LSTATUS>(GetLastError());
+        }
         return result;
     };
     if (request == kNullHInternet) {
         result.error = static_cast<LSTATUS>(GetLastError());
         return finish();
     }
-    InternetSetOption(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &options.receiveTimeoutMs,
-                      sizeof(DWORD));
+    if (!InternetSetOption(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &options.receiveTimeoutMs,
+                           sizeof(DWORD))) {
+        result.error = static_cast<LSTATUS>(GetLastError());
+        return finish();
+    }
     if (!options.headers.empty() &&
         !HttpAddRequestHeaders(request, options.headers,
                                HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE)) {
@@ -95,8 +104,11 @@ FetchResult Fetch(HINTERNET session,
         !AwaitCompletion(log, result, &completion))
         return finish();
     DWORD length = sizeof result.status;
-    HttpQueryInfo(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &result.status,
-                  &length);
+    if (!HttpQueryInfo(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &result.status,
+                       &length)) {
+        result.error = static_cast<LSTATUS>(GetLastError());
+        return finish();
+    }
     char buffer[9999];
     for (int round = 0; round < 100000; ++round) {
         DWORD available = 0;

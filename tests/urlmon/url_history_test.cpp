@@ -26,7 +26,7 @@ class UrlHistoryTest : public ::testing::Test {
     std::vector<STATURL> Enumerate(DWORD filter, std::u16string_view prefix = u"") {
         std::vector<STATURL> entries;
         auto enumeration = store->EnumUrls();
-        enumeration->SetFilter(prefix, filter);
+        EXPECT_TRUE(SUCCEEDED(enumeration->SetFilter(prefix, filter)));
         STATURL entry;
         std::uint32_t fetched = 0;
         while (enumeration->Next(1, &entry, &fetched) == S_OK && fetched == 1)
@@ -69,11 +69,11 @@ TEST_F(UrlHistoryTest, EnumeratesVisitsNewestFirstWithTheirTitleTimeAndLevel) {
 }
 
 TEST_F(UrlHistoryTest, EachVisitIsAnEntryAndDeleteRemovesAllOfAUrl) {
-    store->AddUrl(u"http://a.test/", u"A", VisitKind::kTopLevel);
+    EXPECT_TRUE(SUCCEEDED(store->AddUrl(u"http://a.test/", u"A", VisitKind::kTopLevel)));
     clock.Advance(10);
-    store->AddUrl(u"http://b.test/", u"B", VisitKind::kTopLevel);
+    EXPECT_TRUE(SUCCEEDED(store->AddUrl(u"http://b.test/", u"B", VisitKind::kTopLevel)));
     clock.Advance(10);
-    store->AddUrl(u"http://a.test/", u"A again", VisitKind::kTopLevel);
+    EXPECT_TRUE(SUCCEEDED(store->AddUrl(u"http://a.test/", u"A again", VisitKind::kTopLevel)));
     EXPECT_EQ(Urls(Enumerate(0)), (std::vector<std::u16string>{u"http://a.test/", u"http://b.test/",
                                                                u"http://a.test/"}));
 
@@ -87,9 +87,9 @@ TEST_F(UrlHistoryTest, EachVisitIsAnEntryAndDeleteRemovesAllOfAUrl) {
 TEST_F(UrlHistoryTest, QueryAnswersTheLatestVisit) {
     STATURL entry;
     EXPECT_EQ(store->QueryUrl(u"http://a.test/", &entry), S_FALSE);
-    store->AddUrl(u"http://a.test/", u"Old", VisitKind::kTopLevel);
+    EXPECT_TRUE(SUCCEEDED(store->AddUrl(u"http://a.test/", u"Old", VisitKind::kTopLevel)));
     clock.Advance(5000);
-    store->AddUrl(u"http://a.test/", u"New", VisitKind::kFrame);
+    EXPECT_TRUE(SUCCEEDED(store->AddUrl(u"http://a.test/", u"New", VisitKind::kFrame)));
     ASSERT_EQ(store->QueryUrl(u"http://a.test/", &entry), S_OK);
     EXPECT_EQ(entry.pwcsTitle, u"New");
     EXPECT_EQ(entry.ftLastVisited, FileTimeFromUnixMs(kStartMs + 5000));
@@ -99,8 +99,8 @@ TEST_F(UrlHistoryTest, QueryAnswersTheLatestVisit) {
 
 TEST_F(UrlHistoryTest, NextFetchesInBatchesAndTellsTheEnd) {
     for (int i = 0; i < 5; ++i) {
-        store->AddUrl(u"http://h.test/" + std::u16string(1, char16_t(u'a' + i)), u"",
-                      VisitKind::kTopLevel);
+        EXPECT_TRUE(SUCCEEDED(store->AddUrl(
+            u"http://h.test/" + std::u16string(1, char16_t(u'a' + i)), u"", VisitKind::kTopLevel)));
         clock.Advance(1);
     }
     auto enumeration = store->EnumUrls();

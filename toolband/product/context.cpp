@@ -3,7 +3,9 @@
 #include <QWidget>
 
 #include "broker/client/broker_client.h"
+#include "options/page_helpers.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/browser/web_browser.h"
 #include "platform/com/variant.h"
 #include "platform/inet/proxy_settings.h"
@@ -55,8 +57,6 @@ ContextC::~ContextC() {
     m_tickTimer.Stop();
     m_registryNotify.reset();
     m_features = {};
-    if (m_productRoot != HKEY_CURRENT_USER)
-        RegCloseKey(m_productRoot);
 }
 
 std::u16string ContextC::GetLayoutUrl() const {
@@ -64,7 +64,8 @@ std::u16string ContextC::GetLayoutUrl() const {
 }
 
 LayoutStorage ContextC::GetLayoutStorage() const {
-    return {m_productRoot, std::u16string(kProductKey), std::u16string(kDisabledCommandsValue)};
+    return {m_productRoot.Get(), std::u16string(kProductKey),
+            std::u16string(kDisabledCommandsValue)};
 }
 
 std::string ContextC::GetBandClsid() const {
@@ -96,7 +97,7 @@ void ContextC::OnBeforeLoad() {
     m_selectProxy = RegisterCommand(std::make_unique<SelectProxyCmdC>(*this));
     m_securityLevel = static_cast<SecurityLevelCmdC*>(
         RegisterCommand(std::make_unique<SecurityLevelCmdC>(*this)));
-    m_registryNotify->AddWatch(m_productRoot, kProductKey, kSecurityLevelValue, this);
+    m_registryNotify->AddWatch(m_productRoot.Get(), kProductKey, kSecurityLevelValue, this);
     if (m_securityLevel)
         m_securityLevel->Refresh();
     m_pageDetails =
@@ -108,8 +109,8 @@ void ContextC::OnBeforeLoad() {
     EnableProxySelector(true);
     if (ProxyFeaturesI* proxyFeatures = proxies())
         proxyFeatures->SetUp(
-            {m_productRoot, std::u16string(kProductKey), m_selectProxy, this, frameWindow()});
-    m_registryNotify->AddWatch(m_productRoot, kProductKey, kProxyListValue, this);
+            {m_productRoot.Get(), std::u16string(kProductKey), m_selectProxy, this, frameWindow()});
+    m_registryNotify->AddWatch(m_productRoot.Get(), kProductKey, kProxyListValue, this);
     m_registryNotify->AddWatch(HKEY_CURRENT_USER, kInternetSettingsKey, kProxyServerValue, this);
     m_registryNotify->AddWatch(HKEY_CURRENT_USER, kInternetSettingsKey, kProxyEnableValue, this);
     RefreshCookiePreview();
@@ -142,7 +143,9 @@ bool ContextC::OnBeforeNavigate(const std::u16string* url) {
         return false;
     ClearCookiePreview();
     ProxyFeaturesI* proxyFeatures = proxies();
-    const bool onPage = proxyFeatures && proxyFeatures->IsOnPage(*url);
+    // Cracked once here; the page test and the event dispatch below share it.
+    const EventUrl eventUrl = CrackEventUrl(*url);
+    const bool onPage = proxyFeatures && proxyFeatures->IsOnPage(eventUrl);
     if (m_pageShown && !onPage && proxyFeatures)
         proxyFeatures->CommitPage(browser());
     m_pageShown = onPage;
@@ -152,7 +155,7 @@ bool ContextC::OnBeforeNavigate(const std::u16string* url) {
         EnableProxySelector(true);
         return false;
     }
-    if (proxyFeatures && proxyFeatures->HandleEventUrl(browser(), frameWindow(), *url)) {
+    if (proxyFeatures && proxyFeatures->HandleEventUrl(browser(), frameWindow(), eventUrl)) {
         proxyFeatures->Tick(browser());
         return true;
     }
@@ -173,7 +176,7 @@ void ContextC::OnDocumentComplete() {
 
 void ContextC::OnDownloadComplete() {
     if (m_navigationCompleted && editors())
-        editors()->CheckTypedUrlsEdit(frameWindow(), m_productRoot, kProductKey);
+        editors()->CheckTypedUrlsEdit(frameWindow(), m_productRoot.Get(), kProductKey);
     if (m_pageShown && !m_rendering && proxies()) {
         m_rendering = true;
         const bool tick = proxies()->FillPageIfNeeded(browser());
@@ -216,7 +219,11 @@ void ContextC::ShowAbout() {
 void ContextC::ShowProxyPage() {
     if (!proxies())
         return;
-    proxies()->ShowPage(browser());
+    // The tick redraws cells of the shown page; without one it has nothing to do.
+    if (!proxies()->ShowPage(browser())) {
+        Trace(u"context: the proxies page could not be shown");
+        return;
+    }
     StartTickTimer();
 }
 

@@ -46,8 +46,8 @@ class ContextC final : public ToolBandContextC,
   public:
     // Opens the per-user root (GetWritableUserRoot). `timers` drive the tick timer.
     explicit ContextC(TimerService& timers = SystemTimerService());
-    // Deletes the features, closes the product root unless it is HKEY_CURRENT_USER, then the
-    // generic context goes (the built-in set with every command, the browser released).
+    // Deletes the features, closes the product root, then the generic context goes (the built-in
+    // set with every command, the browser released).
     ~ContextC() override;
 
     // RegistryNotifyHandlerI: the stored list, the browser's proxy or the stored security level
@@ -106,7 +106,7 @@ class ContextC final : public ToolBandContextC,
     CookieToolsI* cookies() const { return m_features.cookies.get(); }
     EditorsI* editors() const { return m_features.editors.get(); }
 
-    HKEY productRoot() const { return m_productRoot; }
+    HKEY productRoot() const { return m_productRoot.Get(); }
     std::u16string_view productKey() const { return kProductKey; }
     bool isPageShown() const { return m_pageShown; }
     bool isNavigationCompleted() const { return m_navigationCompleted; }
@@ -118,7 +118,7 @@ class ContextC final : public ToolBandContextC,
   private:
     void Navigate(std::u16string_view url);
 
-    HKEY m_productRoot;
+    ScopedHKey m_productRoot;  // declared first: closed after everything that uses it
     TimerService& m_timers;
     // Made first in OnBeforeLoad and gone before the features its handler reaches.
     std::unique_ptr<RegistryNotifyI> m_registryNotify;

@@ -179,8 +179,10 @@ void SecurityLevelCmdC::Refresh() {
     SetImage(kFirstSecurityLevelImage + level, kDefaultMaskColor);
     // The product root is the one root this process may always write (the browser's writable
     // key in Protected Mode), so no broker is needed.
-    WriteRegistryDword(m_context.productRoot(), m_context.productKey(), kSecurityLevelValue,
-                       static_cast<DWORD>(level), std::nullopt);
+    // A failed write only leaves other windows showing the level they read last.
+    if (!WriteRegistryDword(m_context.productRoot(), m_context.productKey(), kSecurityLevelValue,
+                            static_cast<DWORD>(level), std::nullopt))
+        Trace(u"Security level %d was not stored", level);
 }
 
 CookiePreviewCmdC::CookiePreviewCmdC(ContextC& context) : m_context(context) {
