@@ -100,7 +100,6 @@ struct LoadedModuleSearch {
     // Empty in the first pass, which compares names only; the canonical path is asked of each
     // module (a file system walk per module) only when no name matched.
     std::string wantedCanonical;
-    std::string executablePath;
     const void* addressInside = nullptr;
     bool isExecutable = false;
 };
@@ -108,9 +107,9 @@ struct LoadedModuleSearch {
 int VisitLoadedModule(dl_phdr_info* info, size_t, void* context) {
     auto* search = static_cast<LoadedModuleSearch*>(context);
     const bool isExecutable = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';
-    if (isExecutable && search->executablePath.empty())
-        search->executablePath = Utf16ToUtf8(GetModuleFileName(nullptr));
-    const std::string& name = isExecutable ? search->executablePath : std::string(info->dlpi_name);
+    // The program's own path does not change while it runs: asked of the system once.
+    static const std::string executablePath = Utf16ToUtf8(GetModuleFileName(nullptr));
+    const std::string& name = isExecutable ? executablePath : std::string(info->dlpi_name);
     if (name.empty())
         return 0;
     const bool matches = search->wantedCanonical.empty()

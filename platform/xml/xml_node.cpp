@@ -119,6 +119,18 @@ const xmlAttr* FindAttribute(const xmlNode* element, std::string_view name) {
     return nullptr;
 }
 
+// An attribute name as libxml2 keeps it. Names are nearly always ASCII, which narrows as it
+// is; the toolbar asks a dozen of every element it compares.
+std::string NameInUtf8(std::u16string_view name) {
+    std::string narrow(name.size(), '\0');
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] >= 0x80)
+            return U8(name);
+        narrow[i] = static_cast<char>(name[i]);
+    }
+    return narrow;
+}
+
 struct XPathObjectDeleter {
     void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
 };
@@ -190,7 +202,7 @@ std::u16string XmlNode::Text() const {
 std::optional<std::u16string> XmlNode::GetAttribute(std::u16string_view name) const {
     if (!m_node || m_node->type != XML_ELEMENT_NODE)
         return std::nullopt;
-    const std::string wanted = U8(name);
+    const std::string wanted = NameInUtf8(name);
     if (wanted == "xmlns" || wanted.starts_with("xmlns:")) {
         const std::string prefix = wanted.size() > 6 ? wanted.substr(6) : std::string();
         for (const xmlNs* ns = m_node->nsDef; ns; ns = ns->next) {
@@ -260,6 +272,17 @@ std::optional<std::vector<XmlNode>> XmlNode::SelectNodes(std::u16string_view xpa
         }
     }
     return nodes;
+}
+
+std::vector<XmlNode> XmlNode::ChildElements() const {
+    std::vector<XmlNode> children;
+    if (!m_node || (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_DOCUMENT_NODE))
+        return children;
+    for (xmlNode* child = m_node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            children.push_back(XmlNode(m_document, child));
+    }
+    return children;
 }
 
 XmlNode XmlNode::SelectSingleNode(std::u16string_view xpath) const {

@@ -62,6 +62,9 @@ class XmlNode {
     // may be empty. Namespace nodes are left out of results.
     XmlNode SelectSingleNode(std::u16string_view xpath) const;
     std::optional<std::vector<XmlNode>> SelectNodes(std::u16string_view xpath) const;
+    // The element children in document order, as SelectNodes("child::*") gives them, without
+    // running an expression; empty for any node but an element or the document.
+    std::vector<XmlNode> ChildElements() const;
 
     const XmlDocument* document() const { return m_document; }
 

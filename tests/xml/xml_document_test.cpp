@@ -219,6 +219,31 @@ TEST_F(XmlDocumentTest, XPathSelectsWithTheBoundPrefixes) {
     EXPECT_FALSE(document->SelectNodes(u"/c:catalog").has_value());
 }
 
+TEST_F(XmlDocumentTest, ChildElementsAreWhatChildStarSelects) {
+    auto document = XmlDocument::Create();
+    ASSERT_TRUE(
+        document->LoadXml(u"<?xml version='1.0'?><!--before--><r xmlns:p='urn:p'>text<a/>"
+                          u"<!--c--><p:b><c/>t</p:b><?pi x?><![CDATA[d]]><e/></r>"));
+    auto names = [](const std::vector<XmlNode>& nodes) {
+        std::vector<std::u16string> result;
+        for (const XmlNode& node : nodes)
+            result.push_back(node.Name());
+        return result;
+    };
+    auto all = document->SelectNodes(u"//node()");
+    ASSERT_TRUE(all.has_value());
+    std::vector<XmlNode> nodes = *all;
+    nodes.push_back(document->AsNode());
+    for (const XmlNode& node : nodes) {
+        auto selected = node.SelectNodes(u"child::*");
+        ASSERT_TRUE(selected.has_value()) << U8(node.Name());
+        EXPECT_EQ(names(node.ChildElements()), names(*selected)) << U8(node.Name());
+    }
+    EXPECT_EQ(names(document->DocumentElement().ChildElements()),
+              (std::vector<std::u16string>{u"a", u"p:b", u"e"}));
+    EXPECT_TRUE(XmlNode().ChildElements().empty());
+}
+
 TEST_F(XmlDocumentTest, NamesAndTextOfEachKindOfNode) {
     auto document = XmlDocument::Create();
     ASSERT_TRUE(document->SetProperty(u"SelectionNamespaces", u"xmlns:p='urn:p'"));
@@ -283,6 +308,7 @@ TEST_F(XmlDocumentTest, AttributesReadAndWritten) {
         {"add with markup characters", u"note", u"a<b & \"c\"", true},
         {"replace a prefixed one", u"x:kind", u"fancy", true},
         {"add a prefixed one", u"x:extra", u"yes", true},
+        {"a name beyond ASCII", u"n\u00e9", u"\u00fc", true},
         {"unbound prefix", u"z:kind", u"v", false},
         {"not a name", u"1st", u"v", false},
         {"empty name", u"", u"v", false},
@@ -299,7 +325,8 @@ TEST_F(XmlDocumentTest, AttributesReadAndWritten) {
     auto saved = document->Serialize();
     ASSERT_TRUE(saved.has_value());
     EXPECT_NE(saved->find("<item id=\"10\" x:kind=\"fancy\" disabled=\"1\" "
-                          "note=\"a&lt;b &amp; &quot;c&quot;\" x:extra=\"yes\">"),
+                          "note=\"a&lt;b &amp; &quot;c&quot;\" x:extra=\"yes\" "
+                          "n\xE9=\"\xFC\">"),
               std::string::npos)
         << *saved;
     // Attributes belong to elements only.

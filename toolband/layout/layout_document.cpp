@@ -23,8 +23,10 @@ bool ElementsEqual(const XmlNode& x, const XmlNode& y) {
         if (ReadAttribute(x, attribute) != ReadAttribute(y, attribute))
             return false;
     }
-    const std::vector<XmlNode> childrenX = FindNodes(x, kElementChildrenXPath);
-    const std::vector<XmlNode> childrenY = FindNodes(y, kElementChildrenXPath);
+    // The children kElementChildrenXPath selects, walked directly: the comparison runs at every
+    // start, over every element of two documents.
+    const std::vector<XmlNode> childrenX = x.ChildElements();
+    const std::vector<XmlNode> childrenY = y.ChildElements();
     if (childrenX.size() != childrenY.size())
         return false;
     for (size_t i = 0; i < childrenX.size(); ++i) {
