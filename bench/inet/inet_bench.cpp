@@ -86,14 +86,20 @@ void InetSharedSessionCookies(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// Sets the end-of-session version file's modification time an hour back.
+bool AgeSessionEndVersion() {
+    const std::string path = ProfileDirectory() + "/inet-session-end-version";
+    timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, {.tv_sec = 0, .tv_nsec = 0}};
+    if (::clock_gettime(CLOCK_REALTIME, &times[1]) != 0)
+        return false;
+    times[1].tv_sec -= 3600;
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 void CookieLookup(benchmark::State& state) {
     test::TempProfile profile;
     const std::u16string url = u"http://shop.example/cart";
-    const std::string version = ProfileDirectory() + "/inet-session-end-version";
-    timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, {.tv_sec = 0, .tv_nsec = 0}};
-    if (!InternetSetNotification(INTERNET_OPTION_END_BROWSER_SESSION) ||
-        ::clock_gettime(CLOCK_REALTIME, &times[1]) != 0 ||
-        (times[1].tv_sec -= 3600, ::utimensat(AT_FDCWD, version.c_str(), times, 0) != 0)) {
+    if (!InternetSetNotification(INTERNET_OPTION_END_BROWSER_SESSION) || !AgeSessionEndVersion()) {
         state.SkipWithError("no end of session");
         return;
     }
