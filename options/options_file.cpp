@@ -96,7 +96,8 @@ bool OptionsC::SaveFile(std::u16string_view path) {
             option->GetValue().WriteXml(buffer, name);
     }
     buffer.Append(u"</options>\n");
-    return SaveXmlTextToFile(buffer.GetText(), path, std::nullopt);
+    // In Protected Mode a folder outside the low one is reached through the broker.
+    return SaveXmlTextToFile(buffer.GetText(), path, kBrokerId);
 }
 
 bool OptionsC::LoadFile(std::u16string_view path) {

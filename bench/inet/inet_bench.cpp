@@ -11,15 +11,20 @@
 //   InetSharedSessionCookies  as InetSharedSession, with cookies sent and stored (a lookup in
 //                       the profile's cookie store per request)
 //   CookieLookup        the cookie store of the profile opened and asked for a URL's cookies,
-//                       without a request (what each cookie lookup costs on its own)
+//                       without a request (what each cookie lookup costs on its own), in a
+//                       profile whose last end of session is an hour old
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <string>
 
+#include "platform/base/process_environment.h"
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/http_functions.h"
+#include "platform/inet/proxy_settings.h"
 #include "tests/support/http_test_client.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_profile.h"
@@ -87,9 +92,23 @@ void InetSharedSessionCookies(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// Sets the end-of-session version file's modification time an hour back.
+bool AgeSessionEndVersion() {
+    const std::string path = ProfileDirectory() + "/inet-session-end-version";
+    timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, {.tv_sec = 0, .tv_nsec = 0}};
+    if (::clock_gettime(CLOCK_REALTIME, &times[1]) != 0)
+        return false;
+    times[1].tv_sec -= 3600;
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 void CookieLookup(benchmark::State& state) {
     test::TempProfile profile;
     const std::u16string url = u"http://shop.example/cart";
+    if (!InternetSetNotification(INTERNET_OPTION_END_BROWSER_SESSION) || !AgeSessionEndVersion()) {
+        state.SkipWithError("no end of session");
+        return;
+    }
     {
         std::unique_ptr<inet::CookieStore> store = inet::CookieStore::ForProfile();
         if (!store || !store->SetCookie(url, u"id=1", inet::CookieSource::ResponseHeader)) {

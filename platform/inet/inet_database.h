@@ -7,8 +7,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/inet/proxy_settings.h"
 
 namespace lumexo::sql {
 class Database;
@@ -48,12 +51,17 @@ class InetDatabase {
 
     const std::string& folder() const { return m_folder; }
 
+    // The end-of-session version stamp at which this store was last found up to date
+    // (platform/inet/session_cookies.h); used under Lock().
+    std::optional<VersionStamp>& sessionEndChecked() { return m_sessionEndChecked; }
+
   private:
     InetDatabase(std::unique_ptr<sql::Database> db, std::string folder);
 
     std::mutex m_mutex;
     std::unique_ptr<sql::Database> m_db;
     std::string m_folder;  // the profile folder holding the database
+    std::optional<VersionStamp> m_sessionEndChecked;
 };
 
 // UTF-16 text in and out of the store, which keeps it as UTF-8.

@@ -1,9 +1,12 @@
 #include "platform/inet/proxy_settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -224,6 +227,35 @@ std::string SharedSettingsVersion() {
 
 std::string SharedSessionEndVersion() {
     return ReadVersion(kSessionEndVersionFile);
+}
+
+std::optional<VersionStamp> SessionEndVersionStamp() {
+    const std::string path = VersionPath(kSessionEndVersionFile);
+    if (path.empty())
+        return std::nullopt;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        // No end of session yet. The file is only ever replaced, never removed.
+        if (errno == ENOENT)
+            return VersionStamp{};
+        return std::nullopt;
+    }
+    constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+    const auto nanoseconds = [](const timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * kNsPerSecond + time.tv_nsec;
+    };
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return std::nullopt;
+    const std::int64_t modifiedNs = nanoseconds(info.st_mtim);
+    if (modifiedNs > nanoseconds(now) - kNsPerSecond)
+        return std::nullopt;
+    return VersionStamp{.present = true,
+                        .device = static_cast<std::uint64_t>(info.st_dev),
+                        .inode = static_cast<std::uint64_t>(info.st_ino),
+                        .size = static_cast<std::int64_t>(info.st_size),
+                        .modifiedNs = modifiedNs,
+                        .changedNs = nanoseconds(info.st_ctim)};
 }
 
 int AddSettingsObserver(SettingsObserver observer) {

@@ -91,6 +91,25 @@ std::string SharedSettingsVersion();
 // text before the first end of session of the profile.
 std::string SharedSessionEndVersion();
 
+// What the end-of-session version file looks like from outside (whether it exists, its device,
+// inode, size and times), taken with one stat and no read. Every move of the version replaces
+// the file, so while two stamps are equal the version has not moved.
+struct VersionStamp {
+    bool present = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const VersionStamp&) const = default;
+};
+
+// The stamp of the end-of-session version as it stands. Nothing when it cannot be taken, and
+// while the file is younger than a second: file times come from a coarse clock, and a freed
+// inode may be reused, so a second move within the same tick could leave an equal stamp; a
+// file older than that differs from any later one in its modification time.
+std::optional<VersionStamp> SessionEndVersionStamp();
+
 // How many notifications of `option` this process has made, for diagnostics and tests.
 std::uint64_t SettingsNotificationCount(DWORD option);
 

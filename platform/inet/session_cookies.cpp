@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/base/text.h"
@@ -72,17 +73,30 @@ void WatchEndOfBrowserSession() {
 }
 
 bool CatchUpEndOfBrowserSession(InetDatabase& database) {
-    const std::u16string version = Utf8ToUtf16(SharedSessionEndVersion());
+    // One stat instead of reading the version and asking the store on every use: the stamp is
+    // taken before the version is read, so a move in between leaves a stamp that no longer
+    // matches and the next use looks again.
+    const std::optional<VersionStamp> stamp = SessionEndVersionStamp();
     auto lock = database.Lock();
+    std::optional<VersionStamp>& checked = database.sessionEndChecked();
+    if (stamp && checked == stamp)
+        return true;
+    checked.reset();
+    const std::u16string version = Utf8ToUtf16(SharedSessionEndVersion());
+    bool upToDate = false;
     switch (CompareSeen(database, version)) {
         case SeenVersion::Current:
-            return true;
+            upToDate = true;
+            break;
         case SeenVersion::Failed:
             return false;
         case SeenVersion::Behind:
+            upToDate = DropFor(database, version, DropWhen::Behind);
             break;
     }
-    return DropFor(database, version, DropWhen::Behind);
+    if (upToDate)
+        checked = stamp;
+    return upToDate;
 }
 
 }  // namespace lumexo::inet

@@ -3,6 +3,9 @@
 // before that store is next used, once per end of session, keeping persistent cookies.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "platform/base/process_environment.h"
@@ -89,6 +92,59 @@ TEST_F(SessionCookiesTest, StoreCreatedAfterAnEndKeepsItsNewSessionCookies) {
     RunAt(IntegrityLevel::Low);
     Set(u"session=1");
     EXPECT_EQ(Sent(), u"session=1");
+}
+
+// Sets the end-of-session version file's modification time an hour back, as if the last end
+// of session were long past (its stamp is then trusted).
+void AgeSessionEndVersion() {
+    const std::string path = ProfileDirectory() + "/inet-session-end-version";
+    timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, {}};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[1]), 0);
+    times[1].tv_sec -= 3600;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+TEST_F(SessionCookiesTest, VersionStampTellsAMovedVersionFromAnUnmovedOne) {
+    RunAt(IntegrityLevel::Medium);
+    const std::optional<VersionStamp> none = SessionEndVersionStamp();
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->present) << "no end of session yet";
+
+    ASSERT_TRUE(InternetSetNotification(INTERNET_OPTION_END_BROWSER_SESSION));
+    EXPECT_FALSE(SessionEndVersionStamp()) << "a file of this second is not trusted";
+    AgeSessionEndVersion();
+    const std::optional<VersionStamp> first = SessionEndVersionStamp();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->present);
+    EXPECT_EQ(SessionEndVersionStamp(), first) << "unmoved";
+
+    ASSERT_TRUE(InternetSetNotification(INTERNET_OPTION_END_BROWSER_SESSION));
+    AgeSessionEndVersion();
+    const std::optional<VersionStamp> second = SessionEndVersionStamp();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first) << "moved";
+}
+
+// The store remembers the stamp at which it was up to date and skips the version read while
+// the stamp holds; a later end of session still reaches it, once.
+TEST_F(SessionCookiesTest, StoreUpToDateAtAnOldVersionStillSeesTheNextEnd) {
+    RunAt(IntegrityLevel::Medium);
+    ASSERT_TRUE(InternetSetNotification(INTERNET_OPTION_END_BROWSER_SESSION));
+    AgeSessionEndVersion();
+    RunAt(IntegrityLevel::Low);
+    Set(u"session=1");
+    Set(kLasting);
+    EXPECT_EQ(Sent(), u"session=1; lasting=2");
+    EXPECT_EQ(Sent(), u"session=1; lasting=2");
+
+    RunAt(IntegrityLevel::Medium);
+    ASSERT_TRUE(InternetSetNotification(INTERNET_OPTION_END_BROWSER_SESSION));
+    AgeSessionEndVersion();
+    RunAt(IntegrityLevel::Low);
+    EXPECT_EQ(Sent(), u"lasting=2");
+    Set(u"fresh=3");
+    EXPECT_EQ(Sent(), u"lasting=2; fresh=3");
+    EXPECT_EQ(Sent(), u"lasting=2; fresh=3");
 }
 
 }  // namespace

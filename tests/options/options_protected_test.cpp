@@ -15,6 +15,7 @@
 
 #include "broker/client/broker_client.h"
 #include "options/option_value.h"
+#include "options/options.h"
 #include "options/options_file.h"
 #include "platform/base/process_environment.h"
 #include "platform/base/text.h"
@@ -66,6 +67,21 @@ TEST_F(OptionsProtectedTest, XmlFilesAreMovedIntoPlaceByTheBroker) {
     const std::string target = ProfilePath("saved.xml");
     ASSERT_TRUE(SaveXmlTextToFile(kText, U16(target), kBrokerId));
     EXPECT_EQ(ReadText(target), U8(kText));
+    EXPECT_EQ(TempFileCount(), 0u) << "the temporary file was moved, not copied";
+}
+
+// Saving the options file from the options page of a Protected Mode browser: a folder of the
+// user that the low level may not write directly.
+TEST_F(OptionsProtectedTest, OptionsFileIsSavedOutsideTheLowFolderThroughTheBroker) {
+    RegisterRealBroker();
+    BecomeLowIntegrity();
+    ASSERT_TRUE(IsProtectedMode());
+    OptionsC options{std::u16string(kSubKey), U16(ProfilePath("")), u"page.htm"};
+    options.AddOption(u"Timeout", InFile::kYes, OptionType::kInt, OptionValueC(30), false);
+    const std::string target = ProfilePath("options.xml");
+    ASSERT_TRUE(options.SaveFile(U16(target)));
+    const std::string saved = ReadText(target);
+    EXPECT_NE(saved.find("<Timeout>30</Timeout>"), std::string::npos) << saved;
     EXPECT_EQ(TempFileCount(), 0u) << "the temporary file was moved, not copied";
 }
 
