@@ -1,6 +1,9 @@
 #include "setup/setup_sequence.h"
 
 #include "broker/client/broker_client.h"
+#include "platform/base/text.h"
+#include "platform/installer/installed_products.h"
+#include "platform/registry/registry.h"
 
 namespace lumexo {
 namespace {
@@ -15,6 +18,11 @@ constexpr DWORD kPolicyMediumWithoutPrompt = 3;
 
 constexpr int kWindows9xClass = 1;
 constexpr int kNt6Class = 5;
+
+bool KeyExists(HKEY root, const std::u16string& subKey) {
+    ScopedHKey key;
+    return RegOpenKeyEx(root, subKey, KEY_READ, key.Receive()) == ERROR_SUCCESS;
+}
 
 }  // namespace
 
@@ -45,11 +53,19 @@ std::optional<DWORD> RunSetupSequence(HMODULE module, SetupMode mode, WaitStyle 
     (void)RunEmbeddedFile(module, u"PermitRead", u"exe", kPermitReadResourceId,
                           folder + u"/" + std::u16string(kBrokerFileName), waitStyle);
     const std::u16string policy = std::u16string(kElevationPolicyKey) + std::u16string(kBrokerId);
+    const bool policyExisted = KeyExists(HKEY_LOCAL_MACHINE, policy);
     (void)WriteRegistryString(HKEY_LOCAL_MACHINE, policy, u"AppPath", folder, std::nullopt);
     (void)WriteRegistryString(HKEY_LOCAL_MACHINE, policy, u"AppName", kBrokerFileName,
                               std::nullopt);
     (void)WriteRegistryDword(HKEY_LOCAL_MACHINE, policy, u"Policy", kPolicyMediumWithoutPrompt,
                              std::nullopt);
+    // A policy that this run created belongs to the product in that folder, whose removal then
+    // takes it back instead of leaving it pointing at a deleted folder; one that was there
+    // before stays someone else's.
+    if (!policyExisted && KeyExists(HKEY_LOCAL_MACHINE, policy)) {
+        if (auto product = installer::FindProductInstalledIn(U8(folder)))
+            (void)installer::AddOwnedKey(product->productCode, HKEY_LOCAL_MACHINE, policy);
+    }
     return packageResult;
 }
 

@@ -4,12 +4,12 @@
 #include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
+#include <exception>
+#include <optional>
 #include <vector>
 
 #include "bench/common/bench_profile.h"
-#include "platform/base/process_environment.h"
-#include "platform/registry/registry.h"
+#include "tests/support/temp_profile.h"
 
 namespace lumexo::bench {
 namespace {
@@ -37,14 +37,16 @@ bool OnProfileReady(std::function<void(const std::string& profile)> step) {
 int main(int argc, char** argv) {
     // Benchmarks that show windows draw them off screen; an explicit choice is kept.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumexo-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("cannot create the benchmark profile");
+    // The tests' profile: LUMEXO_HOME at medium integrity, the registry closed and the folder
+    // removed when it goes.
+    std::optional<lumexo::test::TempProfile> profile;
+    try {
+        profile.emplace();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "cannot create the benchmark profile: %s\n", error.what());
         return 1;
     }
-    lumexo::bench::g_profile = pattern;
-    ::setenv(lumexo::kEnvHome, pattern.c_str(), 1);
-    ::unsetenv(lumexo::kEnvIntegrity);
+    lumexo::bench::g_profile = profile->path();
 
     benchmark::Initialize(&argc, argv);
     int result = 0;
@@ -52,13 +54,9 @@ int main(int argc, char** argv) {
         result = 1;
     } else {
         for (const auto& step : lumexo::bench::Steps())
-            step(pattern);
+            step(profile->path());
         benchmark::RunSpecifiedBenchmarks();
     }
     benchmark::Shutdown();
-
-    lumexo::RegistryReset();
-    std::error_code ignored;
-    std::filesystem::remove_all(pattern, ignored);
     return result;
 }

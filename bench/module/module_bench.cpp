@@ -24,6 +24,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/window.h"
+#include "tests/support/temp_profile.h"
 #include "toolband/engine/control_collection.h"
 #include "toolband/engine/module_path.h"
 #include "toolband/engine/reflection_window.h"
@@ -117,7 +118,7 @@ void BM_SetSiteToFilledToolbar(benchmark::State& state) {
     // Copied once: the benchmark runs this function more than once, and the module may still
     // be mapped from the last run.
     if (!fs::exists(dll))
-        fs::copy_file(fs::path(LUMEXO_BIN_DIR) / "Lumexo.dll", dll);
+        fs::copy_file(fs::path(test::BinDirectory()) / "Lumexo.dll", dll);
     HMODULE module = LoadLibrary(U16(dll.string()));
     auto getClassObject =
         module ? GetProcAddressAs<DllGetClassObjectFunction>(module, "DllGetClassObject") : nullptr;

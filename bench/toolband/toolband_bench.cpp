@@ -138,7 +138,8 @@ void UpdateImages(benchmark::State& state, bool reuse) {
                 command.SetImage(id);  // the button updates itself, reusing identical images
             } else {
                 command.SetImage(id);
-                benchmark::DoNotOptimize(band.toolBand->ImageIndex(*button, false));
+                benchmark::DoNotOptimize(
+                    band.toolBand->ImageIndex(*button, ToolBandC::ImageReuse::kAppend));
             }
             ++updates;
         }

@@ -12,7 +12,7 @@ namespace lumexo {
 namespace {
 
 bool CopyCommand(const std::u16string& source, const std::u16string& target) {
-    return CopyFile(source, target, IfTargetExists::Overwrite);
+    return CopyFile(source, target, IfTargetExists::kOverwrite);
 }
 
 bool MoveCommand(const std::u16string& source, const std::u16string& target) {

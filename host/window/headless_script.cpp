@@ -6,6 +6,7 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include "host/engine/browser.h"
 #include "host/window/browser_app.h"
@@ -148,83 +149,95 @@ std::string HeadlessScript::WaitForPage() {
     return "";
 }
 
-std::string HeadlessScript::Execute(const std::vector<std::string>& words) {
-    // A block being recorded takes every line until it ends; otherwise the dialog commands of a
-    // named dialog come first and the editors' dialog commands take the rest.
-    if (m_editors->Recording()) {
-        if (std::optional<std::string> result = m_editors->Execute(words))
-            return *result;
-    }
-    if (std::optional<std::string> handled = m_dialogs.Execute(words))
-        return *handled;
-    if (std::optional<std::string> result = m_editors->Execute(words))
-        return *result;
-    const std::string& command = words[0];
-    const std::size_t arguments = words.size() - 1;
-    auto argument = [&](std::size_t i) { return i < words.size() ? words[i] : std::string(); };
-    BrowserWindow* window = m_app.ActiveWindow();
-    auto needWindow = [&]() -> std::string { return window ? "" : "no window is open"; };
-    auto automationOf = [&](auto&& act) -> std::string {
-        if (!window)
-            return "no window is open";
-        for (const auto& band : window->Bands().Bands()) {
+// One command of the table: its name, how many arguments it takes, whether it acts on the
+// active window (a missing window fails the step before the handler runs), and its handler.
+struct HeadlessScript::Commands {
+    // What a handler gets: the script, the line's words and the active window (never null for a
+    // command that needs one).
+    struct Step {
+        HeadlessScript& script;
+        const std::vector<std::string>& words;
+        BrowserWindow* window;
+
+        std::size_t Arguments() const { return words.size() - 1; }
+        // The i-th word (the command is word 0), or "" past the end.
+        std::string Argument(std::size_t i) const {
+            return i < words.size() ? words[i] : std::string();
+        }
+    };
+
+    enum class Needs { kNothing, kWindow };
+
+    struct Entry {
+        std::string_view name;
+        std::size_t minArguments;
+        std::size_t maxArguments;
+        Needs needs;
+        std::string (*handler)(const Step& step);
+    };
+
+    // Runs act on each band's toolbar automation until one accepts it.
+    template <typename Act>
+    static std::string OnToolbar(const Step& step, Act&& act) {
+        for (const auto& band : step.window->Bands().Bands()) {
             if (auto automation = band.object.As<IToolbarAutomation>()) {
                 if (SUCCEEDED(act(*automation.Get())))
                     return "";
             }
         }
-        return "no toolbar control answers " + argument(1);
-    };
+        return "no toolbar control answers " + step.Argument(1);
+    }
 
-    if (command == "navigate" && arguments == 1) {
-        if (auto failure = needWindow(); !failure.empty())
-            return failure;
-        if (FAILED(window->Browser().Navigate(U16(argument(1)))))
+    static std::string Navigate(const Step& step) {
+        if (FAILED(step.window->Browser().Navigate(U16(step.Argument(1)))))
             return "the browser refused the address";
-        return WaitForPage();
+        return step.script.WaitForPage();
     }
-    if (command == "back" && arguments == 0) {
-        if (auto failure = needWindow(); !failure.empty())
-            return failure;
-        if (FAILED(window->Browser().GoBack()))
+
+    static std::string Back(const Step& step) {
+        if (FAILED(step.window->Browser().GoBack()))
             return "there is no page to go back to";
-        return WaitForPage();
+        return step.script.WaitForPage();
     }
-    if (command == "wait" && arguments == 1) {
-        const int ms = IntegerOfText(argument(1));
+
+    static std::string Wait(const Step& step) {
+        const int ms = IntegerOfText(step.Argument(1));
         PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(std::max(0, ms)));
         return "";
     }
-    if (command == "click" && (arguments == 1 || arguments == 2)) {
-        return automationOf([&](IToolbarAutomation& toolbar) {
-            return toolbar.Click(argument(1), U16(argument(2)));
+
+    static std::string Click(const Step& step) {
+        return OnToolbar(step, [&](IToolbarAutomation& toolbar) {
+            return toolbar.Click(step.Argument(1), U16(step.Argument(2)));
         });
     }
-    if (command == "choose" && arguments == 2) {
-        return automationOf([&](IToolbarAutomation& toolbar) {
-            return toolbar.Choose(argument(1), U16(argument(2)));
+
+    static std::string Choose(const Step& step) {
+        return OnToolbar(step, [&](IToolbarAutomation& toolbar) {
+            return toolbar.Choose(step.Argument(1), U16(step.Argument(2)));
         });
     }
-    if (command == "type" && arguments == 2) {
-        return automationOf([&](IToolbarAutomation& toolbar) {
-            return toolbar.Type(argument(1), U16(argument(2)));
+
+    static std::string Type(const Step& step) {
+        return OnToolbar(step, [&](IToolbarAutomation& toolbar) {
+            return toolbar.Type(step.Argument(1), U16(step.Argument(2)));
         });
     }
-    if (command == "dump-toolbar" && arguments == 0) {
-        if (auto failure = needWindow(); !failure.empty())
-            return failure;
-        for (const auto& band : window->Bands().Bands()) {
+
+    static std::string DumpToolbar(const Step& step) {
+        for (const auto& band : step.window->Bands().Bands()) {
             std::u16string text;
             if (auto automation = band.object.As<IToolbarAutomation>();
                 automation && SUCCEEDED(automation->DumpControls(&text)))
-                m_out << U8(text);
+                step.script.m_out << U8(text);
         }
         return "";
     }
-    if (command == "answer" && arguments == 1) {
-        const std::string button = argument(1);
-        auto fills = std::move(m_fills);
-        m_fills.clear();
+
+    static std::string Answer(const Step& step) {
+        const std::string button = step.Argument(1);
+        auto fills = std::move(step.script.m_fills);
+        step.script.m_fills.clear();
         const int boxAnswer = MessageBoxAnswerOf(button);
         automation::RunWhenModalShown([button, fills, boxAnswer](QWidget* modal) {
             for (const auto& [id, text] : fills) {
@@ -236,96 +249,142 @@ std::string HeadlessScript::Execute(const std::vector<std::string>& words) {
         });
         return "";
     }
-    if (command == "fill" && arguments == 2) {
-        const int id = IntegerOfText(argument(1));
+
+    static std::string Fill(const Step& step) {
+        const int id = IntegerOfText(step.Argument(1));
         if (id == 0)
             return "the control id is not a number";
-        m_fills.emplace_back(id, argument(2));
+        step.script.m_fills.emplace_back(id, step.Argument(2));
         return "";
     }
-    if (command == "page-click" && arguments == 1) {
-        if (auto failure = needWindow(); !failure.empty())
-            return failure;
-        if (!window->View().ClickElement(U16(argument(1))))
-            return "the page has no element " + argument(1);
+
+    static std::string PageClick(const Step& step) {
+        if (!step.window->View().ClickElement(U16(step.Argument(1))))
+            return "the page has no element " + step.Argument(1);
         PumpPendingMessages();
-        return WaitForPage();
+        return step.script.WaitForPage();
     }
-    if (command == "page-type" && arguments == 2) {
-        if (auto failure = needWindow(); !failure.empty())
-            return failure;
-        if (!window->View().TypeIntoElement(U16(argument(1)), U16(argument(2))))
-            return "the page has no field " + argument(1);
+
+    static std::string PageType(const Step& step) {
+        if (!step.window->View().TypeIntoElement(U16(step.Argument(1)), U16(step.Argument(2))))
+            return "the page has no field " + step.Argument(1);
         PumpPendingMessages();
         return "";
     }
-    if (command == "chevron" && (arguments == 1 || arguments == 2)) {
-        if (auto failure = needWindow(); !failure.empty())
-            return failure;
-        const std::size_t band = static_cast<std::size_t>(IntegerOfText(argument(1)));
-        if (band == 0 || band > window->Rebar().Bands().size())
-            return "no band " + argument(1);
+
+    static std::string Chevron(const Step& step) {
+        RebarWidget& rebar = step.window->Rebar();
+        const std::size_t band = static_cast<std::size_t>(IntegerOfText(step.Argument(1)));
+        if (band == 0 || band > rebar.Bands().size())
+            return "no band " + step.Argument(1);
+        const bool pick = step.Arguments() == 2;
         int chosen = 0;
-        for (const auto& item : window->Rebar().ChevronItems(band - 1)) {
-            m_out << "chevron: " << U8(item.text) << (item.enabled ? "" : " (greyed)") << "\n";
-            if (arguments == 2 && U8(item.text) == argument(2))
+        for (const auto& item : rebar.ChevronItems(band - 1)) {
+            step.script.m_out << "chevron: " << U8(item.text) << (item.enabled ? "" : " (greyed)")
+                              << "\n";
+            if (pick && U8(item.text) == step.Argument(2))
                 chosen = item.id;
         }
-        if (arguments == 2 && chosen == 0)
-            return "the chevron's menu has no item " + argument(2);
+        if (pick && chosen == 0)
+            return "the chevron's menu has no item " + step.Argument(2);
         automation::QueuePopupMenuChoice(chosen);
-        if (!window->Rebar().PushChevron(band - 1))
-            return "band " + argument(1) + " shows no chevron";
+        if (!rebar.PushChevron(band - 1))
+            return "band " + step.Argument(1) + " shows no chevron";
         PumpPendingMessages();
         return "";
     }
-    if (command == "dump-page" && arguments == 0) {
-        if (auto failure = needWindow(); !failure.empty())
-            return failure;
-        m_out << "Location: " << U8(window->Browser().LocationUrl()) << "\n";
-        AppendVisibleText(window->Browser(), m_out);
+
+    static std::string DumpPage(const Step& step) {
+        step.script.m_out << "Location: " << U8(step.window->Browser().LocationUrl()) << "\n";
+        AppendVisibleText(step.window->Browser(), step.script.m_out);
         return "";
     }
-    if (command == "dump-registry" && arguments == 1) {
+
+    static std::string DumpRegistry(const Step& step) {
         std::string error;
-        auto parsed = reg_tool::ParseCommandLine({"query", argument(1), "/s"}, &error);
+        auto parsed = reg_tool::ParseCommandLine({"query", step.Argument(1), "/s"}, &error);
         if (!parsed)
             return error;
         std::ostringstream failure;
-        if (reg_tool::RunCommand(*parsed, m_out, failure) != 0)
+        if (reg_tool::RunCommand(*parsed, step.script.m_out, failure) != 0)
             return failure.str();
         return "";
     }
-    if (command == "new-window" && arguments == 0) {
-        m_app.NewWindow();
-        return WaitForPage();
+
+    static std::string NewWindow(const Step& step) {
+        step.script.m_app.NewWindow();
+        return step.script.WaitForPage();
     }
-    if (command == "switch-window" && arguments == 1) {
-        const int number = IntegerOfText(argument(1));
-        if (number < 1 || !m_app.SwitchTo(static_cast<std::size_t>(number - 1)))
-            return "there is no window " + argument(1);
+
+    static std::string SwitchWindow(const Step& step) {
+        const int number = IntegerOfText(step.Argument(1));
+        if (number < 1 || !step.script.m_app.SwitchTo(static_cast<std::size_t>(number - 1)))
+            return "there is no window " + step.Argument(1);
         PumpPendingMessages();
         return "";
     }
-    if (command == "close-window" && arguments == 0) {
-        if (auto failure = needWindow(); !failure.empty())
-            return failure;
-        window->CloseWindow();
+
+    static std::string CloseWindow(const Step& step) {
+        step.window->CloseWindow();
         PumpPendingMessages();
         return "";
     }
-    if (command == "screenshot" && arguments == 1) {
-        if (auto failure = needWindow(); !failure.empty())
-            return failure;
-        window->View().RebuildIfChanged();
+
+    static std::string Screenshot(const Step& step) {
+        step.window->View().RebuildIfChanged();
         PumpPendingMessages();
-        if (!automation::SaveScreenshot(window, argument(1)))
-            return "the screenshot could not be saved to " + argument(1);
+        if (!automation::SaveScreenshot(step.window, step.Argument(1)))
+            return "the screenshot could not be saved to " + step.Argument(1);
         return "";
     }
-    if (command == "quit" && arguments == 0) {
-        m_quit = true;
+
+    static std::string Quit(const Step& step) {
+        step.script.m_quit = true;
         return "";
+    }
+
+    static constexpr Entry kTable[] = {
+        {"navigate", 1, 1, Needs::kWindow, Navigate},
+        {"back", 0, 0, Needs::kWindow, Back},
+        {"wait", 1, 1, Needs::kNothing, Wait},
+        {"click", 1, 2, Needs::kWindow, Click},
+        {"choose", 2, 2, Needs::kWindow, Choose},
+        {"type", 2, 2, Needs::kWindow, Type},
+        {"dump-toolbar", 0, 0, Needs::kWindow, DumpToolbar},
+        {"answer", 1, 1, Needs::kNothing, Answer},
+        {"fill", 2, 2, Needs::kNothing, Fill},
+        {"page-click", 1, 1, Needs::kWindow, PageClick},
+        {"page-type", 2, 2, Needs::kWindow, PageType},
+        {"chevron", 1, 2, Needs::kWindow, Chevron},
+        {"dump-page", 0, 0, Needs::kWindow, DumpPage},
+        {"dump-registry", 1, 1, Needs::kNothing, DumpRegistry},
+        {"new-window", 0, 0, Needs::kNothing, NewWindow},
+        {"switch-window", 1, 1, Needs::kNothing, SwitchWindow},
+        {"close-window", 0, 0, Needs::kWindow, CloseWindow},
+        {"screenshot", 1, 1, Needs::kWindow, Screenshot},
+        {"quit", 0, 0, Needs::kNothing, Quit},
+    };
+};
+
+std::string HeadlessScript::Execute(const std::vector<std::string>& words) {
+    // A block being recorded takes every line until it ends; otherwise the dialog commands of a
+    // named dialog come first and the editors' dialog commands take the rest.
+    if (m_editors->Recording()) {
+        if (std::optional<std::string> result = m_editors->Execute(words))
+            return *result;
+    }
+    if (std::optional<std::string> handled = m_dialogs.Execute(words))
+        return *handled;
+    if (std::optional<std::string> result = m_editors->Execute(words))
+        return *result;
+    const Commands::Step step{*this, words, m_app.ActiveWindow()};
+    for (const Commands::Entry& entry : Commands::kTable) {
+        if (entry.name != words[0] || step.Arguments() < entry.minArguments ||
+            step.Arguments() > entry.maxArguments)
+            continue;
+        if (entry.needs == Commands::Needs::kWindow && !step.window)
+            return "no window is open";
+        return entry.handler(step);
     }
     return "unknown command or wrong number of arguments";
 }

@@ -52,6 +52,9 @@ class HeadlessScript {
     int Run(const std::string& text);
 
   private:
+    // The command table and its handlers (in the .cpp file).
+    struct Commands;
+
     // Empty on success, else what went wrong.
     std::string Execute(const std::vector<std::string>& words);
     std::string WaitForPage();

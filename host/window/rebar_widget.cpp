@@ -189,7 +189,7 @@ bool RebarWidget::PushChevron(std::size_t index) {
     for (const ChevronItem& item : items)
         menu.InsertItem(
             -1, item.id, item.text,
-            item.enabled ? PopupMenu::ItemState::Enabled : PopupMenu::ItemState::Greyed);
+            item.enabled ? PopupMenu::ItemState::kEnabled : PopupMenu::ItemState::kGreyed);
     QWidget* chevron = m_bands[index].chevron;
     const int chosen = menu.Track(chevron->mapToGlobal(QPoint(0, chevron->height())), Window());
     if (chosen == 0)

@@ -98,7 +98,7 @@ bool HtmlParserC::ParseBrowserInto(DocumentHostI* browser,
         WalkLiveElements(*document, **root);
     }
 
-    // 4. The page's own text and HTML come first...
+    // 3. The page's own text and HTML come first...
     HtmlElement* body = document->Body();
     std::optional<std::u16string> joinedText;
     std::optional<std::u16string> joinedHtml;
@@ -107,7 +107,7 @@ bool HtmlParserC::ParseBrowserInto(DocumentHostI* browser,
         JoinPiece(joinedHtml, body->InnerHtml());
     }
 
-    // 3. ...then each frame's, itself followed by its own frames'.
+    // 4. ...then each frame's, itself followed by its own frames'.
     if (frameDepth < kMaxFrameDepth) {
         for (DocumentHostI* frame : document->FrameHosts()) {
             std::unique_ptr<UrlNode> frameRoot;

@@ -55,8 +55,8 @@ inline constexpr const IID& IID_IConnectionPointContainer = IConnectionPointCont
 class ConnectionPointC final : public ComObject<IConnectionPoint> {
   public:
     // `container` is the component that owns this point; it is not held (the container owns
-    // the point, and answers for it while it lives). `dispatchEvents`: sinks of an event
-    // interface raised through IDispatch::Invoke may answer IDispatch instead.
+    // the point, and answers for it while it lives). With Delivery::kDispatch, sinks of an
+    // event interface raised through IDispatch::Invoke may answer IDispatch instead.
     enum class Delivery { kInterface, kDispatch };
     ConnectionPointC(IConnectionPointContainer* container, const IID& iid, Delivery delivery);
 

@@ -269,6 +269,20 @@ class InstallSession::Run {
         auto plan = PlanFiles(*cached, props, &m_error);
         if (!plan)
             return false;
+        // Keys added for the product after its package ran go first, the reverse of how they
+        // came (each saved first, so a removal that fails later puts them back).
+        for (const std::string& entry : product.ownedKeys) {
+            HKEY keyRoot{};
+            std::u16string subKey;
+            if (!ParseOwnedKey(entry, &keyRoot, &subKey))
+                continue;  // not written by this installer: nothing of ours to take back
+            if (!m_journal.SaveKey(keyRoot, subKey, &m_error))
+                return false;
+            LSTATUS rc = RegDeleteTree(keyRoot, subKey);
+            if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+                return Fail("cannot remove the key " + entry + " (registry error " +
+                            std::to_string(rc) + ")");
+        }
         for (const std::string& key : cached->selfRegFiles) {
             auto file = std::find_if(plan->begin(), plan->end(),
                                      [&](const PlannedFile& p) { return p.row->file == key; });

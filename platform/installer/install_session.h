@@ -8,7 +8,8 @@
 //            and InstallFiles (the features' files into their folders; TARGETDIR, when empty,
 //            is the root folder's formatted default), SelfRegModules, RegisterProduct (cached
 //            package and the installed-programs entry), InstallFinalize
-//   remove   SelfUnregModules, RemoveFiles, RemoveFolders, UnregisterProduct
+//   remove   the keys handed to the product after it was installed (installed_products.h),
+//            SelfUnregModules, RemoveFiles, RemoveFolders, UnregisterProduct
 //   repair   every file written again, modules registered again, the entry written again
 //
 // A run either finishes or changes nothing: a failure, a cancel (the progress function answers

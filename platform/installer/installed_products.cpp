@@ -1,5 +1,9 @@
 #include "platform/installer/installed_products.h"
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
 #include "platform/base/guid.h"
 #include "platform/base/text.h"
 #include "platform/registry/registry_read.h"
@@ -8,6 +12,8 @@ namespace lumexo::installer {
 namespace {
 
 constexpr char16_t kUninstallCommand[] = u"lumexo-msiexec /x ";
+constexpr std::string_view kMachinePrefix = "HKLM\\";
+constexpr std::string_view kUserPrefix = "HKCU\\";
 
 // A missing or unreadable value reads as empty: the product then lacks that detail.
 std::u16string StringValue(HKEY key, const char16_t* name) {
@@ -39,6 +45,7 @@ std::optional<InstalledProduct> ReadProduct(HKEY root, const std::u16string& cod
     product.upgradeCode = U8(StringValue(key.Get(), u"UpgradeCode"));
     product.installLocation = U8(StringValue(key.Get(), u"InstallLocation"));
     product.createdFolders = MultiStringValue(key.Get(), u"CreatedFolders");
+    product.ownedKeys = MultiStringValue(key.Get(), u"OwnedKeys");
     product.perMachine = root == HKEY_LOCAL_MACHINE;
     return product;
 }
@@ -46,6 +53,21 @@ std::optional<InstalledProduct> ReadProduct(HKEY root, const std::u16string& cod
 LSTATUS SetString(HKEY key, const char16_t* name, const std::string& value) {
     auto bytes = RegStringBytes(U16(value));
     return RegSetValueEx(key, name, REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+LSTATUS SetMultiString(HKEY key, const char16_t* name, const std::vector<std::string>& items) {
+    std::vector<std::u16string> wide;
+    for (const std::string& item : items)
+        wide.push_back(U16(item));
+    auto bytes = RegMultiStringBytes(wide);
+    return RegSetValueEx(key, name, REG_MULTI_SZ, bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+std::string NormalFolder(const std::string& folder) {
+    std::string normal = std::filesystem::path(folder).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
 }
 
 }  // namespace
@@ -103,15 +125,51 @@ LSTATUS WriteInstalledProduct(const InstalledProduct& product) {
     for (auto [name, value] : kTexts)
         if ((rc = SetString(key.Get(), name, *value)) != ERROR_SUCCESS)
             return rc;
-    std::vector<std::u16string> folders;
-    for (const std::string& folder : product.createdFolders)
-        folders.push_back(U16(folder));
-    auto multi = RegMultiStringBytes(folders);
-    if ((rc = RegSetValueEx(key.Get(), u"CreatedFolders", REG_MULTI_SZ, multi.data(),
-                            static_cast<DWORD>(multi.size()))) != ERROR_SUCCESS)
+    if ((rc = SetMultiString(key.Get(), u"CreatedFolders", product.createdFolders)) !=
+        ERROR_SUCCESS)
+        return rc;
+    if ((rc = SetMultiString(key.Get(), u"OwnedKeys", product.ownedKeys)) != ERROR_SUCCESS)
         return rc;
     const DWORD one = 1;
     return RegSetValueEx(key.Get(), u"WindowsInstaller", REG_DWORD, &one, sizeof one);
+}
+
+std::optional<InstalledProduct> FindProductInstalledIn(const std::string& folder) {
+    const std::string wanted = NormalFolder(folder);
+    for (InstalledProduct& product : ListInstalledProducts())
+        if (!product.installLocation.empty() && NormalFolder(product.installLocation) == wanted)
+            return std::move(product);
+    return std::nullopt;
+}
+
+LSTATUS AddOwnedKey(const std::string& productCode, HKEY root, const std::u16string& subKey) {
+    std::string entry;
+    if (root == HKEY_LOCAL_MACHINE)
+        entry = std::string(kMachinePrefix) + U8(subKey);
+    else if (root == HKEY_CURRENT_USER)
+        entry = std::string(kUserPrefix) + U8(subKey);
+    else
+        return ERROR_INVALID_PARAMETER;
+    auto product = FindInstalledProduct(productCode);
+    if (!product)
+        return ERROR_FILE_NOT_FOUND;
+    if (std::find(product->ownedKeys.begin(), product->ownedKeys.end(), entry) !=
+        product->ownedKeys.end())
+        return ERROR_SUCCESS;
+    product->ownedKeys.push_back(entry);
+    return WriteInstalledProduct(*product);
+}
+
+bool ParseOwnedKey(const std::string& entry, HKEY* root, std::u16string* subKey) {
+    for (auto [prefix, prefixRoot] : {std::pair{kMachinePrefix, HKEY_LOCAL_MACHINE},
+                                      std::pair{kUserPrefix, HKEY_CURRENT_USER}}) {
+        if (entry.size() > prefix.size() && entry.starts_with(prefix)) {
+            *root = prefixRoot;
+            *subKey = U16(entry.substr(prefix.size()));
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace lumexo::installer

@@ -81,7 +81,7 @@ bool CopyToEntry(const std::string& source, const WritableEntry& target, IfTarge
     ScopedFd to(::openat(target.folder.Get(), target.name.c_str(), flags | O_CREAT | O_EXCL,
                          sourceStat.st_mode & 07777));
     bool created = static_cast<bool>(to);
-    if (!to && errno == EEXIST && ifExists == IfTargetExists::Overwrite)
+    if (!to && errno == EEXIST && ifExists == IfTargetExists::kOverwrite)
         to.Reset(::openat(target.folder.Get(), target.name.c_str(), flags, 0));
     if (!to) {
         int error = errno;
@@ -131,7 +131,7 @@ bool MoveFile(std::u16string_view source, std::u16string_view target) {
         return Fail(EntryError(errno));
     if (!S_ISREG(st.st_mode))
         return Fail(ERROR_NOT_SUPPORTED);
-    if (!CopyToEntry(sourcePath, to, IfTargetExists::Fail)) {
+    if (!CopyToEntry(sourcePath, to, IfTargetExists::kFail)) {
         if (GetLastError() == ERROR_FILE_EXISTS)
             SetLastError(ERROR_ALREADY_EXISTS);
         return false;
@@ -173,7 +173,7 @@ bool MoveFileReplacing(std::u16string_view source, std::u16string_view target) {
         if (error != EXDEV)
             return Fail(EntryError(error));
         // Another file system: the bytes are copied over the target, then the source removed.
-        if (!CopyToEntry(sourcePath, to, IfTargetExists::Overwrite))
+        if (!CopyToEntry(sourcePath, to, IfTargetExists::kOverwrite))
             return false;
         if (::unlinkat(from.folder.Get(), from.name.c_str(), 0) != 0)
             return Fail(ErrorFromErrno(errno));

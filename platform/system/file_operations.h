@@ -10,7 +10,7 @@
 
 namespace lumexo {
 
-enum class IfTargetExists { Overwrite, Fail };
+enum class IfTargetExists { kOverwrite, kFail };
 
 // Renames a file or folder. Fails with ERROR_ALREADY_EXISTS when the target exists (the check
 // and the rename are one step), ERROR_FILE_NOT_FOUND when the source does not exist. A regular
@@ -25,7 +25,7 @@ enum class IfTargetExists { Overwrite, Fail };
 // ERROR_ACCESS_DENIED; a folder as source moves only to a free name (as MoveFile).
 [[nodiscard]] bool MoveFileReplacing(std::u16string_view source, std::u16string_view target);
 
-// Copies a regular file's bytes and permission bits. With IfTargetExists::Fail an existing
+// Copies a regular file's bytes and permission bits. With IfTargetExists::kFail an existing
 // target gives ERROR_FILE_EXISTS; otherwise the target's content is replaced. Copying a file
 // onto itself fails with ERROR_SHARING_VIOLATION and leaves it unchanged. A copy that fails
 // part way removes the target it created.

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kLastNumber = 99998;
 
-enum class LowFallback { Allowed, NotAllowed };
+enum class LowFallback { kAllowed, kNotAllowed };
 
 // The temporary folder in its long form, ending in "/". When the long form cannot be had and
 // the path holds "/Low/Low", the path is cut behind the first "/Low/" and tried again.
@@ -25,7 +25,7 @@ std::optional<std::u16string> TempFolder(LowFallback fallback) {
     if (folder.empty() || folder.size() >= static_cast<size_t>(MAX_PATH))
         return std::nullopt;
     std::u16string longForm = GetLongPathName(folder);
-    if (longForm.empty() && fallback == LowFallback::Allowed) {
+    if (longForm.empty() && fallback == LowFallback::kAllowed) {
         size_t lowLow = folder.find(u"/Low/Low");
         if (lowLow == std::u16string::npos)
             return std::nullopt;
@@ -56,7 +56,7 @@ int CreateExclusive(const std::u16string& path, int extraFlags) {
 }  // namespace
 
 std::optional<std::u16string> MakeTempFileName(std::u16string_view extension) {
-    std::optional<std::u16string> folder = TempFolder(LowFallback::Allowed);
+    std::optional<std::u16string> folder = TempFolder(LowFallback::kAllowed);
     if (!folder)
         return std::nullopt;
     for (int number = 0; number <= kLastNumber; ++number) {
@@ -75,7 +75,7 @@ std::optional<std::u16string> MakeTempFileName(std::u16string_view extension) {
 }
 
 std::optional<TempFile> OpenTempFile(std::u16string_view extension, FileMode mode) {
-    std::optional<std::u16string> folder = TempFolder(LowFallback::NotAllowed);
+    std::optional<std::u16string> folder = TempFolder(LowFallback::kNotAllowed);
     if (!folder)
         return std::nullopt;
     for (int number = 0; number <= kLastNumber; ++number) {

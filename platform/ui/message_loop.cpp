@@ -44,7 +44,7 @@ NestedLoop::Result NestedLoop::Run(std::chrono::milliseconds limit) {
         std::lock_guard lock(m_state->mutex);
         if (m_state->quitRequested) {
             m_state->quitRequested = false;
-            return Result::Quit;
+            return Result::kQuit;
         }
         m_state->running = &loop;
     }
@@ -56,7 +56,7 @@ NestedLoop::Result NestedLoop::Run(std::chrono::milliseconds limit) {
     std::lock_guard lock(m_state->mutex);
     m_state->running = nullptr;
     m_state->quitRequested = false;
-    return code == 0 ? Result::Quit : Result::TimedOut;
+    return code == 0 ? Result::kQuit : Result::kTimedOut;
 }
 
 void NestedLoop::Quit() {

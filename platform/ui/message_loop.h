@@ -23,7 +23,7 @@ void PumpPendingMessages();
 // time limit passes. Quit before Run makes the next Run return at once.
 class NestedLoop {
   public:
-    enum class Result { Quit, TimedOut };
+    enum class Result { kQuit, kTimedOut };
 
     NestedLoop();
     ~NestedLoop();

@@ -14,7 +14,7 @@ PopupMenu::PopupMenu() : m_menu(std::make_unique<QMenu>()) {}
 PopupMenu::~PopupMenu() {
     // Submenus belong to others: detach their actions so this menu's end leaves them intact.
     for (Entry& item : m_items) {
-        if (item.info.kind == ItemKind::SubMenu)
+        if (item.info.kind == ItemKind::kSubMenu)
             m_menu->removeAction(item.action);
     }
 }
@@ -32,9 +32,9 @@ void PopupMenu::Place(int position, Entry item) {
 void PopupMenu::InsertItem(int position, int id, std::u16string_view text, ItemState state) {
     auto* action = new QAction(ToQString(text), m_menu.get());
     action->setData(id);
-    action->setEnabled(state == ItemState::Enabled);
-    Place(position, Entry{ItemInfo{ItemKind::String, id, std::u16string(text),
-                                   state == ItemState::Enabled, false, nullptr},
+    action->setEnabled(state == ItemState::kEnabled);
+    Place(position, Entry{ItemInfo{ItemKind::kString, id, std::u16string(text),
+                                   state == ItemState::kEnabled, false, nullptr},
                           action, nullptr});
 }
 
@@ -46,21 +46,21 @@ void PopupMenu::InsertSubMenu(int position,
         return;
     QAction* action = subMenu->m_menu->menuAction();
     action->setText(ToQString(text));
-    action->setEnabled(state == ItemState::Enabled);
-    Place(position, Entry{ItemInfo{ItemKind::SubMenu, 0, std::u16string(text),
-                                   state == ItemState::Enabled, false, subMenu},
+    action->setEnabled(state == ItemState::kEnabled);
+    Place(position, Entry{ItemInfo{ItemKind::kSubMenu, 0, std::u16string(text),
+                                   state == ItemState::kEnabled, false, subMenu},
                           action, nullptr});
 }
 
 void PopupMenu::AppendSeparator(const void* tag) {
     auto* action = new QAction(m_menu.get());
     action->setSeparator(true);
-    Place(-1, Entry{ItemInfo{ItemKind::Separator, 0, u"", true, false, nullptr}, action, tag});
+    Place(-1, Entry{ItemInfo{ItemKind::kSeparator, 0, u"", true, false, nullptr}, action, tag});
 }
 
 bool PopupMenu::RemoveSeparator(const void* tag) {
     for (auto it = m_items.begin(); it != m_items.end(); ++it) {
-        if (it->info.kind == ItemKind::Separator && it->tag == tag) {
+        if (it->info.kind == ItemKind::kSeparator && it->tag == tag) {
             m_menu->removeAction(it->action);
             delete it->action;
             m_items.erase(it);
@@ -72,9 +72,9 @@ bool PopupMenu::RemoveSeparator(const void* tag) {
 
 PopupMenu::Entry* PopupMenu::Find(int id) {
     for (Entry& item : m_items) {
-        if (item.info.kind == ItemKind::String && item.info.id == id)
+        if (item.info.kind == ItemKind::kString && item.info.id == id)
             return &item;
-        if (item.info.kind == ItemKind::SubMenu) {
+        if (item.info.kind == ItemKind::kSubMenu) {
             if (Entry* found = item.info.subMenu->Find(id))
                 return found;
         }
@@ -84,7 +84,7 @@ PopupMenu::Entry* PopupMenu::Find(int id) {
 
 PopupMenu::Entry* PopupMenu::FindSub(const PopupMenu* subMenu) {
     for (Entry& item : m_items) {
-        if (item.info.kind != ItemKind::SubMenu)
+        if (item.info.kind != ItemKind::kSubMenu)
             continue;
         if (item.info.subMenu == subMenu)
             return &item;
@@ -124,13 +124,13 @@ bool PopupMenu::SetItemText(int id, std::u16string_view text) {
 
 bool PopupMenu::RemoveItem(int id) {
     for (auto it = m_items.begin(); it != m_items.end(); ++it) {
-        if (it->info.kind == ItemKind::String && it->info.id == id) {
+        if (it->info.kind == ItemKind::kString && it->info.id == id) {
             m_menu->removeAction(it->action);
             delete it->action;
             m_items.erase(it);
             return true;
         }
-        if (it->info.kind == ItemKind::SubMenu && it->info.subMenu->RemoveItem(id))
+        if (it->info.kind == ItemKind::kSubMenu && it->info.subMenu->RemoveItem(id))
             return true;
     }
     return false;
@@ -156,7 +156,7 @@ bool PopupMenu::SetSubMenuText(const PopupMenu* subMenu, std::u16string_view tex
 
 bool PopupMenu::RemoveSubMenu(const PopupMenu* subMenu) {
     for (auto it = m_items.begin(); it != m_items.end(); ++it) {
-        if (it->info.kind != ItemKind::SubMenu)
+        if (it->info.kind != ItemKind::kSubMenu)
             continue;
         if (it->info.subMenu == subMenu) {
             m_menu->removeAction(it->action);  // the action stays with the submenu

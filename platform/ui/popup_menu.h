@@ -18,11 +18,11 @@ namespace lumexo {
 
 class PopupMenu {
   public:
-    enum class ItemKind { String, Separator, SubMenu };
-    enum class ItemState { Enabled, Greyed };
+    enum class ItemKind { kString, kSeparator, kSubMenu };
+    enum class ItemState { kEnabled, kGreyed };
 
     struct ItemInfo {
-        ItemKind kind = ItemKind::String;
+        ItemKind kind = ItemKind::kString;
         int id = 0;  // 0 for separators and submenus
         std::u16string text;
         bool enabled = true;

@@ -24,7 +24,10 @@ void DrawArrow(QPainter& painter, const QRect& area, bool enabled) {
     painter.setBrush(Qt::NoBrush);
 }
 
-void DrawFrame(QPainter& painter, const QRect& rect, bool sunken) {
+enum class Edge { kRaised, kSunken };
+
+void DrawFrame(QPainter& painter, const QRect& rect, Edge edge) {
+    const bool sunken = edge == Edge::kSunken;
     const QColor light(255, 255, 255);
     const QColor dark(128, 128, 128);
     painter.setPen(sunken ? dark : light);
@@ -352,13 +355,13 @@ void ToolBarCtrl::DrawButton(QPainter& painter,
     if (checked && !pressed)
         painter.fillRect(face.adjusted(1, 1, -1, -1), QColor(232, 236, 246));
     if (pressed || checked)
-        DrawFrame(painter, face.adjusted(0, 0, -1, -1), true);
+        DrawFrame(painter, face.adjusted(0, 0, -1, -1), Edge::kSunken);
     else if (hot)
-        DrawFrame(painter, face.adjusted(0, 0, -1, -1), false);
+        DrawFrame(painter, face.adjusted(0, 0, -1, -1), Edge::kRaised);
     if (HasSplitArrow(button) && (hot || pressed)) {
         DrawFrame(painter,
                   QRect(face.right() + 1, rect.top(), arrow, rect.height()).adjusted(0, 0, -1, -1),
-                  pressed);
+                  pressed ? Edge::kSunken : Edge::kRaised);
     }
 
     const int shift = (pressed || checked) ? 1 : 0;

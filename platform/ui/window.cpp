@@ -29,11 +29,13 @@ class ProcedureHolder final : public QObject {
     WindowProc procedure;
 };
 
-WindowProc* ProcedureOf(QWidget* widget, bool create) {
+enum class IfMissing { kNull, kCreate };
+
+WindowProc* ProcedureOf(QWidget* widget, IfMissing ifMissing) {
     const QVariant stored = widget->property(kProcedureProperty);
     if (stored.isValid())
         return static_cast<WindowProc*>(stored.value<void*>());
-    if (!create)
+    if (ifMissing == IfMissing::kNull)
         return nullptr;
     return &(new ProcedureHolder(widget))->procedure;
 }
@@ -108,7 +110,7 @@ WindowProc SetWindowProc(HWND window, WindowProc procedure) {
     QWidget* widget = WidgetFromHandle(window);
     if (!widget)
         return {};
-    WindowProc* slot = ProcedureOf(widget, true);
+    WindowProc* slot = ProcedureOf(widget, IfMissing::kCreate);
     WindowProc previous = std::move(*slot);
     *slot = std::move(procedure);
     return previous;
@@ -118,7 +120,7 @@ WindowProc GetWindowProc(HWND window) {
     QWidget* widget = WidgetFromHandle(window);
     if (!widget)
         return {};
-    const WindowProc* slot = ProcedureOf(widget, false);
+    const WindowProc* slot = ProcedureOf(widget, IfMissing::kNull);
     return slot ? *slot : WindowProc();
 }
 

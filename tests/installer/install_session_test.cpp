@@ -221,5 +221,113 @@ TEST_F(InstallSessionTest, OneRunAtATimeAndUnknownProductsAreNamed) {
     EXPECT_NE(result.message.find(kTestProductCode), std::string::npos);
 }
 
+// Setup writes the broker's elevation policy after the package ran and hands a policy it
+// created to the installed product; removal takes it back, a removal rolled back restores it,
+// and a policy that was there before (not handed over) stays as it was.
+class OwnedKeyTest : public InstallSessionTest {
+  protected:
+    std::u16string PolicyKey() const {
+        return std::u16string(kElevationPolicyKey) + std::u16string(kBrokerId);
+    }
+    void WritePolicy(const std::string& folder) {
+        ASSERT_TRUE(WriteRegistryString(HKEY_LOCAL_MACHINE, PolicyKey(), u"AppPath", U16(folder),
+                                        std::nullopt));
+        ASSERT_TRUE(
+            WriteRegistryDword(HKEY_LOCAL_MACHINE, PolicyKey(), u"Policy", 3, std::nullopt));
+    }
+    bool PolicyExists() const {
+        ScopedHKey key;
+        return RegOpenKeyEx(HKEY_LOCAL_MACHINE, PolicyKey(), KEY_READ, key.Receive()) ==
+               ERROR_SUCCESS;
+    }
+    void InstallTestProduct() {
+        const Package package = TestPackage("1.2.03", kTestProductCode);
+        InstallResult result = Install(package, WriteTestPackage(profile, "test.msi", package));
+        ASSERT_EQ(result.exitCode, kExitSuccess) << result.message;
+    }
+};
+
+TEST_F(OwnedKeyTest, AKeyHandedToTheProductIsRemovedWithItAndSurvivesARepair) {
+    InstallTestProduct();
+    WritePolicy(TestInstallFolder(profile));
+    auto product = FindProductInstalledIn(TestInstallFolder(profile) + "/");
+    ASSERT_TRUE(product) << "found by its folder, a trailing slash aside";
+    ASSERT_EQ(AddOwnedKey(product->productCode, HKEY_LOCAL_MACHINE, PolicyKey()), ERROR_SUCCESS);
+    ASSERT_EQ(AddOwnedKey(product->productCode, HKEY_LOCAL_MACHINE, PolicyKey()), ERROR_SUCCESS);
+    const Package package = TestPackage("1.2.03", kTestProductCode);
+    {
+        InstallResult failure;
+        auto session = InstallSession::Begin(&failure);
+        ASSERT_TRUE(session);
+        ASSERT_EQ(
+            session->Repair(package, WriteTestPackage(profile, "repair.msi", package), {}).exitCode,
+            kExitSuccess);
+    }
+    EXPECT_EQ(FindInstalledProduct(kTestProductCode)->ownedKeys,
+              std::vector<std::string>{"HKLM\\" + U8(PolicyKey())})
+        << "recorded once, and kept by the repair";
+
+    InstallResult result = Remove(kTestProductCode);
+    ASSERT_EQ(result.exitCode, kExitSuccess) << result.message;
+    EXPECT_FALSE(PolicyExists()) << "no policy is left pointing at the deleted folder";
+    ExpectNothingInstalled("after removal");
+}
+
+TEST_F(OwnedKeyTest, ARemovalRolledBackPutsTheKeyBack) {
+    InstallTestProduct();
+    WritePolicy(TestInstallFolder(profile));
+    ASSERT_EQ(AddOwnedKey(kTestProductCode, HKEY_LOCAL_MACHINE, PolicyKey()), ERROR_SUCCESS);
+    InstallResult failure;
+    auto session = InstallSession::Begin(&failure);
+    ASSERT_TRUE(session);
+    // Cancelled once the key went, while the modules are unregistered.
+    InstallResult result = session->Remove(kTestProductCode, [](const ProgressStep& step) {
+        return step.description.rfind("Unregistering modules", 0) != 0;
+    });
+    EXPECT_EQ(result.exitCode, kExitCancelled) << result.message;
+    EXPECT_EQ(U8(ReadRegistryString(HKEY_LOCAL_MACHINE, PolicyKey(), u"AppPath")),
+              TestInstallFolder(profile));
+    EXPECT_EQ(ReadRegistryDword(HKEY_LOCAL_MACHINE, PolicyKey(), u"Policy"), 3u);
+}
+
+TEST_F(OwnedKeyTest, APolicyThatWasThereBeforeIsLeftAsItWas) {
+    WritePolicy("/somewhere/else");
+    InstallTestProduct();
+    InstallResult result = Remove(kTestProductCode);
+    ASSERT_EQ(result.exitCode, kExitSuccess) << result.message;
+    EXPECT_EQ(U8(ReadRegistryString(HKEY_LOCAL_MACHINE, PolicyKey(), u"AppPath")),
+              "/somewhere/else");
+    EXPECT_EQ(ReadRegistryDword(HKEY_LOCAL_MACHINE, PolicyKey(), u"Policy"), 3u);
+}
+
+TEST(OwnedKeyEntryTest, OnlyTheMachineAndUserRootsAreRecorded) {
+    TempProfile profile;
+    EXPECT_EQ(AddOwnedKey(kTestProductCode, HKEY_LOCAL_MACHINE, u"Software\\X"),
+              ERROR_FILE_NOT_FOUND)
+        << "no such product";
+    EXPECT_EQ(AddOwnedKey(kTestProductCode, HKEY_CLASSES_ROOT, u"X"), ERROR_INVALID_PARAMETER);
+    const struct {
+        const char* entry;
+        bool parsed;
+        HKEY root;
+        const char16_t* subKey;
+    } kCases[] = {
+        {"HKLM\\Software\\A", true, HKEY_LOCAL_MACHINE, u"Software\\A"},
+        {"HKCU\\Software\\B", true, HKEY_CURRENT_USER, u"Software\\B"},
+        {"HKLM\\", false, HKEY{}, u""},
+        {"HKCR\\CLSID", false, HKEY{}, u""},
+        {"", false, HKEY{}, u""},
+    };
+    for (const auto& c : kCases) {
+        HKEY root{};
+        std::u16string subKey;
+        EXPECT_EQ(ParseOwnedKey(c.entry, &root, &subKey), c.parsed) << c.entry;
+        if (c.parsed) {
+            EXPECT_EQ(root, c.root) << c.entry;
+            EXPECT_EQ(subKey, c.subKey) << c.entry;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumexo::test

@@ -12,6 +12,7 @@
 
 #include "broker/client/broker_client.h"
 #include "platform/base/text.h"
+#include "platform/installer/installed_products.h"
 #include "platform/registry/registry.h"
 #include "platform/system/os_version.h"
 #include "platform/system/temp_path.h"
@@ -195,6 +196,31 @@ TEST_F(SetupSequenceTest, OnWindows9xNothingFollowsThePackage) {
     ClearOsVersionOverride();
     EXPECT_EQ(Recorded().size(), 1u);
     EXPECT_FALSE(PolicyWritten());
+}
+
+// The policy setup creates is handed to the product installed in the module's folder, so that
+// removing the product takes it back; a policy that was already there is not.
+TEST_F(SetupSequenceTest, ANewPolicyIsHandedToTheInstalledProductAnOldOneIsNot) {
+    const std::string folder = profile.path() + "/Program Files/Orvane Software/Lumexo Toolbar";
+    const std::string owned = "HKLM\\" + U8(kPolicyKey);
+    installer::InstalledProduct product;
+    product.productCode = "{E8D2F195-47B6-4C0A-83FD-5A9C61E7B204}";
+    product.productName = "Lumexo Toolbar";
+    product.installLocation = folder;
+    product.localPackage = profile.path() + "/Installer/cached.msi";
+    ASSERT_EQ(installer::WriteInstalledProduct(product), ERROR_SUCCESS);
+    InstallModuleAt(folder + "/Lumexo.dll");
+
+    ASSERT_TRUE(
+        WriteRegistryString(HKEY_LOCAL_MACHINE, kPolicyKey, u"AppPath", u"/old", std::nullopt));
+    ASSERT_TRUE(RunSetupSequence(nullptr, SetupMode::kQuiet, WaitStyle::kDispatching));
+    EXPECT_TRUE(installer::FindInstalledProduct(product.productCode)->ownedKeys.empty())
+        << "the policy was there before setup";
+
+    ASSERT_EQ(RegDeleteTree(HKEY_LOCAL_MACHINE, kPolicyKey), ERROR_SUCCESS);
+    ASSERT_TRUE(RunSetupSequence(nullptr, SetupMode::kQuiet, WaitStyle::kDispatching));
+    EXPECT_EQ(installer::FindInstalledProduct(product.productCode)->ownedKeys,
+              std::vector<std::string>{owned});
 }
 
 }  // namespace

@@ -58,22 +58,22 @@ TEST_F(FileOperationsTest, CopyHonoursFailIfExistsAndKeepsPermissions) {
     test::WriteTestFile(m_work + "/old", "old content that is longer");
 
     SetLastError(ERROR_SUCCESS);
-    EXPECT_FALSE(CopyFile(U16(m_work + "/src"), U16(m_work + "/old"), IfTargetExists::Fail));
+    EXPECT_FALSE(CopyFile(U16(m_work + "/src"), U16(m_work + "/old"), IfTargetExists::kFail));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
     EXPECT_EQ(test::ReadTestFile(m_work + "/old"), "old content that is longer");
 
-    EXPECT_TRUE(CopyFile(U16(m_work + "/src"), U16(m_work + "/old"), IfTargetExists::Overwrite));
+    EXPECT_TRUE(CopyFile(U16(m_work + "/src"), U16(m_work + "/old"), IfTargetExists::kOverwrite));
     EXPECT_EQ(test::ReadTestFile(m_work + "/old"), "new content");
 
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    EXPECT_TRUE(CopyFile(U16(m_work + "/src"), U16(m_work + "/fresh"), IfTargetExists::Fail));
+    EXPECT_TRUE(CopyFile(U16(m_work + "/src"), U16(m_work + "/fresh"), IfTargetExists::kFail));
     EXPECT_EQ(test::ReadTestFile(m_work + "/fresh"), "new content");
     EXPECT_EQ(test::PermissionBits(m_work + "/fresh"), 0751u & ~static_cast<unsigned>(mask))
         << "permission bits of the new copy";
 
     // A file copied onto itself stays intact.
-    EXPECT_FALSE(CopyFile(U16(m_work + "/src"), U16(m_work + "/src"), IfTargetExists::Overwrite));
+    EXPECT_FALSE(CopyFile(U16(m_work + "/src"), U16(m_work + "/src"), IfTargetExists::kOverwrite));
     EXPECT_EQ(test::ReadTestFile(m_work + "/src"), "new content");
 }
 
@@ -93,10 +93,10 @@ TEST_F(FileOperationsTest, ErrorsUseTheOriginalNumbers) {
         {"move into missing folder",
          [&] { return MoveFile(U16(m_work + "/file"), U16(missingFolder)); }, ERROR_PATH_NOT_FOUND},
         {"copy missing source",
-         [&] { return CopyFile(U16(m_work + "/none"), U16(m_work + "/t"), IfTargetExists::Fail); },
+         [&] { return CopyFile(U16(m_work + "/none"), U16(m_work + "/t"), IfTargetExists::kFail); },
          ERROR_FILE_NOT_FOUND},
         {"copy a folder",
-         [&] { return CopyFile(U16(m_work + "/full"), U16(m_work + "/t"), IfTargetExists::Fail); },
+         [&] { return CopyFile(U16(m_work + "/full"), U16(m_work + "/t"), IfTargetExists::kFail); },
          ERROR_ACCESS_DENIED},
         {"delete missing", [&] { return DeleteFile(U16(m_work + "/none")); }, ERROR_FILE_NOT_FOUND},
         {"delete in missing folder", [&] { return DeleteFile(U16(missingFolder)); },
@@ -143,13 +143,13 @@ TEST_F(FileOperationsTest, LowIntegrityWritesOnlyInsideItsFolders) {
         {"copy into low temp",
          [&] {
              return CopyFile(U16(m_work + "/medium.txt"), U16(m_low + "copy.txt"),
-                             IfTargetExists::Fail);
+                             IfTargetExists::kFail);
          },
          true},
         {"copy into a subfolder of low temp",
          [&] {
              return CopyFile(U16(m_low + "source.txt"), U16(m_low + "sub/copy.txt"),
-                             IfTargetExists::Fail);
+                             IfTargetExists::kFail);
          },
          true},
         {"create a folder in LocalLow", [&] { return CreateDirectory(U16(m_localLow + "/new")); },
@@ -160,19 +160,19 @@ TEST_F(FileOperationsTest, LowIntegrityWritesOnlyInsideItsFolders) {
         {"copy to the medium folder",
          [&] {
              return CopyFile(U16(m_low + "source.txt"), U16(m_work + "/x.txt"),
-                             IfTargetExists::Fail);
+                             IfTargetExists::kFail);
          },
          false},
         {"copy through a link leading out",
          [&] {
              return CopyFile(U16(m_low + "source.txt"), U16(m_low + "escape/x.txt"),
-                             IfTargetExists::Fail);
+                             IfTargetExists::kFail);
          },
          false},
         {"overwrite through a link to a medium file",
          [&] {
              return CopyFile(U16(m_low + "source.txt"), U16(m_low + "medium-link"),
-                             IfTargetExists::Overwrite);
+                             IfTargetExists::kOverwrite);
          },
          false},
         {"move a medium file in",

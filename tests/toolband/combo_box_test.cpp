@@ -193,5 +193,36 @@ TEST_F(ComboBoxTest, WindowSitsAtItsOffsetWithA16PixelSelectionField) {
     EXPECT_FALSE(combo->isEnabled());
 }
 
+TEST(ComboBoxItemText, MarkersAreDroppedAndDoubledAmpersandsDrawnOnce) {
+    const struct {
+        const char* label;
+        const char16_t* stored;
+        const char16_t* shown;
+    } kCases[] = {
+        {"plain text", u"Links", u"Links"},
+        {"doubled ampersand", u"R&&D   [http://x/?a=1&&b=2]", u"R&D   [http://x/?a=1&b=2]"},
+        {"mnemonic marker", u"&Proxies", u"Proxies"},
+        {"marker before a doubled one", u"&&&x", u"&x"},
+        {"four in a row", u"a&&&&b", u"a&&b"},
+        {"trailing marker", u"Tom &", u"Tom "},
+        {"trailing doubled", u"Tom &&", u"Tom &"},
+        {"empty", u"", u""},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(ComboBoxBaseC::ShownItemText(QString::fromStdU16String(c.stored)),
+                  QString::fromStdU16String(c.shown))
+            << c.label;
+    }
+}
+
+TEST_F(ComboBoxTest, ListItemsAreMeasuredByTheirShownText) {
+    ComboBoxBaseC* combo = AddCombo(kFixedList, {u"Research && Development"}, 0);
+    QAbstractItemView* list = List(combo);
+    const QSize hint =
+        list->itemDelegate()->sizeHint(QStyleOptionViewItem(), list->model()->index(0, 0));
+    EXPECT_EQ(hint.width(),
+              combo->fontMetrics().horizontalAdvance(QStringLiteral("Research & Development")) + 2);
+}
+
 }  // namespace
 }  // namespace lumexo

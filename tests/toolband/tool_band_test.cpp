@@ -412,9 +412,9 @@ TEST_F(ToolBandTest, MenuShowsItsPopupBelowTheButtonAndRoutesTheChoice) {
 
     const PopupMenu& popup = *menu->popup();
     ASSERT_EQ(popup.ItemCount(), 4);
-    EXPECT_EQ(popup.Item(1).kind, PopupMenu::ItemKind::SubMenu);
+    EXPECT_EQ(popup.Item(1).kind, PopupMenu::ItemKind::kSubMenu);
     EXPECT_EQ(popup.Item(1).text, u"Edit");
-    EXPECT_EQ(popup.Item(2).kind, PopupMenu::ItemKind::Separator);
+    EXPECT_EQ(popup.Item(2).kind, PopupMenu::ItemKind::kSeparator);
 }
 
 TEST_F(ToolBandTest, MenuItemsShowTheLayoutCaptionUntilTheCommandsTextChanges) {

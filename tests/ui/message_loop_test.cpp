@@ -34,7 +34,7 @@ TEST(MessageLoopTest, NestedLoopDispatchesUntilQuitFromAnotherThread) {
     int dispatched = 0;
     PostToUiThread([&] { ++dispatched; });
     std::thread quitter([&] { loop.Quit(); });
-    EXPECT_EQ(loop.Run(10s), NestedLoop::Result::Quit);
+    EXPECT_EQ(loop.Run(10s), NestedLoop::Result::kQuit);
     quitter.join();
     PumpPendingMessages();
     EXPECT_EQ(dispatched, 1);
@@ -43,9 +43,9 @@ TEST(MessageLoopTest, NestedLoopDispatchesUntilQuitFromAnotherThread) {
 TEST(MessageLoopTest, NestedLoopQuitBeforeRunReturnsAtOnceAndTimesOutOtherwise) {
     NestedLoop loop;
     loop.Quit();
-    EXPECT_EQ(loop.Run(10s), NestedLoop::Result::Quit);
+    EXPECT_EQ(loop.Run(10s), NestedLoop::Result::kQuit);
     // The earlier Quit is used up: this run ends by its limit.
-    EXPECT_EQ(loop.Run(20ms), NestedLoop::Result::TimedOut);
+    EXPECT_EQ(loop.Run(20ms), NestedLoop::Result::kTimedOut);
 }
 
 TEST(MessageLoopTest, PumpUntilGivesUpAtItsLimit) {

@@ -15,17 +15,17 @@ using State = PopupMenu::ItemState;
 
 TEST(PopupMenuTest, ItemsAreInsertedAtTheirPositions) {
     PopupMenu menu;
-    menu.InsertItem(-1, 1, u"one", State::Enabled);
-    menu.InsertItem(-1, 3, u"three", State::Greyed);
-    menu.InsertItem(1, 2, u"two", State::Enabled);
-    menu.InsertItem(99, 4, u"four", State::Enabled);
+    menu.InsertItem(-1, 1, u"one", State::kEnabled);
+    menu.InsertItem(-1, 3, u"three", State::kGreyed);
+    menu.InsertItem(1, 2, u"two", State::kEnabled);
+    menu.InsertItem(99, 4, u"four", State::kEnabled);
     menu.AppendSeparator();
     ASSERT_EQ(menu.ItemCount(), 5);
     const int expectedIds[] = {1, 2, 3, 4, 0};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(menu.Item(i).id, expectedIds[i]) << i;
     EXPECT_FALSE(menu.Item(2).enabled);
-    EXPECT_EQ(menu.Item(4).kind, Kind::Separator);
+    EXPECT_EQ(menu.Item(4).kind, Kind::kSeparator);
     // The widget shows the same order.
     const auto actions = menu.menu()->actions();
     ASSERT_EQ(actions.size(), 5);
@@ -36,9 +36,9 @@ TEST(PopupMenuTest, ItemsAreInsertedAtTheirPositions) {
 TEST(PopupMenuTest, ItemOperationsReachIntoSubmenus) {
     PopupMenu menu;
     PopupMenu edit;
-    menu.InsertItem(-1, 1, u"Home", State::Enabled);
-    menu.InsertSubMenu(-1, &edit, u"Edit", State::Enabled);
-    edit.InsertItem(-1, 7, u"Cache...", State::Enabled);
+    menu.InsertItem(-1, 1, u"Home", State::kEnabled);
+    menu.InsertSubMenu(-1, &edit, u"Edit", State::kEnabled);
+    edit.InsertItem(-1, 7, u"Cache...", State::kEnabled);
 
     EXPECT_TRUE(menu.EnableItem(7, false));
     EXPECT_TRUE(menu.CheckItem(7, true));
@@ -61,8 +61,8 @@ TEST(PopupMenuTest, ItemOperationsReachIntoSubmenus) {
 
 TEST(PopupMenuTest, PreparedChoicesAnswerTrackAndMustNameAnEnabledItem) {
     PopupMenu menu;
-    menu.InsertItem(-1, 11, u"on", State::Enabled);
-    menu.InsertItem(-1, 12, u"off", State::Greyed);
+    menu.InsertItem(-1, 11, u"on", State::kEnabled);
+    menu.InsertItem(-1, 12, u"off", State::kGreyed);
     automation::QueuePopupMenuChoice(11);
     automation::QueuePopupMenuChoice(12);
     automation::QueuePopupMenuChoice(99);
@@ -77,8 +77,8 @@ TEST(PopupMenuTest, PreparedChoicesAnswerTrackAndMustNameAnEnabledItem) {
 
 TEST(PopupMenuTest, RealMenuAnswersTheItemChosenWithTheKeyboard) {
     PopupMenu menu;
-    menu.InsertItem(-1, 21, u"first", State::Enabled);
-    menu.InsertItem(-1, 22, u"second", State::Enabled);
+    menu.InsertItem(-1, 21, u"first", State::kEnabled);
+    menu.InsertItem(-1, 22, u"second", State::kEnabled);
     automation::RunWhenModalShown([](QWidget* window) {
         QTest::keyClick(window, Qt::Key_Down);
         QTest::keyClick(window, Qt::Key_Down);

@@ -21,14 +21,14 @@ bool ButtonControlC::AttachToMenu(ToolBandC* toolBand, PopupMenu* menu, int posi
                                     : (GetCommand() ? GetCommand()->GetText() : std::u16string());
     const bool enabled = !GetCommand() || GetCommand()->IsEnabled();
     menu->InsertItem(position, id, text,
-                     enabled ? PopupMenu::ItemState::Enabled : PopupMenu::ItemState::Greyed);
+                     enabled ? PopupMenu::ItemState::kEnabled : PopupMenu::ItemState::kGreyed);
     return true;
 }
 
-void ButtonControlC::Update(bool stateOnly) {
+void ButtonControlC::Update(ButtonUpdate what) {
     if (!m_toolBand || InMenu() || m_id == 0)
         return;
-    m_toolBand->UpdateButton(*this, stateOnly);
+    m_toolBand->UpdateButton(*this, what);
 }
 
 void ButtonControlC::OnEnabledChanged() {
@@ -36,12 +36,12 @@ void ButtonControlC::OnEnabledChanged() {
         m_menu->EnableItem(m_id, GetCommand()->IsEnabled());
         return;
     }
-    Update(true);
+    Update(ButtonUpdate::kStateOnly);
 }
 
 void ButtonControlC::OnImageChanged() {
     if (!InMenu())
-        Update(false);
+        Update(ButtonUpdate::kWhole);
 }
 
 void ButtonControlC::OnToolTipChanged() {
@@ -54,7 +54,7 @@ void ButtonControlC::OnTextChanged() {
         m_menu->SetItemText(m_id, GetCaption());
         return;
     }
-    Update(false);
+    Update(ButtonUpdate::kWhole);
 }
 
 void ButtonControlC::OnCheckedChanged() {

@@ -14,7 +14,7 @@ class ButtonControlC : public ControlC {
 
     // Rewrites the toolbar button from the control: its state only, or also its image, text
     // and style; a changed button width is stored and re-lays out the toolbar.
-    void Update(bool stateOnly);
+    void Update(ButtonUpdate what);
 
     void OnEnabledChanged() override;
     void OnImageChanged() override;

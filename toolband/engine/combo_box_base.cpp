@@ -38,13 +38,14 @@ class ItemDelegate final : public QStyledItemDelegate {
         painter->setFont(m_comboBox.font());
         painter->drawText(option.rect.adjusted(kItemIndent, 0, 0, 0),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          index.data(Qt::DisplayRole).toString());
+                          ComboBoxBaseC::ShownItemText(index.data(Qt::DisplayRole).toString()));
         painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem& /*option*/,
                    const QModelIndex& index) const override {
-        const int width = m_comboBox.fontMetrics().horizontalAdvance(index.data().toString());
+        const int width = m_comboBox.fontMetrics().horizontalAdvance(
+            ComboBoxBaseC::ShownItemText(index.data().toString()));
         return QSize(width + kItemIndent, ComboBoxBaseC::kListItemHeight);
     }
 
@@ -66,7 +67,7 @@ ComboBoxBaseC::ComboBoxBaseC(QWidget* parent, ListKind kind, ComboBoxControlC& c
     setItemDelegate(new ItemDelegate(*this));
     setFixedHeight(kSelectionFieldHeight + 2 * kEdgeHeight);
     m_extentHeight = kSelectionFieldHeight + 2 * kEdgeHeight + kDropDownExtension;
-    if (kind == ListKind::Editable) {
+    if (kind == ListKind::kEditable) {
         setEditable(true);
         m_edit = new ComboBoxEditC(*this);
         setLineEdit(m_edit);
@@ -270,7 +271,23 @@ void ComboBoxBaseC::paintEvent(QPaintEvent* event) {
         painter.fillRect(field, palette().highlight());
     painter.setPen(focused ? palette().highlightedText().color() : palette().text().color());
     painter.setFont(font());
-    painter.drawText(field, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, currentText());
+    painter.drawText(field, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     ShownItemText(currentText()));
+}
+
+QString ComboBoxBaseC::ShownItemText(const QString& itemText) {
+    QString shown;
+    shown.reserve(itemText.size());
+    for (qsizetype i = 0; i < itemText.size(); ++i) {
+        if (itemText[i] != QLatin1Char('&')) {
+            shown += itemText[i];
+            continue;
+        }
+        // A marker: drop it and keep what follows, so "&&" leaves one "&".
+        if (++i < itemText.size())
+            shown += itemText[i];
+    }
+    return shown;
 }
 
 }  // namespace lumexo

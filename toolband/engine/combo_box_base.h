@@ -23,14 +23,14 @@ class ComboBoxBaseC final : public QComboBox {
     // How far the window reaches below its selection field before the first drop-down.
     static constexpr int kDropDownExtension = 259;
 
-    enum class ListKind { Editable, Fixed };
+    enum class ListKind { kEditable, kFixed };
 
     ComboBoxBaseC(QWidget* parent, ListKind kind, ComboBoxControlC& control);
     ~ComboBoxBaseC() override;
 
     // Shows the items, rebuilding the list only when their number or any text differ.
     void SetItems(const CommandItems& items);
-    bool IsFixedList() const { return m_kind == ListKind::Fixed; }
+    bool IsFixedList() const { return m_kind == ListKind::kFixed; }
     bool IsDropped() const { return m_dropped; }
     bool IsListOpen() const;
     // The height the window covers with its list: the extension before the first drop-down,
@@ -40,6 +40,11 @@ class ComboBoxBaseC final : public QComboBox {
     int DroppedWidth() const { return m_droppedWidth; }
     int DroppedListHeight() const { return m_droppedListHeight; }
     ComboBoxEditC* editChild() const { return m_edit; }
+
+    // The text drawn for an item (and for the selection field of a fixed list): item texts
+    // follow the button-text convention, where "&&" stands for one "&" and a single "&" marks
+    // the next character as a mnemonic and is not drawn itself (nor is a trailing one).
+    static QString ShownItemText(const QString& itemText);
 
     void showPopup() override;
 

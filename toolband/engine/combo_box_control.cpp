@@ -28,8 +28,8 @@ QWidget* ComboBoxControlC::GetWindow() const {
 bool ComboBoxControlC::AttachToToolBar(ToolBandC* toolBand, int id) {
     ControlC::AttachToToolBar(toolBand, id);
     delete m_window.data();
-    const auto kind = (GetFlags() & kFixedList) ? ComboBoxBaseC::ListKind::Fixed
-                                                : ComboBoxBaseC::ListKind::Editable;
+    const auto kind = (GetFlags() & kFixedList) ? ComboBoxBaseC::ListKind::kFixed
+                                                : ComboBoxBaseC::ListKind::kEditable;
     m_window = new ComboBoxBaseC(toolBand, kind, *this);
     SetWindowId(m_window, id);
     m_window->setFont(toolBand->bandFont());

@@ -6,6 +6,10 @@
 
 namespace lumexo {
 
+// What rewriting a control's toolbar button covers: its state (enabled, checked) alone, or its
+// image, text and style as well.
+enum class ButtonUpdate { kStateOnly, kWhole };
+
 // Also the index of the layout element that creates the kind.
 enum class ControlKind {
     Separator = 0,

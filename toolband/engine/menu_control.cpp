@@ -37,7 +37,7 @@ bool MenuControlC::AttachToMenu(ToolBandC* toolBand, PopupMenu* menu, int positi
                                     : (GetCommand() ? GetCommand()->GetText() : std::u16string());
     const bool enabled = !GetCommand() || GetCommand()->IsEnabled();
     menu->InsertSubMenu(position, m_popup.get(), text,
-                        enabled ? PopupMenu::ItemState::Enabled : PopupMenu::ItemState::Greyed);
+                        enabled ? PopupMenu::ItemState::kEnabled : PopupMenu::ItemState::kGreyed);
     return true;
 }
 
@@ -60,21 +60,21 @@ void MenuControlC::ShowDropDown(const QRect& screenRect) {
         PostMessage(toolBar, WM_COMMAND, MakeWParam(chosen, 0), 0);
 }
 
-void MenuControlC::Update(bool stateOnly) {
+void MenuControlC::Update(ButtonUpdate what) {
     if (IsTopLevel())
-        m_toolBand->UpdateButton(*this, stateOnly);
+        m_toolBand->UpdateButton(*this, what);
 }
 
 void MenuControlC::OnEnabledChanged() {
-    Update(true);
+    Update(ButtonUpdate::kStateOnly);
 }
 
 void MenuControlC::OnImageChanged() {
-    Update(false);
+    Update(ButtonUpdate::kWhole);
 }
 
 void MenuControlC::OnTextChanged() {
-    Update(false);
+    Update(ButtonUpdate::kWhole);
 }
 
 bool MenuControlC::Insert(std::unique_ptr<ControlC> control, std::size_t position) {

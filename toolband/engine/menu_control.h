@@ -27,7 +27,7 @@ class MenuControlC final : public ControlC, public ControlCollectionI {
     void ShowDropDown(const QRect& screenRect) override;
 
     // As a button's: rewrites the toolbar button from the control.
-    void Update(bool stateOnly);
+    void Update(ButtonUpdate what);
 
     void OnEnabledChanged() override;
     void OnImageChanged() override;

@@ -12,7 +12,7 @@ class SeparatorControlC final : public ControlC {
 
     bool AttachToMenu(ToolBandC* toolBand, PopupMenu* menu, int position, int id) override;
     // Separators have nothing to update.
-    void Update(bool /*stateOnly*/) {}
+    void Update(ButtonUpdate /*what*/) {}
 };
 
 }  // namespace lumexo

@@ -250,12 +250,12 @@ std::uint8_t ToolBandC::ButtonState(const ControlC& control) const {
 
 void ToolBandC::InsertButton(ControlC& control, int index) {
     // 1. Image, caption string and id.
-    const int image = ImageIndex(control, false);
+    const int image = ImageIndex(control, ImageReuse::kAppend);
     const std::u16string caption = control.GetCaption();
     TBBUTTON button;
     button.idCommand = control.GetId();
     button.iString = caption.empty() ? -1 : AddString(caption);
-    // 2. State and style by kind (3: a checked toggle button is checked at once).
+    // 2. State and style by kind (a checked toggle button is checked at once).
     const ControlKind kind = control.GetKind();
     const bool windowed =
         kind == ControlKind::Edit || kind == ControlKind::ReadOnly || kind == ControlKind::ComboBox;
@@ -266,7 +266,7 @@ void ToolBandC::InsertButton(ControlC& control, int index) {
     button.fsState = ButtonState(control);
     ToolBarCtrl::InsertButton(index, button);
 
-    // 4. The width.
+    // 3. The width.
     QRect rect;
     GetRect(button.idCommand, &rect);
     if (kind == ControlKind::Menu && (control.GetFlags() & kLogoMenu) && m_logoImageId != 0) {
@@ -279,21 +279,21 @@ void ToolBandC::InsertButton(ControlC& control, int index) {
         control.SetWidth(
             caption.empty() ? 8 : QFontMetrics(m_font).horizontalAdvance(ToQString(caption)) + 8);
     }
-    // 5. Tool tips of buttons and menus.
+    // 4. Tool tips of buttons and menus.
     if (kind == ControlKind::Button || kind == ControlKind::Menu)
         SetToolTipText(button.idCommand, control.GetToolTip());
-    // 6. Buttons are 22 pixels high; a toolbar whose metrics give another height tightens
+    // 5. Buttons are 22 pixels high; a toolbar whose metrics give another height tightens
     // its pad and puts the button in again.
     if (GetButtonSize().height() != kButtonHeight) {
         SetVerticalPad(-2);
         DeleteButton(CommandToIndex(button.idCommand));
         ToolBarCtrl::InsertButton(index, button);
     }
-    // 7. One layout after a series of insertions.
+    // 6. One layout after a series of insertions.
     PostLayout();
 }
 
-int ToolBandC::ImageIndex(ControlC& control, bool reuse) {
+int ToolBandC::ImageIndex(ControlC& control, ImageReuse reuse) {
     if (control.GetKind() == ControlKind::Separator)
         return 1;
     const int imageId = control.GetImageId();
@@ -313,7 +313,7 @@ int ToolBandC::ImageIndex(ControlC& control, bool reuse) {
         m_images = std::make_unique<ImageList>(size.width(), size.height(), 0, 50);
         m_images->SetBkColor(CLR_NONE);
         SetImageList(m_images.get());
-    } else if (reuse && m_images->ImageSize() == size) {
+    } else if (reuse == ImageReuse::kReuseIdentical && m_images->ImageSize() == size) {
         for (int i = 0; i < m_images->ImageCount(); ++i) {
             if (m_images->Render(i, mask) == *bitmap)
                 return i;
@@ -333,14 +333,14 @@ int ToolBandC::ImageIndex(ControlC& control, bool reuse) {
     return index;
 }
 
-void ToolBandC::UpdateButton(ControlC& control, bool stateOnly) {
+void ToolBandC::UpdateButton(ControlC& control, ButtonUpdate what) {
     const int id = control.GetId();
     if (CommandToIndex(id) < 0)
         return;
     TBBUTTONINFO info;
     info.dwMask = TBIF_STATE;
-    if (!stateOnly) {
-        const int image = ImageIndex(control, true);
+    if (what == ButtonUpdate::kWhole) {
+        const int image = ImageIndex(control, ImageReuse::kReuseIdentical);
         const std::u16string caption = control.GetCaption();
         info.dwMask |= TBIF_IMAGE | TBIF_TEXT | TBIF_STYLE;
         info.iImage = image;
@@ -359,7 +359,7 @@ void ToolBandC::UpdateButton(ControlC& control, bool stateOnly) {
         !(control.GetFlags() & kLogoMenu)) {
         control.SetWidth(rect.width());
         Layout(-1);
-    } else if (!stateOnly) {
+    } else if (what == ButtonUpdate::kWhole) {
         Layout(-1);
     }
 }

@@ -22,6 +22,7 @@
 #include "platform/ui/window_message.h"
 #include "toolband/engine/browser_forward.h"
 #include "toolband/engine/control_collection.h"
+#include "toolband/engine/control_flags.h"
 
 namespace lumexo {
 
@@ -96,10 +97,12 @@ class ToolBandC final : public ToolBarCtrl, public ToolBandI {
     int TakeNextId() { return m_nextId++; }
     int NextId() const { return m_nextId; }
     // The control's index in the normal (and disabled) image list, I_IMAGENONE (-2) for none,
-    // 1 for a separator. With `reuse`, an identical image already in the list is answered.
-    int ImageIndex(ControlC& control, bool reuse);
+    // 1 for a separator. With kReuseIdentical, an identical image already in the list is
+    // answered instead of a new one.
+    enum class ImageReuse { kAppend, kReuseIdentical };
+    int ImageIndex(ControlC& control, ImageReuse reuse);
     // Rewrites a button's or top-level menu's toolbar button (Update of those controls).
-    void UpdateButton(ControlC& control, bool stateOnly);
+    void UpdateButton(ControlC& control, ButtonUpdate what);
 
     // The two notification paths end here.
     void OnCommand(int id);

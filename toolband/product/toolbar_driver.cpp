@@ -82,12 +82,15 @@ bool IsBoundTo(ControlC& control, std::string_view command) {
     return bound ? bound->GetName() == command : command.empty();
 }
 
-ControlC* FindBound(ControlCollectionI& collection, std::string_view command, bool intoMenus) {
+// Whether a search for a bound control looks inside the menus' items too.
+enum class Search { kTopLevel, kIntoMenus };
+
+ControlC* FindBound(ControlCollectionI& collection, std::string_view command, Search search) {
     for (ControlC* control : Children(collection)) {
         if (control->GetCommand() && control->GetCommand()->GetName() == command)
             return control;
-        if (intoMenus && control->GetCollection()) {
-            if (ControlC* found = FindBound(*control->GetCollection(), command, true))
+        if (search == Search::kIntoMenus && control->GetCollection()) {
+            if (ControlC* found = FindBound(*control->GetCollection(), command, Search::kIntoMenus))
                 return found;
         }
     }
@@ -112,7 +115,7 @@ bool ClickControl(ToolBandC& toolBand, std::string_view command, std::u16string_
     ControlCollectionI& top = *toolBand.GetControls();
     ControlC* target = nullptr;
     if (itemPath.empty()) {
-        target = FindBound(top, command, true);
+        target = FindBound(top, command, Search::kIntoMenus);
     } else {
         for (ControlC* control : Children(top)) {
             if (control->GetCollection() && IsBoundTo(*control, command)) {
@@ -148,7 +151,7 @@ bool ClickControl(ToolBandC& toolBand, std::string_view command, std::u16string_
 }
 
 bool ChooseItem(ToolBandC& toolBand, std::string_view command, std::u16string_view item) {
-    ControlC* control = FindBound(*toolBand.GetControls(), command, false);
+    ControlC* control = FindBound(*toolBand.GetControls(), command, Search::kTopLevel);
     auto* combo = control ? dynamic_cast<ComboBoxBaseC*>(control->GetWindow()) : nullptr;
     if (!combo || !combo->isEnabled())
         return false;
@@ -171,7 +174,7 @@ bool ChooseItem(ToolBandC& toolBand, std::string_view command, std::u16string_vi
 }
 
 bool DropDownList(ToolBandC& toolBand, std::string_view command, std::u16string* lines) {
-    ControlC* control = FindBound(*toolBand.GetControls(), command, false);
+    ControlC* control = FindBound(*toolBand.GetControls(), command, Search::kTopLevel);
     auto* combo = control ? dynamic_cast<ComboBoxBaseC*>(control->GetWindow()) : nullptr;
     if (!combo || !combo->isEnabled())
         return false;
@@ -183,7 +186,7 @@ bool DropDownList(ToolBandC& toolBand, std::string_view command, std::u16string*
 }
 
 bool TypeText(ToolBandC& toolBand, std::string_view command, std::u16string_view text) {
-    ControlC* control = FindBound(*toolBand.GetControls(), command, false);
+    ControlC* control = FindBound(*toolBand.GetControls(), command, Search::kTopLevel);
     if (!control || !control->GetWindow())
         return false;
     QWidget* window = control->GetWindow();
