@@ -36,11 +36,17 @@ int LiveCount(ProxyManagerC& manager) {
     return live;
 }
 
-std::u16string WithoutSpace(std::u16string_view text) {
+// The text as the page reader gives it back: white space may be folded, and control
+// characters and noncharacters read as the replacement character.
+std::u16string AsRead(std::u16string_view text) {
     std::u16string kept;
-    for (char16_t c : text)
-        if (c > u' ')
-            kept += c;
+    for (char16_t c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f')
+            continue;
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        const bool noncharacter = (c >= 0xFDD0 && c <= 0xFDEF) || c == 0xFFFE || c == 0xFFFF;
+        kept += control || noncharacter ? u'\uFFFD' : c;
+    }
     return kept;
 }
 
@@ -72,7 +78,7 @@ void CheckMarkup(ProxyManagerC& manager) {
         if (index >= manager.Count())
             std::abort();
         const std::u16string shown = AnsiToUtf16(Utf16ToAnsi(manager.At(index)->GetAddress()));
-        if (WithoutSpace(paragraph->InnerText()) != WithoutSpace(shown))
+        if (AsRead(paragraph->InnerText()) != AsRead(shown))
             std::abort();
         ++index;
     }
