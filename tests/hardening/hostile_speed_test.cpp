@@ -146,8 +146,10 @@ TEST_F(HostileSpeedTest, EveryTestThroughAHostileProxyFailsInTimeAndLeavesNothin
             EXPECT_GE(proxies[i]->RequestCount(), 1) << label << ": the proxy was never asked";
         }
         EXPECT_EQ(LiveRequests(), requestsBefore) << "request-table entries left";
-        EXPECT_EQ(FilesIn(TempFolder()), 0u) << "temporary files left";
     }
+    // The manager keeps its reference copy of the page (a body that large lives in a temporary
+    // file) until it goes; then nothing of the tests may be left.
+    EXPECT_EQ(FilesIn(TempFolder()), 0u) << "temporary files left";
     // The manager joined its test threads; the engine's request threads may still be on their
     // way out: give them a moment.
     for (int i = 0; i < 100 && ThreadCount() > threadsBefore; ++i)
