@@ -152,9 +152,9 @@ bool IsUnicodeEncoding(const char* name) {
            lower.starts_with("ucs-2") || lower.starts_with("ucs-4") || lower.starts_with("utf-32");
 }
 
-// Whether two trees agree in everything a serializer cannot write as a character reference:
-// node kinds, names, attribute names, and the content of comments, CDATA sections and
-// processing instructions.
+// Whether two trees agree in node kinds, names, attributes and content. Text and attribute
+// values may fall back to character references, which read back as the same characters; a
+// serializer whose converter drops characters instead shows here as differing content.
 bool SameMarkup(const xmlNode* a, const xmlNode* b) {
     for (; a && b; a = a->next, b = b->next) {
         if (a->type != b->type || !xmlStrEqual(a->name, b->name))
@@ -163,8 +163,8 @@ bool SameMarkup(const xmlNode* a, const xmlNode* b) {
         const bool bPrefixed = b->type == XML_ELEMENT_NODE && b->ns && b->ns->prefix;
         if (aPrefixed != bPrefixed || (aPrefixed && !xmlStrEqual(a->ns->prefix, b->ns->prefix)))
             return false;
-        if ((a->type == XML_COMMENT_NODE || a->type == XML_CDATA_SECTION_NODE ||
-             a->type == XML_PI_NODE) &&
+        if ((a->type == XML_TEXT_NODE || a->type == XML_COMMENT_NODE ||
+             a->type == XML_CDATA_SECTION_NODE || a->type == XML_PI_NODE) &&
             !xmlStrEqual(a->content, b->content))
             return false;
         if (a->type == XML_ELEMENT_NODE) {
@@ -172,7 +172,8 @@ bool SameMarkup(const xmlNode* a, const xmlNode* b) {
             const xmlAttr* attributeB = b->properties;
             for (; attributeA && attributeB;
                  attributeA = attributeA->next, attributeB = attributeB->next) {
-                if (!xmlStrEqual(attributeA->name, attributeB->name))
+                if (!xmlStrEqual(attributeA->name, attributeB->name) ||
+                    !SameMarkup(attributeA->children, attributeB->children))
                     return false;
             }
             if (attributeA || attributeB)

@@ -10,6 +10,7 @@
 #include "platform/base/process_environment.h"
 #include "platform/base/text.h"
 #include "platform/system/last_error.h"
+#include "platform/xml/xml_utilities.h"
 #include "tests/support/temp_profile.h"
 #include "tests/xml/xml_test_util.h"
 
@@ -125,6 +126,22 @@ TEST_F(XmlDocumentTest, CharactersTheEncodingLacksOutsideTextCannotBeSaved) {
             << c.label;
         EXPECT_TRUE(document->Serialize().has_value()) << c.label;
     }
+}
+
+// "iso88591-1" reaches the system's converter, which loses characters it lacks in an attribute
+// value instead of writing them as references: such a document is refused, never saved short.
+TEST_F(XmlDocumentTest, WhatIsSavedReadsBackWithEveryCharacterOrIsRefused) {
+    const std::u16string value = std::u16string(45, u'\ufffd') + u"uo";
+    auto document = XmlDocument::Create();
+    ASSERT_TRUE(document->LoadXml(u"<?xml version=\"1.0\" encoding=\"iso88591-1\"?><a b=\"" +
+                                  value + u"\">text</a>"));
+    const std::optional<std::string> saved = document->Serialize();
+    if (!saved)
+        return;
+    auto again = XmlDocument::Create();
+    ASSERT_TRUE(again->LoadBytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(saved->data()), saved->size()), u"saved"));
+    EXPECT_EQ(ReadAttribute(again->DocumentElement(), u"b"), value) << *saved;
 }
 
 TEST_F(XmlDocumentTest, EmptyDocumentHasNothingToSave) {
