@@ -5,6 +5,7 @@
 #include "options/page_helpers.h"
 #include "platform/base/format.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/html/html_element.h"
 
 namespace lumexo {
@@ -49,8 +50,9 @@ void BoolOptionC::ReadFromPage(IWebBrowser2* browser) {
 }
 
 void BoolOptionC::WriteToPage(IWebBrowser2* browser) {
-    if (HtmlElement* box = FindInput(browser, name(), 0))
-        box->SetChecked(value().AsBool());
+    HtmlElement* box = FindInput(browser, name(), 0);
+    if (box && !box->SetChecked(value().AsBool()))
+        Trace(u"options: the page does not take the value of %s", name());
 }
 
 RadioOptionC::RadioOptionC(std::u16string name, InFile inFile, const OptionValueC& value)
@@ -74,7 +76,10 @@ void RadioOptionC::WriteToPage(IWebBrowser2* browser) {
     if (index < 0)
         return;
     if (HtmlElement* button = FindInput(browser, name(), static_cast<std::size_t>(index))) {
-        button->SetChecked(true);
+        if (!button->SetChecked(true)) {
+            Trace(u"options: the page does not take the value of %s", name());
+            return;
+        }
         button->FireEvent(u"onclick");
     }
 }
@@ -90,7 +95,8 @@ void IntOptionC::ReadFromPage(IWebBrowser2* browser) {
 void IntOptionC::WriteToPage(IWebBrowser2* browser) {
     if (HtmlElement* field = FindTextInput(browser, name())) {
         const int number = value().AsInt();
-        field->SetValue(number == 0 ? std::u16string() : Format(u"%d", number));
+        if (!field->SetValue(number == 0 ? std::u16string() : Format(u"%d", number)))
+            Trace(u"options: the page does not take the value of %s", name());
     }
 }
 
@@ -103,8 +109,9 @@ void DoubleOptionC::ReadFromPage(IWebBrowser2* browser) {
 }
 
 void DoubleOptionC::WriteToPage(IWebBrowser2* browser) {
-    if (HtmlElement* field = FindTextInput(browser, name()))
-        field->SetValue(Format(u"%.01lf", value().AsDouble()));
+    HtmlElement* field = FindTextInput(browser, name());
+    if (field && !field->SetValue(Format(u"%.01lf", value().AsDouble())))
+        Trace(u"options: the page does not take the value of %s", name());
 }
 
 StringOptionC::StringOptionC(std::u16string name, InFile inFile, const OptionValueC& value)
@@ -122,8 +129,9 @@ void StringOptionC::ReadFromPage(IWebBrowser2* browser) {
 }
 
 void StringOptionC::WriteToPage(IWebBrowser2* browser) {
-    if (HtmlElement* field = FindTextInput(browser, name()))
-        field->SetValue(value().AsString());
+    HtmlElement* field = FindTextInput(browser, name());
+    if (field && !field->SetValue(value().AsString()))
+        Trace(u"options: the page does not take the value of %s", name());
 }
 
 StringListSingleOptionC::StringListSingleOptionC(std::u16string name,
@@ -147,7 +155,8 @@ void StringListSingleOptionC::WriteToPage(IWebBrowser2* browser) {
     const StringList* items = value().AsList();
     const StringList none;
     if (HtmlElement* field = FindTextInput(browser, name())) {
-        field->SetValue(JoinCommaList(items ? *items : none));
+        if (!field->SetValue(JoinCommaList(items ? *items : none)))
+            Trace(u"options: the page does not take the value of %s", name());
         return;
     }
     HtmlDocument* document = PageDocument(browser);

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/browser/web_browser.h"
 #include "platform/com/variant.h"
 #include "platform/html/html_document.h"
@@ -128,7 +129,10 @@ void FillSelect(HtmlDocument& document,
             break;
         if (excluded && ListContains(*excluded, item))
             continue;
-        select.AddOption(document.CreateOption(item, item, false));
+        if (!select.AddOption(document.CreateOption(item, item, false))) {
+            Trace(u"options: the list does not take the item %s", item);
+            return;
+        }
     }
 }
 

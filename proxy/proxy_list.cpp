@@ -10,6 +10,7 @@
 #include "options/page_helpers.h"
 #include "platform/base/format.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/html/html_element.h"
 #include "platform/system/file_operations.h"
 #include "platform/system/temp_files.h"
@@ -97,18 +98,21 @@ ProxyListC::ProxyListC(OptionsC* options,
       m_runFileDialog(std::move(runFileDialog)) {}
 
 void ProxyListC::WriteToPage(IWebBrowser2* browser) {
-    if (HtmlElement* div = FindDiv(browser, kProxyListDiv))
-        div->SetInnerHtml(RenderProxyTable(*m_manager));
+    HtmlElement* div = FindDiv(browser, kProxyListDiv);
+    if (div && !div->SetInnerHtml(RenderProxyTable(*m_manager)))
+        Trace(u"proxy list: the proxy table cannot be drawn into the page");
 }
 
 void ProxyListC::RedrawSpeedCell(IWebBrowser2* browser, const ProxyC& entry) {
-    if (HtmlElement* div = FindDiv(browser, SpeedCellId(entry)))
-        div->SetInnerHtml(RenderSpeedCell(entry));
+    HtmlElement* div = FindDiv(browser, SpeedCellId(entry));
+    if (div && !div->SetInnerHtml(RenderSpeedCell(entry)))
+        Trace(u"proxy list: a speed cell cannot be drawn into the page");
 }
 
 void ProxyListC::RedrawEnableCell(IWebBrowser2* browser, ProxyC& entry) {
-    if (HtmlElement* div = FindDiv(browser, EnableCellId(entry)))
-        div->SetInnerHtml(RenderEnableCell(*m_manager, entry));
+    HtmlElement* div = FindDiv(browser, EnableCellId(entry));
+    if (div && !div->SetInnerHtml(RenderEnableCell(*m_manager, entry)))
+        Trace(u"proxy list: an enable cell cannot be drawn into the page");
 }
 
 std::optional<std::u16string> ProxyListC::ReadTestPage(IWebBrowser2* browser,

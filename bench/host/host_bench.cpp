@@ -307,7 +307,11 @@ void BM_SpeedCellRedrawOn500Rows(benchmark::State& state) {
     for (auto _ : state) {
         HtmlElement* cell =
             document->GetElementById(u"Speed" + U16(std::to_string(turn % 500 + 1)));
-        cell->SetInnerHtml(turn % 2 ? u"<p class=proxy>12.5</p>" : u"<p class=proxy>98.5</p>");
+        if (!cell->SetInnerHtml(turn % 2 ? u"<p class=proxy>12.5</p>"
+                                         : u"<p class=proxy>98.5</p>")) {
+            state.SkipWithError("the speed cell does not take its content");
+            break;
+        }
         shown.window->View().RebuildIfChanged();
         ++turn;
     }

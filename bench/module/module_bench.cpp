@@ -156,7 +156,8 @@ void BM_SetSiteToFilledToolbar(benchmark::State& state) {
     }
     state.counters["controls"] = static_cast<double>(controls);
     factory.Reset();
-    FreeLibrary(module);
+    if (!FreeLibrary(module))
+        state.SkipWithError("Lumexo.dll cannot be unloaded");
 }
 BENCHMARK(BM_SetSiteToFilledToolbar)->Unit(benchmark::kMillisecond);
 

@@ -4,8 +4,10 @@
 
 #include "platform/base/format.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/registry/registry_read.h"
 #include "platform/system/file_operations.h"
+#include "platform/system/last_error.h"
 #include "platform/system/module.h"
 #include "platform/system/os_version.h"
 #include "platform/system/process.h"
@@ -79,7 +81,8 @@ bool IsProtectedMode() {
         HRESULT hr = isProtected(&answer);
         result = SUCCEEDED(hr) ? answer : hr == E_ACCESSDENIED;
     }
-    FreeLibrary(module);
+    if (!FreeLibrary(module))
+        Trace(u"broker client: unloading %s failed (error %d)", kIeFrameModuleName, GetLastError());
     return result;
 }
 
@@ -94,7 +97,8 @@ ScopedHKey GetWritableUserRoot() {
     HKEY key = kNullHKey;
     if (getWriteable && SUCCEEDED(getWriteable(&key)) && key != kNullHKey)
         root.Reset(key);
-    FreeLibrary(module);
+    if (!FreeLibrary(module))
+        Trace(u"broker client: unloading %s failed (error %d)", kIeFrameModuleName, GetLastError());
     return root;
 }
 

@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (HtmlElement* newBody = document->Body()) {
-        newBody->SetInnerHtml(fragment + page);
+        // Only crashes and sanitizer reports count here; a refused fragment is an outcome.
+        (void)newBody->SetInnerHtml(fragment + page);
         (void)newBody->InnerText();
     }
     FuzzBrowser browser(document.get());

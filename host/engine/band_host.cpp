@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "host/engine/toolbar_registry.h"
+#include "platform/base/trace_log.h"
 #include "platform/com/class_factory.h"
+#include "platform/system/last_error.h"
 
 namespace lumexo::host {
 
@@ -71,7 +73,8 @@ HRESULT BandHost::LoadBand(const CLSID& clsid) {
     if (!module)
         return CLASS_E_CLASSNOTAVAILABLE;
     auto fail = [&](HRESULT result) {
-        FreeLibrary(module);
+        if (!FreeLibrary(module))
+            Trace(u"band host: unloading %s failed (error %d)", *path, GetLastError());
         return result;
     };
     auto getClassObject = GetProcAddressAs<DllGetClassObjectFunction>(module, "DllGetClassObject");
@@ -151,7 +154,8 @@ void BandHost::UnloadAll() {
         // A module whose components still live elsewhere stays loaded.
         auto canUnload = GetProcAddressAs<DllCanUnloadNowFunction>(band.module, "DllCanUnloadNow");
         if (!canUnload || canUnload() == S_OK)
-            FreeLibrary(band.module);
+            if (!FreeLibrary(band.module))
+                Trace(u"band host: unloading a band's module failed (error %d)", GetLastError());
     }
 }
 

@@ -339,7 +339,8 @@ void BrowserC::ShowPage(const std::u16string& url, const std::u16string& html, b
     if (m_closed || !m_document || m_document->Url() != url)
         return;  // a sink closed the window or started another page meanwhile
     HtmlDocument* document = m_document.get();
-    document->Load(html);
+    if (!document->Load(html))
+        Trace(u"browser: the page %s could not be parsed; it stays empty", url);
     if (auto titles = document->GetElementsByTagName(u"title"); titles.Length() > 0)
         m_title = titles.Item(0)->InnerText();
     if (m_host) {

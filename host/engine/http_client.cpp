@@ -110,10 +110,12 @@ void HttpLoader::Fail(std::u16string error) {
     result.error = std::move(error);
     // Answers are never given from inside StartLoad, and a failure may come from there.
     std::weak_ptr<int> alive = m_alive;
-    PostToUiThread([alive, callback = std::move(m_callback), result = std::move(result)]() mutable {
-        if (alive.lock())
-            callback(std::move(result));
-    });
+    if (!PostToUiThread(
+            [alive, callback = std::move(m_callback), result = std::move(result)]() mutable {
+                if (alive.lock())
+                    callback(std::move(result));
+            }))
+        Trace(u"http client: an answer cannot reach the UI thread");
     m_callback = [](LoadResult) {};
 }
 
@@ -322,14 +324,15 @@ HINTERNET HttpClient::Session() {
             if (status != INTERNET_STATUS_REQUEST_COMPLETE || !info)
                 return;
             const auto result = *static_cast<const INTERNET_ASYNC_RESULT*>(info);
-            PostToUiThread([shared, context, result] {
-                auto alive = shared.lock();
-                if (!alive)
-                    return;
-                auto it = alive->loaders.find(context);
-                if (it != alive->loaders.end())
-                    it->second->OnCompletion(result);
-            });
+            if (!PostToUiThread([shared, context, result] {
+                    auto alive = shared.lock();
+                    if (!alive)
+                        return;
+                    auto it = alive->loaders.find(context);
+                    if (it != alive->loaders.end())
+                        it->second->OnCompletion(result);
+                }))
+                Trace(u"http client: a completed request cannot reach the UI thread");
         });
     if (!watched) {
         // Without the callback no request would ever complete: no session rather than loads

@@ -120,14 +120,15 @@ bool ClickElement(BrowserC& browser, HtmlElement& element, ClickPoint at) {
     ComPtr<BrowserC> keepAlive(&browser);
     const std::u16string type = element.Kind() == ElementKind::kInput ? element.InputType() : u"";
     const bool wasChecked = element.Checked();
+    // Check boxes and radio buttons always take a state, so these setters cannot fail.
     if (type == u"checkbox")
-        element.SetChecked(!wasChecked);
+        (void)element.SetChecked(!wasChecked);
     else if (type == u"radio")
-        element.SetChecked(true);
+        (void)element.SetChecked(true);
     if (PageScript* script = browser.Script()) {
         if (script->FireEvent(element, u"onclick") == ScriptEventResult::kReturnedFalse) {
             if (type == u"checkbox" || type == u"radio")
-                element.SetChecked(wasChecked);
+                (void)element.SetChecked(wasChecked);
             return true;
         }
     }

@@ -6,6 +6,7 @@
 #include "host/engine/http_client.h"
 #include "host/engine/path_case.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/system/resource_file.h"
 #include "platform/ui/message_loop.h"
 #include "platform/url/url_crack.h"
@@ -20,11 +21,12 @@ class ImmediateLoader final : public UrlLoaderI {
   public:
     ImmediateLoader(LoadResult result, LoadCallback callback) {
         std::weak_ptr<int> alive = m_alive;
-        PostToUiThread(
-            [alive, callback = std::move(callback), result = std::move(result)]() mutable {
-                if (alive.lock())
-                    callback(std::move(result));
-            });
+        if (!PostToUiThread(
+                [alive, callback = std::move(callback), result = std::move(result)]() mutable {
+                    if (alive.lock())
+                        callback(std::move(result));
+                }))
+            Trace(u"url loader: an answer cannot reach the UI thread");
     }
 
   private:

@@ -89,7 +89,8 @@ void RegisterHtmlDialogModule(BrowserServices& services) {
 }
 
 void UnregisterHtmlDialogModule() {
-    UnregisterBuiltinModule(kMshtmlModuleName);
+    // Unregistering without a matching registration is harmless: the table is as wanted.
+    (void)UnregisterBuiltinModule(kMshtmlModuleName);
     g_services = nullptr;
 }
 

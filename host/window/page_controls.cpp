@@ -12,6 +12,7 @@
 #include "host/engine/browser.h"
 #include "host/engine/page_actions.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/html/element_kind.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
@@ -156,7 +157,10 @@ QWidget* MakeFormControl(BrowserC& browser,
         auto* combo = new QComboBox(parent);
         SyncFormControl(combo, element);
         QObject::connect(combo, &QComboBox::activated, combo, [act, actions](int index) {
-            act([index](HtmlElement& e) { e.SetSelectedIndex(index); });
+            act([index](HtmlElement& e) {
+                if (!e.SetSelectedIndex(index))
+                    Trace(u"page controls: option %d cannot be selected", index);
+            });
             actions.onAction();
         });
         widget = combo;
@@ -169,8 +173,8 @@ QWidget* MakeFormControl(BrowserC& browser,
         QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [act, edit, actions] {
             const std::u16string text = FromQString(edit->toPlainText());
             act([&](HtmlElement& e) {
-                if (e.Value().value_or(u"") != text)
-                    e.SetValue(text);
+                if (e.Value().value_or(u"") != text && !e.SetValue(text))
+                    Trace(u"page controls: the text area's text was not taken");
             });
             actions.onEdit();
         });
@@ -182,7 +186,10 @@ QWidget* MakeFormControl(BrowserC& browser,
         const int size = IntegerOfText(element.GetAttribute(u"size").value_or(u"20"));
         edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * std::max(2, size) + 12);
         QObject::connect(edit, &QLineEdit::textEdited, edit, [act, actions](const QString& text) {
-            act([&](HtmlElement& e) { e.SetValue(FromQString(text)); });
+            act([&](HtmlElement& e) {
+                if (!e.SetValue(FromQString(text)))
+                    Trace(u"page controls: the edit's text was not taken");
+            });
             actions.onEdit();
         });
         widget = edit;

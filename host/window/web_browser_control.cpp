@@ -75,7 +75,8 @@ void RegisterWebBrowserControlModule(BrowserServices& services) {
 }
 
 void UnregisterWebBrowserControlModule() {
-    UnregisterBuiltinModule(kShdocvwModuleName);
+    // Unregistering without a matching registration is harmless: the table is as wanted.
+    (void)UnregisterBuiltinModule(kShdocvwModuleName);
     g_services = nullptr;
 }
 

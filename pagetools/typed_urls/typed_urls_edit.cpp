@@ -5,6 +5,7 @@
 
 #include "broker/client/broker_client.h"
 #include "pagetools/typed_urls/dlg_edit_typed_urls.h"
+#include "platform/base/trace_log.h"
 #include "platform/system/create_process.h"
 #include "platform/system/module.h"
 #include "platform/ui/message_box.h"
@@ -72,8 +73,8 @@ bool CheckTypedUrlsEdit(HWND window, HKEY root, std::u16string_view productKey) 
 
 void CloseBrowserFrames() {
     EnumWindows([](HWND window) {
-        if (IsFrame(window))
-            PostMessage(window, WM_CLOSE, 0, 0);
+        if (IsFrame(window) && !PostMessage(window, WM_CLOSE, 0, 0))
+            Trace(u"typed URLs: a browser window cannot be asked to close");
         return true;
     });
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/base/date_time.h"
+#include "platform/base/trace_log.h"
 #include "platform/com/variant.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/dialog_units.h"
@@ -112,8 +113,8 @@ void ShowVisitedUrls(HWND owner, IWebBrowser2* browser) {
         ownerWidget->removeEventFilter(&filter);
     t_shownDialog = nullptr;
     dialog.hide();
-    if (filter.ownerClosing())
-        PostMessage(owner, WM_CLOSE, 0, 0);
+    if (filter.ownerClosing() && !PostMessage(owner, WM_CLOSE, 0, 0))
+        Trace(u"visited URLs: the closing owner window cannot be asked to close again");
 }
 
 DlgEditVisitedUrlsC::DlgEditVisitedUrlsC(HWND owner,

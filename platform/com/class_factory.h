@@ -18,9 +18,9 @@ struct IClassFactory : IUnknown {
 
     // Creates a component and answers its `iid` interface. `outer` must be null (no
     // aggregation: CLASS_E_NOAGGREGATION).
-    virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) = 0;
+    [[nodiscard]] virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) = 0;
     // Keeps the module loaded while locked (counted).
-    virtual HRESULT LockServer(bool lock) = 0;
+    [[nodiscard]] virtual HRESULT LockServer(bool lock) = 0;
 
   protected:
     ~IClassFactory() = default;
@@ -41,9 +41,9 @@ class ClassFactoryC final : public ComObject<IClassFactory> {
     ClassFactoryC(Creator creator, std::atomic<long>& moduleLocks)
         : m_creator(std::move(creator)), m_moduleLocks(moduleLocks) {}
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override;
-    HRESULT LockServer(bool lock) override;
+    [[nodiscard]] HRESULT QueryInterface(REFIID iid, void** object) override;
+    [[nodiscard]] HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override;
+    [[nodiscard]] HRESULT LockServer(bool lock) override;
 
   private:
     Creator m_creator;

@@ -24,13 +24,14 @@ struct IConnectionPoint : IUnknown {
                               0x101A,
                               {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 
-    virtual HRESULT GetConnectionInterface(IID* iid) = 0;
-    virtual HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) = 0;
+    [[nodiscard]] virtual HRESULT GetConnectionInterface(IID* iid) = 0;
+    [[nodiscard]] virtual HRESULT GetConnectionPointContainer(
+        IConnectionPointContainer** container) = 0;
     // Connects `sink`, which must answer the connection interface (or IDispatch, for an event
     // interface raised through Invoke); CONNECT_E_CANNOTCONNECT when it does not.
-    virtual HRESULT Advise(IUnknown* sink, DWORD* cookie) = 0;
+    [[nodiscard]] virtual HRESULT Advise(IUnknown* sink, DWORD* cookie) = 0;
     // CONNECT_E_NOCONNECTION for a cookie that is not connected.
-    virtual HRESULT Unadvise(DWORD cookie) = 0;
+    [[nodiscard]] virtual HRESULT Unadvise(DWORD cookie) = 0;
 
   protected:
     ~IConnectionPoint() = default;
@@ -43,7 +44,7 @@ struct IConnectionPointContainer : IUnknown {
                               {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 
     // The connection point of an event interface; CONNECT_E_NOCONNECTION when none.
-    virtual HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) = 0;
+    [[nodiscard]] virtual HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) = 0;
 
   protected:
     ~IConnectionPointContainer() = default;
@@ -60,11 +61,12 @@ class ConnectionPointC final : public ComObject<IConnectionPoint> {
     enum class Delivery { kInterface, kDispatch };
     ConnectionPointC(IConnectionPointContainer* container, const IID& iid, Delivery delivery);
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    HRESULT GetConnectionInterface(IID* iid) override;
-    HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override;
-    HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
-    HRESULT Unadvise(DWORD cookie) override;
+    [[nodiscard]] HRESULT QueryInterface(REFIID iid, void** object) override;
+    [[nodiscard]] HRESULT GetConnectionInterface(IID* iid) override;
+    [[nodiscard]] HRESULT GetConnectionPointContainer(
+        IConnectionPointContainer** container) override;
+    [[nodiscard]] HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
+    [[nodiscard]] HRESULT Unadvise(DWORD cookie) override;
 
     // Calls `call` with each sink (the interface it was advised with, already asked for the
     // connection interface, or IDispatch), in advise order.

@@ -20,12 +20,15 @@ struct IDispatch : IUnknown {
                               {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
     // How many type descriptions the component offers (0 or 1).
-    virtual HRESULT GetTypeInfoCount(std::uint32_t* count) = 0;
+    [[nodiscard]] virtual HRESULT GetTypeInfoCount(std::uint32_t* count) = 0;
     // The DISPID of a member by name; DISP_E_UNKNOWNNAME when there is none.
-    virtual HRESULT GetIDsOfNames(std::u16string_view name, DISPID* dispId) = 0;
+    [[nodiscard]] virtual HRESULT GetIDsOfNames(std::u16string_view name, DISPID* dispId) = 0;
     // Calls member `dispId` with `params` (reverse order, see DISPPARAMS). `result` may be
     // null when the caller wants no value back.
-    virtual HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result) = 0;
+    [[nodiscard]] virtual HRESULT Invoke(DISPID dispId,
+                                         WORD flags,
+                                         DISPPARAMS* params,
+                                         VARIANT* result) = 0;
 
   protected:
     ~IDispatch() = default;

@@ -22,18 +22,19 @@ struct IToolbarAutomation : IUnknown {
     // separated by " | ", then "image <number>" for a control whose command shows a bitmap
     // resource; the items of a menu follow their menu, each indented by two spaces
     // per level. Lines end with "\n".
-    virtual HRESULT DumpControls(std::u16string* text) = 0;
+    [[nodiscard]] virtual HRESULT DumpControls(std::u16string* text) = 0;
     // Clicks the control bound to `command`; for a menu, the item at `itemPath` (captions
     // separated by ">", submenus first). E_INVALIDARG when there is no such control or item.
-    virtual HRESULT Click(std::string_view command, std::u16string_view itemPath) = 0;
+    [[nodiscard]] virtual HRESULT Click(std::string_view command, std::u16string_view itemPath) = 0;
     // Drops down the combo box bound to `command` and picks the item with that text, or with
     // "#<n>" the item at index n.
-    virtual HRESULT Choose(std::string_view command, std::u16string_view item) = 0;
+    [[nodiscard]] virtual HRESULT Choose(std::string_view command, std::u16string_view item) = 0;
     // Types `text` into the edit or editable combo box bound to `command` and presses Enter.
-    virtual HRESULT Type(std::string_view command, std::u16string_view text) = 0;
+    [[nodiscard]] virtual HRESULT Type(std::string_view command, std::u16string_view text) = 0;
     // Drops down the list of the combo box bound to `command` (its command may refill it) and
     // answers its lines, each ended by "\n". The list stays open until the driver closes it.
-    virtual HRESULT DropDownLines(std::string_view command, std::u16string* lines) = 0;
+    [[nodiscard]] virtual HRESULT DropDownLines(std::string_view command,
+                                                std::u16string* lines) = 0;
 
   protected:
     ~IToolbarAutomation() = default;

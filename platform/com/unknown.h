@@ -21,7 +21,7 @@ struct IUnknown {
     // Sets `*object` to this component's `iid` interface with one more reference and answers
     // S_OK, or sets it to null and answers E_NOINTERFACE (E_POINTER when `object` is null).
     // Asking for IUnknown always gives the same pointer: the component's identity.
-    virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
+    [[nodiscard]] virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
     virtual ULONG AddRef() = 0;
     // Drops a reference; the component deletes itself when the last one goes.
     virtual ULONG Release() = 0;

@@ -53,7 +53,7 @@ struct VARIANT {
     // The string of a VT_BSTR (through a reference too); null for other types.
     const std::u16string* AsString() const;
     // A 4-byte integer (VT_I4, VT_UI4) or boolean as an integer; null for other types.
-    bool AsInt(std::int32_t* value) const;
+    [[nodiscard]] bool AsInt(std::int32_t* value) const;
 };
 
 // The arguments of a dispatch call. As in the original, `rgvarg` holds them in reverse order:

@@ -125,8 +125,9 @@ std::shared_ptr<HtmlElement> HtmlDocument::CreateOption(std::u16string_view text
     option->SetAttribute(u"value", value);
     if (selected)
         option->SetAttribute(u"selected", u"");
+    // A new element always takes a new text node: the append cannot fail here.
     if (!text.empty())
-        option->AppendChild(
+        (void)option->AppendChild(
             std::make_shared<HtmlTextNode>(this, HtmlNodeType::kText, std::u16string(text)));
     return option;
 }

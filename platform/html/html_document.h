@@ -59,7 +59,7 @@ class HtmlDocument {
     // interactive to complete, telling the observers each time. Any text parses (the parser
     // repairs what it must); false only when the parser fails outright, which leaves the
     // document empty.
-    bool Load(std::u16string_view html);
+    [[nodiscard]] bool Load(std::u16string_view html);
     ReadyState GetReadyState() const { return m_readyState; }
     void AddReadyStateObserver(ReadyStateObserverI* observer);
     void RemoveReadyStateObserver(ReadyStateObserverI* observer);

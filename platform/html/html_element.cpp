@@ -124,8 +124,10 @@ bool HtmlElement::SetInnerHtml(std::u16string_view html) {
     if (!ok)
         return false;
     RemoveAllChildren();
-    for (auto& node : nodes)
-        AppendChild(std::move(node));
+    for (auto& node : nodes) {
+        if (!AppendChild(std::move(node)))
+            return false;
+    }
     return true;
 }
 

@@ -69,7 +69,7 @@ class HtmlElement final : public HtmlNode {
     std::u16string InnerHtml() const;
     // Replaces the content by the parsed fragment. False for elements that cannot hold
     // content ("img", "input", ...) and for elements outside a document.
-    bool SetInnerHtml(std::u16string_view html);
+    [[nodiscard]] bool SetInnerHtml(std::u16string_view html);
 
     // A range over the whole document text; only the body (or frameset) has one.
     std::optional<HtmlTextRange> CreateTextRange() const;
@@ -92,23 +92,23 @@ class HtmlElement final : public HtmlNode {
     // Null for other elements.
     std::optional<std::u16string> Value() const;
     // False for elements without a value.
-    bool SetValue(std::u16string_view value);
+    [[nodiscard]] bool SetValue(std::u16string_view value);
     // Check boxes and radio buttons.
     bool Checked() const;
     // Checking a radio button clears the others of its group (same name, same form).
     // False for other elements.
-    bool SetChecked(bool checked);
+    [[nodiscard]] bool SetChecked(bool checked);
 
     // A select's options, in order, inside option groups too.
     std::vector<HtmlElement*> Options() const;
     // Adds an "option" element before the option at `before`, or at the end for -1 or an
     // index past the end. False for other elements or a non-option.
-    bool AddOption(std::shared_ptr<HtmlElement> option, int before = -1);
-    bool RemoveOption(int index);
+    [[nodiscard]] bool AddOption(std::shared_ptr<HtmlElement> option, int before = -1);
+    [[nodiscard]] bool RemoveOption(int index);
     // The selected option's index, -1 when none.
     int SelectedIndex() const;
     // Selects the option at `index` (-1 selects none). False outside the options.
-    bool SetSelectedIndex(int index);
+    [[nodiscard]] bool SetSelectedIndex(int index);
     // An option's text (white space collapsed); empty for other elements.
     std::u16string Text() const;
     bool Selected() const;

@@ -127,10 +127,10 @@ bool HtmlElement::SetValue(std::u16string_view value) {
             return true;
         case ElementKind::kTextArea:
             RemoveAllChildren();
-            if (!value.empty())
-                AppendChild(std::make_shared<HtmlTextNode>(Document(), HtmlNodeType::kText,
-                                                           std::u16string(value)));
-            return true;
+            if (value.empty())
+                return true;
+            return AppendChild(std::make_shared<HtmlTextNode>(Document(), HtmlNodeType::kText,
+                                                              std::u16string(value)));
         case ElementKind::kSelect: {
             auto options = Options();
             for (std::size_t i = 0; i < options.size(); ++i) {

@@ -35,8 +35,8 @@ class HtmlNode : public std::enable_shared_from_this<HtmlNode> {
     // Tree edits. A node taken from elsewhere is removed from its old parent first; the
     // subtree joins this node's document. False, and nothing changes, for a null child, for a
     // child that is this node or one of its ancestors, or for a node that is not an element.
-    bool AppendChild(std::shared_ptr<HtmlNode> child);
-    bool InsertChild(std::size_t index, std::shared_ptr<HtmlNode> child);
+    [[nodiscard]] bool AppendChild(std::shared_ptr<HtmlNode> child);
+    [[nodiscard]] bool InsertChild(std::size_t index, std::shared_ptr<HtmlNode> child);
     std::shared_ptr<HtmlNode> RemoveChild(std::size_t index);
     void RemoveAllChildren();
 

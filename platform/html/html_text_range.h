@@ -28,10 +28,10 @@ class HtmlTextRange {
 
     // Moves the range onto the text of `element`. False, and the range is unchanged, for an
     // element of another document or outside the body.
-    bool MoveToElementText(const HtmlElement& element);
+    [[nodiscard]] bool MoveToElementText(const HtmlElement& element);
     // Narrows the range to the first occurrence of `text` inside it (exact comparison). False,
     // and the range is unchanged, when there is none or `text` is empty.
-    bool FindText(std::u16string_view text);
+    [[nodiscard]] bool FindText(std::u16string_view text);
 
     // Compares an end point of this range with one of `other`: `how` is "StartToEnd",
     // "StartToStart", "EndToStart" or "EndToEnd" (this range's point first). -1, 0 or 1 as

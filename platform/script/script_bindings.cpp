@@ -67,7 +67,8 @@ duk_ret_t GetValue(duk_context* ctx) {
 }
 
 duk_ret_t SetValue(duk_context* ctx) {
-    ThisElement(ctx).SetValue(TextAt(ctx, 0));
+    // As in a browser, a script's assignment that the element cannot take is ignored.
+    (void)ThisElement(ctx).SetValue(TextAt(ctx, 0));
     return 0;
 }
 
@@ -77,7 +78,8 @@ duk_ret_t GetChecked(duk_context* ctx) {
 }
 
 duk_ret_t SetChecked(duk_context* ctx) {
-    ThisElement(ctx).SetChecked(duk_to_boolean(ctx, 0));
+    // As in a browser, a script's assignment that the element cannot take is ignored.
+    (void)ThisElement(ctx).SetChecked(duk_to_boolean(ctx, 0));
     return 0;
 }
 
@@ -91,7 +93,8 @@ duk_ret_t GetSelectedIndex(duk_context* ctx) {
 }
 
 duk_ret_t SetSelectedIndex(duk_context* ctx) {
-    ThisElement(ctx).SetSelectedIndex(duk_to_int(ctx, 0));
+    // As in a browser, a script's assignment that the element cannot take is ignored.
+    (void)ThisElement(ctx).SetSelectedIndex(duk_to_int(ctx, 0));
     return 0;
 }
 

@@ -22,7 +22,7 @@ struct BuiltinModule {
 // Adds `module`, replacing a module of the same name.
 void RegisterBuiltinModule(BuiltinModule module);
 // Removes the module of that name; false when there is none.
-bool UnregisterBuiltinModule(std::u16string_view name);
+[[nodiscard]] bool UnregisterBuiltinModule(std::u16string_view name);
 // Restores the platform's own table.
 void ResetBuiltinModules();
 

@@ -17,9 +17,9 @@ namespace lumexo {
 // The command line template for `verb` (empty: the default verb) of the type of `file`.
 // ERROR_SUCCESS, or ERROR_NO_ASSOCIATION when the file has no extension, the extension is
 // not registered, or the type has no such verb.
-DWORD FindAssociatedCommand(std::u16string_view file,
-                            std::u16string_view verb,
-                            std::u16string* commandTemplate);
+[[nodiscard]] DWORD FindAssociatedCommand(std::u16string_view file,
+                                          std::u16string_view verb,
+                                          std::u16string* commandTemplate);
 
 // The argument vector of a command template for `file` and `parameters`. As on the original
 // platform, "%*" stands for the parameter text, inserted before the line is split (so "%*"

@@ -31,7 +31,7 @@ Function GetProcAddressAs(HMODULE module, std::string_view name) {
 }
 
 // Drops one reference; false (ERROR_INVALID_HANDLE) for a handle that is not loaded.
-bool FreeLibrary(HMODULE module);
+[[nodiscard]] bool FreeLibrary(HMODULE module);
 
 // The module's file path; for null, the running executable's. A built-in module answers its
 // name. Empty on failure (ERROR_INVALID_HANDLE).

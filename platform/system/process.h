@@ -64,7 +64,7 @@ class Process {
 
 // WAIT_OBJECT_0 once the process has ended (and is collected), WAIT_TIMEOUT when it still runs
 // after `timeoutMs` (INFINITE: no limit), WAIT_FAILED for an empty handle.
-DWORD WaitForSingleObject(Process& process, DWORD timeoutMs);
+[[nodiscard]] DWORD WaitForSingleObject(Process& process, DWORD timeoutMs);
 
 // Ends the process at once (SIGKILL; its exit code then reads as ExitCodeForSignal(SIGKILL)).
 // True also when it had already ended; false (with GetLastError()) for an empty handle or a

@@ -14,7 +14,7 @@ void QuitMessageLoop(int exitCode);
 
 // Queues `task` to run on the user-interface thread; callable from any thread. False when there
 // is no application object.
-bool PostToUiThread(std::function<void()> task);
+[[nodiscard]] bool PostToUiThread(std::function<void()> task);
 
 // Dispatches whatever is queued for this thread now, without waiting.
 void PumpPendingMessages();

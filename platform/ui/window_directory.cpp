@@ -143,7 +143,8 @@ std::string CloseReply(std::uint32_t number) {
     auto found = directory.numbered.find(number);
     if (found == directory.numbered.end() || !found->second)
         return "gone\n";
-    PostMessage(HandleFromWidget(found->second.data()), WM_CLOSE, 0, 0);
+    if (!PostMessage(HandleFromWidget(found->second.data()), WM_CLOSE, 0, 0))
+        return "gone\n";
     return "ok\n";
 }
 

@@ -38,6 +38,6 @@ int GetClassName(HWND window, char16_t* buffer, int capacity);
 bool IsRemoteWindow(HWND window);
 // Delivers a message to another process's window (only WM_CLOSE; false for others, and when
 // the process cannot be reached).
-bool PostRemoteMessage(HWND window, UINT message);
+[[nodiscard]] bool PostRemoteMessage(HWND window, UINT message);
 
 }  // namespace lumexo

@@ -85,6 +85,6 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Queues the message for the window's thread; it is dropped when the window is destroyed
 // before it is delivered. False for a null window or when no application object exists.
-bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+[[nodiscard]] bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace lumexo

@@ -71,17 +71,17 @@ class XmlDocument {
 
     // "SelectionLanguage" ("XPath") and "SelectionNamespaces"; false for any other name or a
     // value that cannot be taken (the property then keeps its value).
-    bool SetProperty(std::u16string_view name, std::u16string_view value);
+    [[nodiscard]] bool SetProperty(std::u16string_view name, std::u16string_view value);
     std::optional<std::u16string> GetProperty(std::u16string_view name) const;
 
     // Loads from a path, a "file:" or a "res:" URL (platform/xml/document_source.h). On
     // failure the document is left empty and parseError() says why.
-    bool Load(std::u16string_view url);
+    [[nodiscard]] bool Load(std::u16string_view url);
     // Loads from text; the encoding of its declaration is kept for saving.
-    bool LoadXml(std::u16string_view text);
+    [[nodiscard]] bool LoadXml(std::u16string_view text);
     // Loads from bytes in the encoding they declare (or carry as a byte-order mark); `url`
     // names them in errors.
-    bool LoadBytes(std::span<const std::uint8_t> bytes, std::u16string_view url);
+    [[nodiscard]] bool LoadBytes(std::span<const std::uint8_t> bytes, std::u16string_view url);
 
     // The document's bytes as Save writes them; nothing for an empty document or when the
     // declared encoding cannot be written.
@@ -114,9 +114,9 @@ class XmlDocument {
     friend class XmlNode;
 
     XmlDocument();
-    bool Parse(std::span<const std::uint8_t> bytes,
-               std::u16string_view url,
-               const std::optional<std::string>& textEncoding);
+    [[nodiscard]] bool Parse(std::span<const std::uint8_t> bytes,
+                             std::u16string_view url,
+                             const std::optional<std::string>& textEncoding);
     void Clear();
     // The XPath context of the loaded document with the selection namespaces bound, made on
     // the first query and kept until the document or its namespaces change (a new context

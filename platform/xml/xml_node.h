@@ -55,7 +55,7 @@ class XmlNode {
     // (serialization escapes it). False for a node that is no element, a name that is not a
     // qualified XML name, a prefix that no namespace declaration in scope binds, or an
     // "xmlns" declaration.
-    bool SetAttribute(std::u16string_view name, std::u16string_view value);
+    [[nodiscard]] bool SetAttribute(std::u16string_view name, std::u16string_view value);
 
     // XPath 1.0 with this node as the context node and the document's selection namespaces.
     // Null / nothing when the expression is invalid or does not give a node set; a node set

@@ -26,7 +26,7 @@ std::unique_ptr<XmlDocument> CreateXmlDocument(
     std::optional<std::u16string_view> namespaces = std::nullopt);
 
 // Loads a path, a "file:" or a "res:" URL; true only when the document was parsed.
-bool LoadXmlDocument(XmlDocument& document, std::u16string_view url);
+[[nodiscard]] bool LoadXmlDocument(XmlDocument& document, std::u16string_view url);
 
 // The first node the XPath selects from the document or the node; null when none.
 XmlNode FindNode(const XmlDocument& document, std::u16string_view xpath);
@@ -43,14 +43,16 @@ std::u16string ReadNodeText(const XmlNode& node);
 // The attribute's value; "" when absent or the node is no element.
 std::u16string ReadAttribute(const XmlNode& node, std::u16string_view name);
 // Sets an attribute of an element; false for any other node.
-bool WriteAttribute(const XmlNode& node, std::u16string_view name, std::u16string_view value);
+[[nodiscard]] bool WriteAttribute(const XmlNode& node,
+                                  std::u16string_view name,
+                                  std::u16string_view value);
 
 // The document as saving it to a file writes it (XmlDocument::Serialize); nothing for an empty
 // document or one that cannot be written in its declared encoding.
 std::optional<std::string> SaveXmlToBytes(const XmlDocument& document);
 // Parses bytes as a document, as loading a file of these bytes would (their declared encoding
 // applies).
-bool LoadXmlFromBytes(XmlDocument& document, std::string_view bytes);
+[[nodiscard]] bool LoadXmlFromBytes(XmlDocument& document, std::string_view bytes);
 
 // "&", "<", ">", the double quote and the apostrophe as entity references, in one pass: an
 // inserted reference is never scanned again, so escaping twice differs from escaping once.

@@ -83,7 +83,7 @@ TEST_F(ProtectedModeTest, FailingAnswersCountAsProtectedOnlyWhenAccessIsDenied) 
         RegisterBuiltinModule(ieframe);
         EXPECT_EQ(IsProtectedMode(), c.expected);
     }
-    UnregisterBuiltinModule(u"ieframe.dll");
+    EXPECT_TRUE(UnregisterBuiltinModule(u"ieframe.dll"));
     EXPECT_FALSE(IsProtectedMode());  // no library at all
     EXPECT_EQ(GetWritableUserRoot().Get(), HKEY_CURRENT_USER);
     ResetBuiltinModules();

@@ -149,9 +149,9 @@ TEST_F(ConnectionPointTest, SinksMayLeaveOrArriveWhileAnEventIsRaised) {
     // The first sink unadvises itself and the second, and advises a third.
     first->onEvent = [&] {
         DWORD cookieLate = 0;
-        source->point().Unadvise(cookieFirst);
-        source->point().Unadvise(cookieSecond);
-        source->point().Advise(late.Get(), &cookieLate);
+        EXPECT_EQ(source->point().Unadvise(cookieFirst), S_OK);
+        EXPECT_EQ(source->point().Unadvise(cookieSecond), S_OK);
+        EXPECT_EQ(source->point().Advise(late.Get(), &cookieLate), S_OK);
     };
     // Only the test keeps the first sink now: it must live through its own call.
     first.Reset();

@@ -60,8 +60,11 @@ class EventRecorder final : public ComObject<IDispatch> {
             case DISPID_WINDOWSTATECHANGED: {
                 std::int32_t flags = -1;
                 std::int32_t mask = -1;
-                params->Arg(0)->AsInt(&flags);
-                params->Arg(1)->AsInt(&mask);
+                // A missing or non-integer argument shows as -1 in the recorded event.
+                if (!params->Arg(0)->AsInt(&flags))
+                    flags = -1;
+                if (!params->Arg(1)->AsInt(&mask))
+                    mask = -1;
                 events.push_back("WindowStateChanged " + std::to_string(flags) + " " +
                                  std::to_string(mask));
                 return S_OK;

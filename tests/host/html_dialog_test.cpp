@@ -62,7 +62,7 @@ TEST(HtmlDialogTest, ShowsThePageModallyUntilItsScriptClosesIt) {
     EXPECT_TRUE(clicked);
     EXPECT_EQ(shownSize, QSize(338, 155));
     EXPECT_EQ(shownTitle, QStringLiteral("About the test"));
-    FreeLibrary(mshtml);
+    EXPECT_TRUE(FreeLibrary(mshtml));
 }
 
 }  // namespace

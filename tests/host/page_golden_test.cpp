@@ -159,7 +159,7 @@ TEST_F(PageGoldenTest, TheProxiesPageShowsEveryTestStateAndASpeedCellRedrawsAlon
     ASSERT_TRUE(NavigateAndWait(ResourceUrl("proxies.htm")));
     HtmlDocument* document = browser->GetDocument();
     ASSERT_NE(document->GetElementById(u"ProxyList"), nullptr);
-    document->GetElementById(u"ProxyList")->SetInnerHtml(ProxyRows());
+    EXPECT_TRUE(document->GetElementById(u"ProxyList")->SetInnerHtml(ProxyRows()));
     Settle();
     ExpectLooksLikeGolden("proxies");
 
@@ -176,7 +176,7 @@ TEST_F(PageGoldenTest, TheProxiesPageShowsEveryTestStateAndASpeedCellRedrawsAlon
     for (const auto& redraw : kRedraws) {
         const int builds = view->BuildCount();
         const int layouts = view->FullLayoutCount();
-        document->GetElementById(redraw.speedDiv)->SetInnerHtml(redraw.html);
+        EXPECT_TRUE(document->GetElementById(redraw.speedDiv)->SetInnerHtml(redraw.html));
         Settle();
         EXPECT_EQ(view->BuildCount(), builds) << ToQString(redraw.speedDiv).toStdString();
         EXPECT_EQ(view->FullLayoutCount(), layouts)
@@ -192,7 +192,8 @@ TEST_F(PageGoldenTest, TheProxiesPageShowsEveryTestStateAndASpeedCellRedrawsAlon
     }
     // A redraw that changes the row's height moves the rows below: the page is laid out.
     const int layouts = view->FullLayoutCount();
-    document->GetElementById(u"Speed2")->SetInnerHtml(u"<p class=proxy>1.0</p><p>tall</p>");
+    EXPECT_TRUE(
+        document->GetElementById(u"Speed2")->SetInnerHtml(u"<p class=proxy>1.0</p><p>tall</p>"));
     Settle();
     EXPECT_GT(view->FullLayoutCount(), layouts);
     EXPECT_TRUE(view->ShownText().contains(QStringLiteral("tall")));

@@ -73,8 +73,8 @@ TEST_F(PageViewTest, ChangesMadeByCodeShowAtOnce) {
     ASSERT_TRUE(NavigateAndWait(DataUrl("live.htm")));
     Settle();
     HtmlDocument* document = browser->GetDocument();
-    document->GetElementById(u"field")->SetValue(u"set from outside");
-    document->GetElementById(u"out")->SetInnerHtml(u"<i>Written from outside</i>");
+    EXPECT_TRUE(document->GetElementById(u"field")->SetValue(u"set from outside"));
+    EXPECT_TRUE(document->GetElementById(u"out")->SetInnerHtml(u"<i>Written from outside</i>"));
     Settle();
     EXPECT_EQ(Find<QLineEdit>("field")->text(), QStringLiteral("set from outside"));
     EXPECT_TRUE(ShowsText(QStringLiteral("Written from outside")));
@@ -92,7 +92,7 @@ TEST_F(PageViewTest, ScrollingALongPageMovesWhatIsShownWithoutLayingItOut) {
     std::u16string lines;
     for (int i = 0; i < 400; ++i)
         lines += u"<p>Line " + U16(std::to_string(i)) + u" of a long page</p>";
-    browser->GetDocument()->GetElementById(u"out")->SetInnerHtml(lines);
+    EXPECT_TRUE(browser->GetDocument()->GetElementById(u"out")->SetInnerHtml(lines));
     Settle();
     QScrollBar* bar = view->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 10 * view->viewport()->height()) << "the page must be long";

@@ -137,7 +137,8 @@ class HookTest : public BrowserFixture {
             hook->SetSite(nullptr);
         hooks.clear();
         bands.reset();
-        UnregisterBuiltinModule(kMshtmlModuleName);
+        // Only some cases register the dialog module; the others leave nothing to remove.
+        (void)UnregisterBuiltinModule(kMshtmlModuleName);
         BrowserFixture::TearDown();
     }
 

@@ -112,12 +112,12 @@ TEST_F(OptionsPageTest, RenderingWritesEachKindInItsPageForm) {
 TEST_F(OptionsPageTest, CommittingReadsThePageAndSavesToTheRegistry) {
     ASSERT_TRUE(options.ShowPage(browser.Get(), false));
     HtmlDocument* document = browser->GetDocument();
-    Element(u"Flag")->SetChecked(true);
-    Element(u"Mode", 1)->SetChecked(true);
-    Element(u"Count")->SetValue(u"");
-    Element(u"Ratio")->SetValue(u"abc");
-    Element(u"Name")->SetValue(u"typed");
-    Element(u"Items")->SetValue(u"a, b");
+    ASSERT_TRUE(Element(u"Flag")->SetChecked(true));
+    ASSERT_TRUE(Element(u"Mode", 1)->SetChecked(true));
+    ASSERT_TRUE(Element(u"Count")->SetValue(u""));
+    ASSERT_TRUE(Element(u"Ratio")->SetValue(u"abc"));
+    ASSERT_TRUE(Element(u"Name")->SetValue(u"typed"));
+    ASSERT_TRUE(Element(u"Items")->SetValue(u"a, b"));
     FillSelect(*document, *Element(u"Picks"), {u"r", u"s", u"t"}, nullptr);
     const StringList excluded{u"x"};
     FillSelect(*document, *Element(u"HostsOn"), {u"w", u"x"}, &excluded);
@@ -142,7 +142,7 @@ TEST_F(OptionsPageTest, ARadioGroupWithNoneCheckedKeepsItsValue) {
     mode->GetValue().SetInt(2);
     mode->ReadFromPage(browser.Get());
     EXPECT_EQ(options.GetInt(u"Mode"), 2);
-    Element(u"Mode", 0)->SetChecked(true);
+    ASSERT_TRUE(Element(u"Mode", 0)->SetChecked(true));
     mode->ReadFromPage(browser.Get());
     EXPECT_EQ(options.GetInt(u"Mode"), 0);
 }
@@ -150,7 +150,7 @@ TEST_F(OptionsPageTest, ARadioGroupWithNoneCheckedKeepsItsValue) {
 TEST_F(OptionsPageTest, OkCommitsAndGoesBackOnlyWhenAsked) {
     ASSERT_TRUE(NavigateToPage(browser.Get(), LUMEXO_OPTIONS_TEST_DATA, u"start.htm"));
     ASSERT_TRUE(options.ShowPage(browser.Get(), false));
-    Element(u"Count")->SetValue(u"45");
+    ASSERT_TRUE(Element(u"Count")->SetValue(u"45"));
     const EventUrl ok = CrackEventUrl(MakeFileUrl(LUMEXO_OPTIONS_TEST_DATA, u"bindings.htm/OnOk"));
 
     bool closed = false;
@@ -160,7 +160,7 @@ TEST_F(OptionsPageTest, OkCommitsAndGoesBackOnlyWhenAsked) {
     EXPECT_EQ(ReadStored(u"Count")->data, Sz(u"45"));
     EXPECT_TRUE(browser->LocationUrl().ends_with(u"bindings.htm")) << "the page stays shown";
 
-    Element(u"Count")->SetValue(u"46");
+    ASSERT_TRUE(Element(u"Count")->SetValue(u"46"));
     ASSERT_TRUE(options.HandleEventUrl(browser.Get(), nullptr, ok, nullptr, GoBackOnOk::kYes,
                                        std::nullopt));
     EXPECT_EQ(ReadStored(u"Count")->data, Sz(u"46"));
@@ -171,7 +171,7 @@ TEST_F(OptionsPageTest, CancelDropsTheEditsAndGoesBack) {
     Store(u"Name", REG_SZ, Sz(u"stored"));
     ASSERT_TRUE(NavigateToPage(browser.Get(), LUMEXO_OPTIONS_TEST_DATA, u"start.htm"));
     ASSERT_TRUE(options.ShowPage(browser.Get(), true));
-    Element(u"Name")->SetValue(u"edited");
+    ASSERT_TRUE(Element(u"Name")->SetValue(u"edited"));
     options.FindOption(u"Name")->ReadFromPage(browser.Get());
     EXPECT_EQ(options.GetString(u"Name"), u"edited");
     ASSERT_TRUE(options.HandleEventUrl(

@@ -88,7 +88,7 @@ TEST_F(ProxyPageFeaturesTest, TheShownPageIsFilledOnceItsTimeoutFieldIsEmpty) {
     EXPECT_TRUE(features.FillPageIfNeeded(browser.Get()));
     EXPECT_EQ(FieldValue(u"ProxyTimeOut"), u"30");
     EXPECT_EQ(FieldValue(u"ProxyTestPage"), u"http://127.0.0.1/test.htm");
-    FindTextInput(browser.Get(), u"ProxyTestPage")->SetValue(u"typed");
+    ASSERT_TRUE(FindTextInput(browser.Get(), u"ProxyTestPage")->SetValue(u"typed"));
     EXPECT_FALSE(features.FillPageIfNeeded(browser.Get())) << "a filled page is left alone";
     EXPECT_EQ(FieldValue(u"ProxyTestPage"), u"typed");
 

@@ -130,7 +130,7 @@ class ProxyPageEventsTest : public ProfileTest {
     void SetField(std::u16string_view id, std::u16string_view text) {
         HtmlElement* field = FindTextInput(browser.Get(), id);
         ASSERT_NE(field, nullptr);
-        field->SetValue(text);
+        ASSERT_TRUE(field->SetValue(text));
     }
     ProxyManagerC& manager() { return *features.manager(); }
 

@@ -17,13 +17,15 @@ using namespace std::chrono_literals;
 TEST(MessageLoopTest, WorkPostedFromAnotherThreadRunsOnTheUiThread) {
     std::atomic<bool> ranOnUiThread = false;
     std::atomic<bool> ran = false;
+    std::atomic<bool> posted = false;
     std::thread poster([&] {
-        PostToUiThread([&] {
+        posted = PostToUiThread([&] {
             ranOnUiThread = IsUiThread();
             ran = true;
         });
     });
     poster.join();
+    ASSERT_TRUE(posted);
     EXPECT_FALSE(ran) << "posted work must wait for the loop";
     ASSERT_TRUE(PumpMessagesUntil([&] { return ran.load(); }, 5s));
     EXPECT_TRUE(ranOnUiThread);
@@ -32,7 +34,7 @@ TEST(MessageLoopTest, WorkPostedFromAnotherThreadRunsOnTheUiThread) {
 TEST(MessageLoopTest, NestedLoopDispatchesUntilQuitFromAnotherThread) {
     NestedLoop loop;
     int dispatched = 0;
-    PostToUiThread([&] { ++dispatched; });
+    ASSERT_TRUE(PostToUiThread([&] { ++dispatched; }));
     std::thread quitter([&] { loop.Quit(); });
     EXPECT_EQ(loop.Run(10s), NestedLoop::Result::kQuit);
     quitter.join();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/trace_log.h"
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_message.h"
@@ -56,8 +57,8 @@ void MenuControlC::ShowDropDown(const QRect& screenRect) {
         return;
     const HWND toolBar = HandleFromWidget(m_toolBand);
     const int chosen = m_popup->Track(screenRect.bottomLeft() + QPoint(0, 1), toolBar);
-    if (chosen != 0)
-        PostMessage(toolBar, WM_COMMAND, MakeWParam(chosen, 0), 0);
+    if (chosen != 0 && !PostMessage(toolBar, WM_COMMAND, MakeWParam(chosen, 0), 0))
+        Trace(u"menu: the command %d cannot be posted to the toolbar", chosen);
 }
 
 void MenuControlC::Update(ButtonUpdate what) {

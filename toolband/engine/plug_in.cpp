@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
+#include "platform/system/last_error.h"
 #include "toolband/engine/command_set.h"
 
 namespace lumexo {
@@ -18,7 +20,8 @@ std::unique_ptr<PlugInC> PlugInC::Load(std::u16string_view path,
     auto create = GetProcAddressAs<CreateCommandSetFunction>(module, kCreateCommandSetExport);
     CommandSetI* commandSet = create ? create(window, browser, toolband) : nullptr;
     if (!commandSet) {
-        FreeLibrary(module);
+        if (!FreeLibrary(module))
+            Trace(u"plug-in %s: unloading failed (error %d)", path, GetLastError());
         return nullptr;
     }
     return std::unique_ptr<PlugInC>(new PlugInC(std::u16string(path), module, commandSet));
@@ -30,7 +33,8 @@ PlugInC::PlugInC(std::u16string path, HMODULE module, CommandSetI* commandSet)
 PlugInC::~PlugInC() {
     if (auto remove = GetProcAddressAs<DeleteCommandSetFunction>(m_module, kDeleteCommandSetExport))
         remove(m_commandSet);
-    FreeLibrary(m_module);
+    if (!FreeLibrary(m_module))
+        Trace(u"plug-in %s: unloading failed (error %d)", m_path, GetLastError());
 }
 
 std::vector<std::u16string> EnumeratePlugInFiles(std::u16string_view directory) {

@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "platform/base/trace_log.h"
 #include "platform/browser/band_site.h"
 #include "platform/browser/web_browser.h"
 #include "platform/com/variant.h"
@@ -476,7 +477,10 @@ void ToolBandC::PostLayout() {
     if (m_layoutPending)
         return;
     m_layoutPending = true;
-    PostMessage(GetWindow(), WM_SIZE, 0, 0);
+    if (!PostMessage(GetWindow(), WM_SIZE, 0, 0)) {
+        m_layoutPending = false;
+        Trace(u"toolbar: the layout cannot be queued");
+    }
 }
 
 void ToolBandC::SetRebarBandInfo(std::uint32_t mask, std::uint32_t addStyle, int idealWidth) {

@@ -9,6 +9,7 @@
 #include "platform/browser/web_browser.h"
 #include "platform/com/variant.h"
 #include "platform/inet/proxy_settings.h"
+#include "platform/system/last_error.h"
 #include "platform/system/module.h"
 #include "platform/ui/html_dialog.h"
 #include "platform/ui/window.h"
@@ -213,7 +214,8 @@ void ContextC::ShowAbout() {
         const std::u16string features(kAboutDialogFeatures);
         show(frameWindow(), url.c_str(), features.c_str());
     }
-    FreeLibrary(library);
+    if (!FreeLibrary(library))
+        Trace(u"about page: unloading %s failed (error %d)", kMshtmlModuleName, GetLastError());
 }
 
 void ContextC::ShowProxyPage() {

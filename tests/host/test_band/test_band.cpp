@@ -172,8 +172,9 @@ class TestBand final
         std::string line = name;
         if (id == DISPID_WINDOWSTATECHANGED) {
             std::int32_t flags = -1;
-            if (params->cArgs >= 2)
-                params->Arg(0)->AsInt(&flags);
+            // A missing or non-integer state shows as -1 in the line.
+            if (params->cArgs < 2 || !params->Arg(0)->AsInt(&flags))
+                flags = -1;
             line += " " + std::to_string(flags);
         } else if (params->cArgs >= 2) {
             const VARIANT* who = params->Arg(0);
