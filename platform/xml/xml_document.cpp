@@ -8,9 +8,12 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "platform/base/text.h"
 #include "platform/system/last_error.h"
@@ -146,10 +149,14 @@ std::optional<std::string> DeclaredEncoding(std::string_view text) {
     return std::string(name);
 }
 
+// The Unicode encodings by their exact names: a name that merely starts like one ("UTF-32LE-.")
+// may still reach a converter whose output the parser cannot read back, so it gets the check.
 bool IsUnicodeEncoding(const char* name) {
+    static constexpr std::string_view kNames[] = {
+        "utf-8",   "utf8",  "utf-16",  "utf-16le", "utf-16be", "ucs-2",    "ucs-2le",
+        "ucs-2be", "ucs-4", "ucs-4le", "ucs-4be",  "utf-32",   "utf-32le", "utf-32be"};
     const std::string lower = U8(AsciiLower(U16(name)));
-    return lower == "utf-8" || lower == "utf8" || lower.starts_with("utf-16") ||
-           lower.starts_with("ucs-2") || lower.starts_with("ucs-4") || lower.starts_with("utf-32");
+    return std::find(std::begin(kNames), std::end(kNames), lower) != std::end(kNames);
 }
 
 // Whether two trees agree in node kinds, names, attributes and content. Text and attribute
