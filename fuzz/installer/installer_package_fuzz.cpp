@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_folder.h"
 #include "platform/installer/cabinet.h"
 #include "platform/installer/msiexec_command_line.h"
 #include "platform/installer/package.h"
@@ -115,10 +116,7 @@ void CommandLine(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/lumexo-fuzz-installer-XXXXXX";
-    if (!::mkdtemp(pattern))
-        std::abort();
-    g_folder = pattern;
+    g_folder = lumexo::fuzz::MakeFuzzFolder("installer");
     const std::string source = g_folder + "/source";
     if (::mkdir(source.c_str(), 0700) != 0)
         std::abort();
@@ -126,10 +124,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fputs("file contents\n", file);
         std::fclose(file);
     }
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_folder, ignored);
-    });
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/fuzz_folder.h"
 #include "options/option_types.h"
 #include "options/options.h"
 #include "platform/base/process_environment.h"
@@ -36,15 +37,8 @@ std::unique_ptr<lumexo::OptionsC> MakeOptions() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/lumexo-fuzz-options-XXXXXX";
-    if (!::mkdtemp(pattern))
-        std::abort();
-    g_folder = pattern;
+    g_folder = lumexo::fuzz::MakeFuzzFolder("options");
     ::setenv(lumexo::kEnvHome, g_folder.c_str(), 1);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_folder, ignored);
-    });
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_folder.h"
 #include "platform/base/process_environment.h"
 #include "platform/base/text.h"
 #include "platform/html/html_document.h"
@@ -87,19 +88,7 @@ void CheckMarkup(ProxyManagerC& manager) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/dev/shm/lumexo-fuzz-proxy-list-XXXXXX";
-    char fallback[] = "/tmp/lumexo-fuzz-proxy-list-XXXXXX";
-    const char* folder = ::mkdtemp(pattern);
-    if (!folder)
-        folder = ::mkdtemp(fallback);
-    if (!folder)
-        std::abort();
-    ::setenv(kEnvHome, folder, 1);
-    static std::string made = folder;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(made, ignored);
-    });
+    ::setenv(kEnvHome, fuzz::MakeFuzzFolder("proxy-list").c_str(), 1);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_folder.h"
 #include "platform/base/process_environment.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/tool/reg_file.h"
@@ -59,20 +60,8 @@ void ThroughRegFile(const std::u16string& name, DWORD type, const std::vector<st
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Everything in memory-backed storage where there is some: each input is a transaction.
-    char pattern[] = "/dev/shm/lumexo-fuzz-registry-XXXXXX";
-    char fallback[] = "/tmp/lumexo-fuzz-registry-XXXXXX";
-    const char* folder = ::mkdtemp(pattern);
-    if (!folder)
-        folder = ::mkdtemp(fallback);
-    if (!folder)
-        std::abort();
-    ::setenv(kEnvHome, folder, 1);
-    static std::string made = folder;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(made, ignored);
-    });
+    // Each input is a transaction: in memory-backed storage where there is some.
+    ::setenv(kEnvHome, fuzz::MakeFuzzFolder("registry").c_str(), 1);
     return 0;
 }
 

@@ -24,6 +24,7 @@
 #include "tests/support/hostile_http_server.h"
 #include "tests/support/http_test_proxy.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/temp_profile.h"
 
 namespace lumexo::test {
@@ -42,24 +43,6 @@ std::vector<Hostility> Cases() {
             cases.push_back(named.hostility);
     }
     return cases;
-}
-
-std::size_t FilesIn(const std::string& folder) {
-    std::error_code error;
-    std::size_t count = 0;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-        count += it->is_regular_file();
-    return count;
-}
-
-std::size_t ThreadCount() {
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
 }
 
 std::size_t LiveRequests() {
