@@ -43,6 +43,13 @@ bool ElementsEqual(const XmlNode& x, const XmlNode& y) {
     return !childX && !childY;
 }
 
+// Whether the attribute reads exactly `value`, absent reading as empty; asked of every control
+// the layout builds, so without converting the value.
+bool AttributeIs(const XmlNode& element, std::string_view name, std::string_view value) {
+    std::string buffer;
+    return element.GetAttributeUtf8(name, buffer).value_or(std::string_view()) == value;
+}
+
 }  // namespace
 
 int ElementKindIndex(std::u16string_view name) {
@@ -55,23 +62,22 @@ int ElementKindIndex(std::u16string_view name) {
 
 DisplayStyle DisplayStyleOf(const XmlNode& element) {
     DisplayStyle style = 0;
-    if (!ReadAttribute(element, u"caption").empty() &&
-        ReadAttribute(element, u"show-caption") == u"yes")
+    if (!AttributeIs(element, "caption", "") && AttributeIs(element, "show-caption", "yes"))
         style |= kShowCaption;
-    if (!ReadAttribute(element, u"image").empty())
+    if (!AttributeIs(element, "image", ""))
         style |= kHasImage;
     return style;
 }
 
 ControlFlags ControlFlagsOf(const XmlNode& element, LayoutPosition position) {
     ControlFlags flags = 0;
-    if (ReadAttribute(element, u"auto-size") == u"yes")
+    if (AttributeIs(element, "auto-size", "yes"))
         flags |= kAutoSize;
-    if (ReadAttribute(element, u"fixed-list") == u"yes")
+    if (AttributeIs(element, "fixed-list", "yes"))
         flags |= kFixedList;
-    if (ReadAttribute(element, u"toggle-button") == u"yes")
+    if (AttributeIs(element, "toggle-button", "yes"))
         flags |= kToggleButton;
-    if (ReadAttribute(element, u"command").empty())
+    if (AttributeIs(element, "command", ""))
         flags |= kNoCommand;
     if (IntegerOfText(ReadAttribute(element, u"disabled")) != 0)
         flags |= kHidden;
