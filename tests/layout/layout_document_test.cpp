@@ -117,6 +117,8 @@ TEST(LayoutDocumentTest, LayoutsEqualComparesTheNineAttributesAndChildCounts) {
          test::ReplaceFirst(builtIn, editMenu, editMenu + "<separator/>"), false},
         {"one control less", test::ReplaceFirst(builtIn, "<separator/>", ""), false},
         {"no toolband root", "<other/>", true},
+        {"the same value written with references",
+         test::ReplaceFirst(builtIn, "caption=\"Cache\"", "caption=\"Cach&#x65;\""), true},
     };
     // A separator carries no attribute, so any of the nine set on it is a difference.
     for (const char* attribute : {"command", "name", "caption", "width", "image", "tooltip",
@@ -134,6 +136,28 @@ TEST(LayoutDocumentTest, LayoutsEqualComparesTheNineAttributesAndChildCounts) {
         ASSERT_NE(other, nullptr) << c.label;
         EXPECT_EQ(LayoutsEqual(*reference, *other), c.equal) << c.label;
         EXPECT_EQ(LayoutsEqual(*other, *reference), c.equal) << c.label;
+    }
+}
+
+TEST(LayoutDocumentTest, ToolbandRootIsTheToolbandElementOfItsNamespace) {
+    const struct {
+        const char* label;
+        std::string text;
+        bool found;
+    } kCases[] = {
+        {"default namespace", std::string("<toolband ") + kNs + "/>", true},
+        {"any prefix", "<t:toolband xmlns:t='urn:schemas-orvane-com:toolband'/>", true},
+        {"no namespace", "<toolband/>", false},
+        {"another namespace", "<toolband xmlns='urn:other'/>", false},
+        {"another name", std::string("<Toolband ") + kNs + "/>", false},
+        {"only below the root", std::string("<other><toolband ") + kNs + "/></other>", false},
+    };
+    for (const auto& c : kCases) {
+        auto document = test::LayoutFromText(c.text);
+        ASSERT_NE(document, nullptr) << c.label;
+        // The same element the expression selects.
+        EXPECT_EQ(ToolbandRoot(*document), FindNode(*document, kToolbandRootXPath)) << c.label;
+        EXPECT_EQ(static_cast<bool>(ToolbandRoot(*document)), c.found) << c.label;
     }
 }
 

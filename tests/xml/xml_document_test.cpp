@@ -255,10 +255,88 @@ TEST_F(XmlDocumentTest, ChildElementsAreWhatChildStarSelects) {
         auto selected = node.SelectNodes(u"child::*");
         ASSERT_TRUE(selected.has_value()) << U8(node.Name());
         EXPECT_EQ(names(node.ChildElements()), names(*selected)) << U8(node.Name());
+        std::vector<XmlNode> walked;
+        for (XmlNode child = node.FirstChildElement(); child; child = child.NextSiblingElement())
+            walked.push_back(child);
+        EXPECT_EQ(names(walked), names(*selected)) << U8(node.Name());
     }
+    EXPECT_FALSE(document->SelectSingleNode(u"/r/a").FirstChildElement());
+    EXPECT_FALSE(document->AsNode().NextSiblingElement());
     EXPECT_EQ(names(document->DocumentElement().ChildElements()),
               (std::vector<std::u16string>{u"a", u"p:b", u"e"}));
     EXPECT_TRUE(XmlNode().ChildElements().empty());
+    EXPECT_FALSE(XmlNode().FirstChildElement());
+    EXPECT_FALSE(XmlNode().NextSiblingElement());
+}
+
+TEST_F(XmlDocumentTest, LocalNamesAndNamespaces) {
+    auto document = XmlDocument::Create();
+    ASSERT_TRUE(document->SetProperty(u"SelectionNamespaces", u"xmlns:d='urn:d' xmlns:p='urn:p'"));
+    ASSERT_TRUE(
+        document->LoadXml(u"<d:r xmlns:d='urn:d'><e xmlns='urn:d' a='1'/><p:f "
+                          u"xmlns:p='urn:p' p:b='2'/><g/>text</d:r>"));
+    const struct {
+        const char* label;
+        std::u16string xpath;
+        std::u16string localName;
+        std::u16string namespaceUri;
+    } kCases[] = {
+        {"prefixed element", u"/d:r", u"r", u"urn:d"},
+        {"element in a default namespace", u"/d:r/d:e", u"e", u"urn:d"},
+        {"unprefixed attribute: no namespace", u"/d:r/d:e/@a", u"a", u""},
+        {"prefixed attribute", u"/d:r/p:f/@p:b", u"b", u"urn:p"},
+        {"element in no namespace", u"/d:r/g", u"g", u""},
+        {"text has neither", u"/d:r/text()", u"", u""},
+        {"the document has neither", u"/", u"", u""},
+    };
+    for (const auto& c : kCases) {
+        XmlNode node = document->SelectSingleNode(c.xpath);
+        ASSERT_TRUE(node) << c.label;
+        EXPECT_EQ(node.LocalName(), c.localName) << c.label;
+        EXPECT_EQ(node.NamespaceUri(), c.namespaceUri) << c.label;
+    }
+    EXPECT_EQ(XmlNode().LocalName(), u"");
+    EXPECT_EQ(XmlNode().NamespaceUri(), u"");
+}
+
+// The UTF-8 reading answers what the UTF-16 one does, whether the value is kept as one run of
+// text or has to be put together from entity references.
+TEST_F(XmlDocumentTest, AttributesReadAsUtf8AgreeWithUtf16) {
+    auto document = XmlDocument::Create();
+    document->SetValidateOnParse(false);  // the DTD declares entities only
+    ASSERT_TRUE(document->LoadXml(
+        u"<!DOCTYPE r [<!ENTITY who 'world'>]>"
+        u"<r xmlns:x='urn:x' plain='text' empty='' latin='Caf\u00e9' ref='&#x20AC;' amp='a&amp;b'"
+        u" entity='hello &who;!' x:q='prefixed'/>"));
+    XmlNode root = document->DocumentElement();
+    const struct {
+        const char* label;
+        std::u16string name;
+        std::optional<std::u16string> value;
+    } kCases[] = {
+        {"plain", u"plain", u"text"},
+        {"empty", u"empty", u""},
+        {"non-ASCII", u"latin", u"Caf\u00e9"},
+        {"character reference", u"ref", u"\u20AC"},
+        {"predefined entity", u"amp", u"a&b"},
+        {"declared entity", u"entity", u"hello world!"},
+        {"prefixed", u"x:q", u"prefixed"},
+        {"the prefix is part of the name", u"q", std::nullopt},
+        {"a namespace declaration", u"xmlns:x", u"urn:x"},
+        {"absent", u"missing", std::nullopt},
+        {"case matters", u"PLAIN", std::nullopt},
+    };
+    std::string buffer = "left over";
+    for (const auto& c : kCases) {
+        EXPECT_EQ(root.GetAttribute(c.name), c.value) << c.label;
+        std::optional<std::string_view> utf8 = root.GetAttributeUtf8(U8(c.name), buffer);
+        ASSERT_EQ(utf8.has_value(), c.value.has_value()) << c.label;
+        if (utf8) {
+            EXPECT_EQ(std::string(*utf8), U8(*c.value)) << c.label;
+        }
+    }
+    EXPECT_FALSE(XmlNode().GetAttributeUtf8("plain", buffer).has_value());
+    EXPECT_FALSE(document->AsNode().GetAttributeUtf8("plain", buffer).has_value());
 }
 
 TEST_F(XmlDocumentTest, NamesAndTextOfEachKindOfNode) {

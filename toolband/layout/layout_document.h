@@ -47,6 +47,10 @@ enum class LayoutPosition { FirstTopLevel, Other };
 // whose display style is exactly HasImage.
 ControlFlags ControlFlagsOf(const XmlNode& element, LayoutPosition position);
 
+// The document element when it is `toolband` in the toolband namespace (what
+// kToolbandRootXPath selects, found without running it); null otherwise.
+XmlNode ToolbandRoot(const XmlDocument& document);
+
 // Whether two layouts describe the same controls: the roots, and recursively every pair of
 // element children at the same index, agree in the attributes command, name, caption, width,
 // image, tooltip, auto-size, toggle-button and fixed-list (absent equals empty) and in their

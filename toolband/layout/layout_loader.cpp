@@ -91,7 +91,7 @@ bool LoadLayout(ToolBandC& toolBand, const CommandContainerI& context) {
         (void)SaveLayoutToRegistry(*document, storage.root, storage.subKey, storage.valueName);
     }
 
-    XmlNode root = FindNode(*document, kToolbandRootXPath);
+    XmlNode root = ToolbandRoot(*document);
     if (!root)
         return ShowLayoutError(toolBand, context, kNoToolbandTagMessage, url);
     return BuildControls(toolBand, context, root, nullptr);
@@ -101,7 +101,7 @@ bool BuildControls(ToolBandC& toolBand,
                    const CommandContainerI& context,
                    const XmlNode& element,
                    ControlCollectionI* parentMenu) {
-    const std::vector<XmlNode> children = FindNodes(element, kElementChildrenXPath);
+    const std::vector<XmlNode> children = element.ChildElements();
     for (size_t i = 0; i < children.size(); ++i) {
         const XmlNode& child = children[i];
         const std::u16string name = ReadNodeName(child);
@@ -148,10 +148,10 @@ bool ApplyDisabledFlags(ToolBandC& toolBand, const CommandContainerI& context) {
         LoadLayoutFromRegistry(storage.root, storage.subKey, storage.valueName);
     if (!stored)
         return false;
-    XmlNode root = FindNode(*stored, kToolbandRootXPath);
+    XmlNode root = ToolbandRoot(*stored);
     if (!root)
         return false;
-    const std::vector<XmlNode> children = FindNodes(root, kElementChildrenXPath);
+    const std::vector<XmlNode> children = root.ChildElements();
     // The leading control (the logo menu) is never hidden.
     for (size_t i = 1; i < children.size(); ++i) {
         const bool show = IntegerOfText(ReadAttribute(children[i], u"disabled")) == 0;
