@@ -91,7 +91,10 @@ std::unique_ptr<ControlC> MakeControl(int i, BenchCommand* command) {
 enum class LayoutRule { OncePerBatch, AfterEveryInsertion };
 
 void InsertControls(benchmark::State& state, LayoutRule rule) {
-    EnsureUiApplication();
+    if (!EnsureUiApplication()) {
+        state.SkipWithError("no widget application");
+        return;
+    }
     auto commands = MakeCommands();
     for (auto _ : state) {
         state.PauseTiming();
@@ -99,7 +102,11 @@ void InsertControls(benchmark::State& state, LayoutRule rule) {
         PumpPendingMessages();
         state.ResumeTiming();
         for (int i = 0; i < kControls; ++i) {
-            band->toolBand->AddControl(MakeControl(i, commands[static_cast<std::size_t>(i)].get()));
+            if (!band->toolBand->AddControl(
+                    MakeControl(i, commands[static_cast<std::size_t>(i)].get()))) {
+                state.SkipWithError("the toolbar refused a control");
+                return;
+            }
             if (rule == LayoutRule::AfterEveryInsertion)
                 band->toolBand->Layout(-1);
         }
@@ -124,12 +131,18 @@ BENCHMARK(BM_Insert200ControlsLayoutEachTime_Baseline)->Unit(benchmark::kMillise
 
 // A button whose command cycles through the four security images.
 void UpdateImages(benchmark::State& state, bool reuse) {
-    EnsureUiApplication();
+    if (!EnsureUiApplication()) {
+        state.SkipWithError("no widget application");
+        return;
+    }
     Band band;
     BenchCommand command(219);
     auto* button = new ButtonControlC(&command, u"Security");
     button->SetDisplayStyle(kHasImage);
-    band.toolBand->AddControl(std::unique_ptr<ControlC>(button));
+    if (!band.toolBand->AddControl(std::unique_ptr<ControlC>(button))) {
+        state.SkipWithError("the toolbar refused the button");
+        return;
+    }
     PumpPendingMessages();
     int updates = 0;
     for (auto _ : state) {

@@ -44,16 +44,28 @@ bool IsRecordedScheme(std::u16string_view url) {
 class BrowserC::ScriptOwner final : public PageScriptOwnerI {
   public:
     explicit ScriptOwner(BrowserC& browser) : m_browser(browser) {}
-    void Navigate(std::u16string_view url) override { m_browser.Navigate(url); }
+    void Navigate(std::u16string_view url) override {
+        if (const HRESULT hr = m_browser.Navigate(url); FAILED(hr))
+            Trace(u"browser: a script's navigation to %s refused (0x%08x)", url,
+                  static_cast<unsigned>(hr));
+    }
     void Close() override {
         if (!m_browser.IsTopLevel())
             return;
         // The script that asks is still running on this browser's script engine, which
         // quitting destroys: quit once the script has returned.
         ComPtr<BrowserC> browser(&m_browser);
-        if (!PostToUiThread([browser] { browser->Quit(); }))
-            m_browser.Quit();
+        if (!PostToUiThread([browser] { QuitOrTrace(*browser); }))
+            QuitOrTrace(m_browser);
     }
+
+  private:
+    static void QuitOrTrace(BrowserC& browser) {
+        if (const HRESULT hr = browser.Quit(); FAILED(hr))
+            Trace(u"browser: a script's close failed (0x%08x)", static_cast<unsigned>(hr));
+    }
+
+  public:
     void SetStatus(std::u16string_view text) override {
         if (m_browser.m_host)
             m_browser.m_host->OnStatusText(text);
@@ -387,7 +399,9 @@ void BrowserC::LoadFrames() {
     // Each frame starts once all are attached, so the page can enumerate them all at once.
     for (std::size_t i = 0; i < sources.size() && i < m_frames.size(); ++i) {
         ComPtr<BrowserC> frame = m_frames[i];
-        frame->StartNavigation(sources[i], 0, HistoryAction::kReplace);
+        if (const HRESULT hr = frame->StartNavigation(sources[i], 0, HistoryAction::kReplace);
+            FAILED(hr))
+            Trace(u"browser: frame %s not opened (0x%08x)", sources[i], static_cast<unsigned>(hr));
         if (m_closed)
             return;
         // A frame whose navigation was cancelled shows nothing and holds nothing up.

@@ -49,7 +49,7 @@ class BrowserHostI {
     virtual void OnAlert(std::u16string_view text) = 0;
     // ShowBrowserBar: show or hide the band of that CLSID; E_INVALIDARG when the window does
     // not host it.
-    virtual HRESULT OnShowBrowserBar(const CLSID& clsid, bool show) = 0;
+    [[nodiscard]] virtual HRESULT OnShowBrowserBar(const CLSID& clsid, bool show) = 0;
     // Quit (or window.close() of the top page) after OnQuit was raised: the window closes.
     virtual void OnQuit(BrowserC& browser) = 0;
 };
@@ -63,31 +63,37 @@ class BrowserC final : public ComObject<IWebBrowser2, IConnectionPointContainer>
     static ComPtr<BrowserC> CreateTopLevel(BrowserServices& services, BrowserHostI* host);
 
     // IUnknown.
-    HRESULT QueryInterface(REFIID iid, void** object) override;
+    [[nodiscard]] HRESULT QueryInterface(REFIID iid, void** object) override;
     // IDispatch: the browser's own members are reached through IWebBrowser2.
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override;
-    HRESULT GetIDsOfNames(std::u16string_view name, DISPID* dispId) override;
-    HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result) override;
+    [[nodiscard]] HRESULT GetTypeInfoCount(std::uint32_t* count) override;
+    [[nodiscard]] HRESULT GetIDsOfNames(std::u16string_view name, DISPID* dispId) override;
+    [[nodiscard]] HRESULT Invoke(DISPID dispId,
+                                 WORD flags,
+                                 DISPPARAMS* params,
+                                 VARIANT* result) override;
     // IWebBrowser2.
     HRESULT Navigate2(const VARIANT* url,
                       const VARIANT* flags,
                       const VARIANT* targetFrameName,
                       const VARIANT* postData,
                       const VARIANT* headers) override;
-    HRESULT GoBack() override;
-    HRESULT Stop() override;
-    HRESULT get_ReadyState(READYSTATE* state) override;
-    HRESULT get_LocationURL(std::u16string* url) override;
-    HRESULT get_Document(HtmlDocument** document) override;
-    HRESULT ShowBrowserBar(const VARIANT* clsid, const VARIANT* show, const VARIANT* size) override;
-    HRESULT Quit() override;
+    [[nodiscard]] HRESULT GoBack() override;
+    [[nodiscard]] HRESULT Stop() override;
+    [[nodiscard]] HRESULT get_ReadyState(READYSTATE* state) override;
+    [[nodiscard]] HRESULT get_LocationURL(std::u16string* url) override;
+    [[nodiscard]] HRESULT get_Document(HtmlDocument** document) override;
+    [[nodiscard]] HRESULT ShowBrowserBar(const VARIANT* clsid,
+                                         const VARIANT* show,
+                                         const VARIANT* size) override;
+    [[nodiscard]] HRESULT Quit() override;
     // IConnectionPointContainer.
-    HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
+    [[nodiscard]] HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
     // DocumentHostI.
     HtmlDocument* GetDocument() override { return m_document.get(); }
 
     // Navigate2 for callers holding text: `url` absolute, or relative to the page shown.
-    HRESULT Navigate(std::u16string_view url, HistoryAction action = HistoryAction::kPush);
+    [[nodiscard]] HRESULT Navigate(std::u16string_view url,
+                                   HistoryAction action = HistoryAction::kPush);
     // The window became the active one (WindowStateChanged 3, 3) or stopped being it (0, 3).
     void RaiseWindowState(bool active);
     // Takes the browser down after the window is gone: pending loads stop, frames and the
@@ -119,7 +125,9 @@ class BrowserC final : public ComObject<IWebBrowser2, IConnectionPointContainer>
     BrowserC(BrowserServices& services, BrowserHostI* host, BrowserC* parent);
     ~BrowserC() override;
 
-    HRESULT StartNavigation(const std::u16string& url, DWORD flags, HistoryAction action);
+    [[nodiscard]] HRESULT StartNavigation(const std::u16string& url,
+                                          DWORD flags,
+                                          HistoryAction action);
     void OnLoaded(std::uint64_t navigationId, LoadResult result);
     void ShowPage(const std::u16string& url, const std::u16string& html, bool loaded);
     void LoadFrames();

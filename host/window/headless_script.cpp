@@ -15,6 +15,7 @@
 #include "host/window/page_view.h"
 #include "host/window/rebar_widget.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/com/toolbar_automation.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
@@ -140,9 +141,11 @@ std::string HeadlessScript::WaitForPage() {
     if (!window)
         return "no window is open";
     ComPtr<BrowserC> browser(&window->Browser());
-    PumpMessagesUntil(
+    const bool loaded = PumpMessagesUntil(
         [&] { return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE; },
         kPageTimeLimit);
+    if (!loaded)
+        return "the page did not finish loading in time";
     window = m_app.ActiveWindow();
     if (window)
         window->View().RebuildIfChanged();
@@ -202,7 +205,7 @@ struct HeadlessScript::Commands {
 
     static std::string Wait(const Step& step) {
         const int ms = IntegerOfText(step.Argument(1));
-        PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(std::max(0, ms)));
+        PumpMessagesFor(std::chrono::milliseconds(std::max(0, ms)));
         return "";
     }
 
@@ -241,11 +244,13 @@ struct HeadlessScript::Commands {
         const int boxAnswer = MessageBoxAnswerOf(button);
         automation::RunWhenModalShown([button, fills, boxAnswer](QWidget* modal) {
             for (const auto& [id, text] : fills) {
-                if (QWidget* control = automation::FindControlById(modal, id))
-                    automation::SetControlText(control, U16(text));
+                QWidget* control = automation::FindControlById(modal, id);
+                if (!control || !automation::SetControlText(control, U16(text)))
+                    Trace(u"script: control %d of the dialog does not take the text", id);
             }
-            if (!automation::ClickButtonByText(modal, U16(button)) && boxAnswer)
-                automation::AnswerOpenMessageBox(boxAnswer);
+            if (!automation::ClickButtonByText(modal, U16(button)) &&
+                (!boxAnswer || !automation::AnswerOpenMessageBox(boxAnswer)))
+                Trace(u"script: the dialog has no button %s to answer with", button);
         });
         return "";
     }

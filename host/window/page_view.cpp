@@ -17,6 +17,7 @@
 #include "host/engine/page_actions.h"
 #include "host/window/page_shown.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/html/element_kind.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
@@ -370,7 +371,8 @@ void PageView::OnClick(QPoint point) {
     if (!target || !m_browser)
         return;
     ComPtr<BrowserC> keep(m_browser);
-    host::ClickElement(*m_browser.Get(), *target);
+    if (!host::ClickElement(*m_browser.Get(), *target))
+        Trace(u"page view: the element clicked is no longer in the page");
     QueueRebuild();
 }
 

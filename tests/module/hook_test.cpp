@@ -379,7 +379,8 @@ TEST_F(HookTest, EventUrlsOfTheProxiesPageAreCancelledAndOtherNavigationsProceed
         recorder->events.clear();
         const int ticksBefore = features->ticks;
         ASSERT_TRUE(SUCCEEDED(browser->Navigate(c.url))) << c.name;
-        PumpMessagesUntil([&] { return !browser->IsBusy(); }, std::chrono::seconds(10));
+        EXPECT_TRUE(PumpMessagesUntil([&] { return !browser->IsBusy(); }, std::chrono::seconds(10)))
+            << c.name;
         EXPECT_EQ(Saw("NavigateComplete2 top " + U8(c.url)), !c.cancelled) << c.name;
         EXPECT_EQ(features->ticks - ticksBefore, c.cancelled ? 1 : 0)
             << c.name << ": a consumed event ticks the proxy manager at once";

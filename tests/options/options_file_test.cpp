@@ -34,14 +34,15 @@ class OptionsFileTest : public ProfileTest {
         automation::RunWhenModalShown([this, name](QWidget* dialog) {
             titles.push_back(automation::GetControlText(dialog));
             okTexts.push_back(automation::GetControlText(automation::FindControlById(dialog, 1)));
-            automation::SetControlText(automation::FindControlById(dialog, kFileNameEditId), name);
-            automation::ClickButton(automation::FindControlById(dialog, 1));
+            EXPECT_TRUE(automation::SetControlText(
+                automation::FindControlById(dialog, kFileNameEditId), name));
+            EXPECT_TRUE(automation::ClickButton(automation::FindControlById(dialog, 1)));
         });
     }
     void CancelNextDialog() {
         automation::RunWhenModalShown([this](QWidget* dialog) {
             titles.push_back(automation::GetControlText(dialog));
-            automation::ClickButton(automation::FindControlById(dialog, 2));
+            EXPECT_TRUE(automation::ClickButton(automation::FindControlById(dialog, 2)));
         });
     }
     std::vector<std::u16string> MessageTexts() const {
@@ -227,7 +228,7 @@ TEST_F(OptionsFileTest, TheLoadDialogOffersOptionsXmlAndListsXmlFiles) {
         auto* list = static_cast<QListWidget*>(automation::FindControlById(dialog, kEntryListId));
         for (int i = 0; i < list->count(); ++i)
             entries.push_back(FromQString(list->item(i)->text()));
-        automation::ClickButton(automation::FindControlById(dialog, 2));
+        EXPECT_TRUE(automation::ClickButton(automation::FindControlById(dialog, 2)));
     });
     options.LoadFileDialog(nullptr, nullptr, FolderU16());
     EXPECT_EQ(offered, u"Options.xml");
@@ -276,7 +277,7 @@ TEST_F(OptionsFileTest, BrowsingForAFolderStoresTheChoice) {
             automation::FindControlById(dialog, kEntryListId)->parentWidget());
         startedIn = list->Folder();
         list->SelectEntry(u"target");
-        automation::ClickButton(automation::FindControlById(dialog, 1));
+        EXPECT_TRUE(automation::ClickButton(automation::FindControlById(dialog, 1)));
     });
     EXPECT_TRUE(page.HandleEventUrl(
         nullptr, nullptr,

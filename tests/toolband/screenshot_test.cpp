@@ -41,7 +41,7 @@ class ScreenshotTest : public test::ToolBandFixture {
 TEST_F(ScreenshotTest, ToolBarWithOneControlOfEachKind) {
     auto* logo = Add(std::make_unique<MenuControlC>(nullptr, u""),
                      {kHasImage, kNoCommand | kLogoMenu, 0, 209, u""});
-    logo->AddControl(std::make_unique<ButtonControlC>(Command("Home"), u"Home Page"));
+    EXPECT_TRUE(logo->AddControl(std::make_unique<ButtonControlC>(Command("Home"), u"Home Page")));
 
     TestCommand* details = Command("Details");
     for (const char16_t* item : {u"Links (12)", u"Forms (2)"})

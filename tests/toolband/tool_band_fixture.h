@@ -64,7 +64,7 @@ class ToolBandFixture : public ::testing::Test {
 
     QRect ButtonRect(const ControlC* control) {
         QRect rect;
-        band().GetRect(control->GetId(), &rect);
+        EXPECT_TRUE(band().GetRect(control->GetId(), &rect));
         return rect;
     }
 

@@ -26,7 +26,8 @@ QWidget* ComboBoxControlC::GetWindow() const {
 }
 
 bool ComboBoxControlC::AttachToToolBar(ToolBandC* toolBand, int id) {
-    ControlC::AttachToToolBar(toolBand, id);
+    if (!ControlC::AttachToToolBar(toolBand, id))
+        return false;
     delete m_window.data();
     const auto kind = (GetFlags() & kFixedList) ? ComboBoxBaseC::ListKind::kFixed
                                                 : ComboBoxBaseC::ListKind::kEditable;

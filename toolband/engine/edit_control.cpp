@@ -20,7 +20,8 @@ QWidget* EditControlC::GetWindow() const {
 }
 
 bool EditControlC::AttachToToolBar(ToolBandC* toolBand, int id) {
-    ControlC::AttachToToolBar(toolBand, id);
+    if (!ControlC::AttachToToolBar(toolBand, id))
+        return false;
     delete m_window.data();
     m_window = new EditBaseC(toolBand);
     SetWindowId(m_window, id);

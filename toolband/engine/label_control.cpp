@@ -25,7 +25,8 @@ int LabelControlC::TextTop() const {
 }
 
 bool LabelControlC::AttachToToolBar(ToolBandC* toolBand, int id) {
-    ControlC::AttachToToolBar(toolBand, id);
+    if (!ControlC::AttachToToolBar(toolBand, id))
+        return false;
     delete m_window.data();
     m_window = new LabelBaseC(toolBand);
     SetWindowId(m_window, kWindowId);

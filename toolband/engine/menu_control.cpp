@@ -17,20 +17,22 @@ MenuControlC::MenuControlC(CommandI* command, std::u16string_view caption)
 MenuControlC::~MenuControlC() {
     m_items.clear();
     // A submenu leaves its parent's popup before its own popup goes.
-    if (m_menu && m_popup)
-        m_menu->RemoveSubMenu(m_popup.get());
+    if (m_menu && m_popup && !m_menu->RemoveSubMenu(m_popup.get()))
+        Trace(u"menu: submenu %d was no longer in its parent menu", m_id);
     m_popup.reset();
 }
 
 bool MenuControlC::AttachToToolBar(ToolBandC* toolBand, int id) {
-    ControlC::AttachToToolBar(toolBand, id);
+    if (!ControlC::AttachToToolBar(toolBand, id))
+        return false;
     if (!m_popup)
         m_popup = std::make_unique<PopupMenu>();
     return true;
 }
 
 bool MenuControlC::AttachToMenu(ToolBandC* toolBand, PopupMenu* menu, int position, int id) {
-    ControlC::AttachToMenu(toolBand, menu, position, id);
+    if (!ControlC::AttachToMenu(toolBand, menu, position, id))
+        return false;
     if (!m_popup)
         m_popup = std::make_unique<PopupMenu>();
     const std::u16string text = !ownCaption().empty()
@@ -115,13 +117,15 @@ bool MenuControlC::InsertAfter(std::unique_ptr<ControlC> control, ControlC* exis
 void MenuControlC::RemoveEntry(ControlC& item) {
     switch (item.GetKind()) {
         case ControlKind::Separator:
-            m_popup->RemoveSeparator(&item);
+            if (!m_popup->RemoveSeparator(&item))
+                Trace(u"menu: a separator of menu %d was already gone", m_id);
             break;
         case ControlKind::Menu:
             // The submenu leaves the popup in its own destructor.
             break;
         default:
-            m_popup->RemoveItem(item.GetId());
+            if (!m_popup->RemoveItem(item.GetId()))
+                Trace(u"menu: item %d of menu %d was already gone", item.GetId(), m_id);
             break;
     }
 }

@@ -21,7 +21,8 @@ QWidget* ReadOnlyControlC::GetWindow() const {
 }
 
 bool ReadOnlyControlC::AttachToToolBar(ToolBandC* toolBand, int id) {
-    ControlC::AttachToToolBar(toolBand, id);
+    if (!ControlC::AttachToToolBar(toolBand, id))
+        return false;
     delete m_window.data();
     m_window = new ReadOnlyBaseC(toolBand);
     SetWindowId(m_window, id);

@@ -265,11 +265,18 @@ void ToolBandC::InsertButton(ControlC& control, int index) {
         button.iString = -1;
     button.fsStyle = ButtonStyle(control, image, !caption.empty());
     button.fsState = ButtonState(control);
-    ToolBarCtrl::InsertButton(index, button);
+    if (!ToolBarCtrl::InsertButton(index, button)) {
+        Trace(u"toolbar: the button of control %d cannot be inserted at %d", button.idCommand,
+              index);
+        return;
+    }
 
     // 3. The width.
     QRect rect;
-    GetRect(button.idCommand, &rect);
+    if (!GetRect(button.idCommand, &rect)) {
+        Trace(u"toolbar: the button of control %d has no place", button.idCommand);
+        return;
+    }
     if (kind == ControlKind::Menu && (control.GetFlags() & kLogoMenu) && m_logoImageId != 0) {
         const Bitmap* logo = control.GetBitmap();
         const int measured = logo ? MeasureLogo(*logo) : -1;
@@ -287,8 +294,9 @@ void ToolBandC::InsertButton(ControlC& control, int index) {
     // its pad and puts the button in again.
     if (GetButtonSize().height() != kButtonHeight) {
         SetVerticalPad(-2);
-        DeleteButton(CommandToIndex(button.idCommand));
-        ToolBarCtrl::InsertButton(index, button);
+        if (!DeleteButton(CommandToIndex(button.idCommand)) ||
+            !ToolBarCtrl::InsertButton(index, button))
+            Trace(u"toolbar: the button of control %d cannot be put in again", button.idCommand);
     }
     // 6. One layout after a series of insertions.
     PostLayout();
@@ -310,7 +318,9 @@ int ToolBandC::ImageIndex(ControlC& control, ImageReuse reuse) {
     const COLORREF mask = control.GetMaskColor();
     const QSize size(bitmap->width(), bitmap->height());
     if (!m_images) {
-        SetBitmapSize(size);
+        if (!SetBitmapSize(size))
+            Trace(u"toolbar: an image of %dx%d pixels cannot set the button size", size.width(),
+                  size.height());
         m_images = std::make_unique<ImageList>(size.width(), size.height(), 0, 50);
         m_images->SetBkColor(CLR_NONE);
         SetImageList(m_images.get());
@@ -330,7 +340,9 @@ int ToolBandC::ImageIndex(ControlC& control, ImageReuse reuse) {
         m_disabledImages->SetBkColor(CLR_NONE);
         SetDisabledImageList(m_disabledImages.get());
     }
-    m_disabledImages->AddMasked(MakeGreyedBitmap(*bitmap, mask), mask);
+    // Both lists grow together, so a button's image index is the same in each.
+    if (m_disabledImages->AddMasked(MakeGreyedBitmap(*bitmap, mask), mask) != index)
+        Trace(u"toolbar: the greyed image of control %d is not at %d", control.GetId(), index);
     return index;
 }
 
@@ -354,7 +366,10 @@ void ToolBandC::UpdateButton(ControlC& control, ButtonUpdate what) {
         }
     }
     info.fsState = ButtonState(control);
-    SetButtonInfo(id, info);
+    if (!SetButtonInfo(id, info)) {
+        Trace(u"toolbar: the button of control %d does not take its update", id);
+        return;
+    }
     QRect rect;
     if (GetRect(id, &rect) && rect.width() != control.GetWidth() &&
         !(control.GetFlags() & kLogoMenu)) {
@@ -388,7 +403,8 @@ void ToolBandC::ShowControl(int index, bool show) {
         if (hidden)
             return;
         found->AddFlags(kHidden);
-        DeleteButton(CommandToIndex(found->GetId()));
+        if (!DeleteButton(CommandToIndex(found->GetId())))
+            Trace(u"toolbar: control %d had no button to hide", found->GetId());
         PostLayout();
         return;
     }
@@ -423,16 +439,17 @@ bool ToolBandC::RemoveControl(ControlC* control) {
                            [control](const auto& entry) { return entry.get() == control; });
     if (it == m_controls.end())
         return false;
+    // The index was just looked up, so the deletion cannot miss.
     if (const int index = CommandToIndex(control->GetId()); index >= 0)
-        DeleteButton(index);
+        (void)DeleteButton(index);
     m_controls.erase(it);
     PostLayout();
     return true;
 }
 
 void ToolBandC::RemoveAllControls() {
-    while (ButtonCount() > 0)
-        DeleteButton(0);
+    while (ButtonCount() > 0 && DeleteButton(0)) {
+    }
     m_controls.clear();
     m_nextId = 1;
     m_logoImageId = 0;
@@ -466,7 +483,8 @@ void ToolBandC::Layout(int width) {
         TBBUTTONINFO info;
         info.dwMask = TBIF_SIZE;
         info.cx = w;
-        SetButtonInfo(control->GetId(), info);
+        if (!SetButtonInfo(control->GetId(), info))
+            Trace(u"toolbar: control %d has no button to size", control->GetId());
         x += w;
     }
     // 4. The rebar shows a chevron when the band is narrower than its controls.
@@ -619,11 +637,14 @@ LRESULT ToolBandC::OnCustomDraw(NMCUSTOMDRAW& draw) {
                     return CDRF_DODEFAULT;
                 m_logoImages = std::make_unique<ImageList>(logo->width(), logo->height(), 0, 50);
                 m_logoImages->SetBkColor(CLR_NONE);
-                m_logoImages->AddMasked(*logo, control->GetMaskColor());
+                if (m_logoImages->AddMasked(*logo, control->GetMaskColor()) < 0)
+                    Trace(u"toolbar: the logo of %dx%d pixels cannot be drawn", logo->width(),
+                          logo->height());
             }
             const bool pressed = (draw.uItemState & CDIS_HOT) && (draw.uItemState & CDIS_SELECTED);
-            m_logoImages->Draw(*draw.hdc, 0,
-                               pressed ? QPoint(kLogoX + 1, kLogoY + 1) : QPoint(kLogoX, kLogoY));
+            // A logo the list did not take draws nothing; that was traced when it was added.
+            (void)m_logoImages->Draw(
+                *draw.hdc, 0, pressed ? QPoint(kLogoX + 1, kLogoY + 1) : QPoint(kLogoX, kLogoY));
             return CDRF_DODEFAULT;
         }
         default:

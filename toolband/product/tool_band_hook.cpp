@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/ui/key_message.h"
 #include "platform/ui/window.h"
 #include "toolband/engine/reflection_window.h"
@@ -224,7 +225,9 @@ HRESULT ToolBandHookC::TranslateAcceleratorIO(const MSG* message) {
     const bool isKey = message->message == WM_KEYDOWN || message->message == WM_KEYUP;
     if (isKey && !IsToolbarKey(*message))
         return S_FALSE;
-    DispatchKeyMessage(*message, nullptr);
+    // A toolbar key is the toolbar's even when no control has the focus to take it.
+    if (!DispatchKeyMessage(*message, nullptr))
+        Trace(u"toolbar: key message 0x%x found no focused control", message->message);
     return S_OK;
 }
 

@@ -156,8 +156,7 @@ class TestBand final
     HRESULT TranslateAcceleratorIO(const MSG* message) override {
         if (!message || !m_edit || message->wParam == VK_F5)
             return S_FALSE;
-        DispatchKeyMessage(*message, HandleFromWidget(m_edit));
-        return S_OK;
+        return DispatchKeyMessage(*message, HandleFromWidget(m_edit)) ? S_OK : S_FALSE;
     }
 
     HRESULT GetTypeInfoCount(std::uint32_t* count) override {
