@@ -113,13 +113,13 @@ void BM_LoadAndMergeLayoutOnly(benchmark::State& state) {
     BenchContext context;
     const LayoutStorage storage = context.GetLayoutStorage();
     {
-        auto document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
+        auto document = CreateXmlDocument(AsyncLoad::kYes, kToolbandNamespaces);
         if (!LoadXmlDocument(*document, context.GetLayoutUrl()) ||
             !SaveLayoutToRegistry(*document, storage.root, storage.subKey, storage.valueName))
             state.SkipWithError("the stored copy could not be made");
     }
     for (auto _ : state) {
-        auto document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
+        auto document = CreateXmlDocument(AsyncLoad::kYes, kToolbandNamespaces);
         bool loaded = LoadXmlDocument(*document, context.GetLayoutUrl());
         auto stored = LoadLayoutFromRegistry(storage.root, storage.subKey, storage.valueName);
         bool equal = loaded && stored && LayoutsEqual(*document, *stored);

@@ -70,7 +70,7 @@ bool LoadLayout(ToolBandC& toolBand, const CommandContainerI& context) {
     const std::u16string url = context.GetLayoutUrl();
     if (url.empty())
         return false;
-    const AsyncLoad async = url.starts_with(u"res://") ? AsyncLoad::Yes : AsyncLoad::No;
+    const AsyncLoad async = url.starts_with(u"res://") ? AsyncLoad::kYes : AsyncLoad::kNo;
     std::unique_ptr<XmlDocument> document = CreateXmlDocument(async, kToolbandNamespaces);
     if (!document)
         return ShowLayoutError(toolBand, context, kCantFindLayoutMessage, url);
