@@ -57,7 +57,7 @@ bool SaveBytesToFile(std::string_view bytes,
     }
     // The bytes go through the descriptor of the file's exclusive create: reopening it by name
     // would write wherever another process of the same level had pointed that name meanwhile.
-    std::optional<TempFile> temp = OpenTempFile(tempExtension, FileMode::Binary);
+    std::optional<TempFile> temp = OpenTempFile(tempExtension, FileMode::kBinary);
     if (!temp)
         return false;
     const bool written =

@@ -43,7 +43,7 @@ void Walk(const XmlNode& element, int depth) {
         (void)ElementKindIndex(ReadNodeName(child));
         (void)DisplayStyleOf(child);
         (void)ControlFlagsOf(
-            child, depth == 0 && i == 0 ? LayoutPosition::FirstTopLevel : LayoutPosition::Other);
+            child, depth == 0 && i == 0 ? LayoutPosition::kFirstTopLevel : LayoutPosition::kOther);
         (void)ReadNodeText(child);
         Walk(child, depth + 1);
     }

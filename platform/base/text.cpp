@@ -340,7 +340,7 @@ std::u16string EscapeMarkup(std::u16string_view text, EscapeApostrophe apostroph
                 out += u"&quot;";
                 break;
             case u'\'':
-                if (apostrophe == EscapeApostrophe::Yes)
+                if (apostrophe == EscapeApostrophe::kYes)
                     out += u"&apos;";
                 else
                     out += c;

@@ -82,8 +82,8 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     void ResumeIfWanted();
 
   private:
-    enum class Pending { None, Send, End, Data };
-    enum class Phase { Opened, Started };
+    enum class Pending { kNone, kSend, kEnd, kData };
+    enum class Phase { kOpened, kStarted };
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
@@ -105,8 +105,8 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     std::u16string m_url;                                        // the URL of the current hop
     std::vector<std::pair<std::string, std::string>> m_headers;  // added by the caller
     DWORD m_receiveTimeoutMs;
-    Phase m_phase = Phase::Opened;
-    Pending m_pending = Pending::None;
+    Phase m_phase = Phase::kOpened;
+    Pending m_pending = Pending::kNone;
     std::uint64_t m_pendingSinceMs = 0;
     std::uint64_t m_lastActivityMs = 0;
     bool m_sendDone = false;

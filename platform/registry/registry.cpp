@@ -43,7 +43,7 @@ bool IsDatabaseFailure(LSTATUS status) {
 // May a process of the current integrity level write the key at `relativePath` below `root`?
 // The level is read on every call, so a process (or a test) that changes it is obeyed at once.
 bool MayWrite(KeyId root, std::u16string_view relativePath) {
-    if (CurrentIntegrityLevel() != IntegrityLevel::Low)
+    if (CurrentIntegrityLevel() != IntegrityLevel::kLow)
         return true;
     return root == registry_internal::kCurrentUserId &&
            registry_internal::IsAtOrBelow(relativePath, kLowRegistryPath);
@@ -162,7 +162,7 @@ LSTATUS OpenOrCreate(HKEY key,
     LSTATUS status;
     if (create) {
         MayCreate mayCreate =
-            writable && (parent->access & KEY_CREATE_SUB_KEY) ? MayCreate::Yes : MayCreate::No;
+            writable && (parent->access & KEY_CREATE_SUB_KEY) ? MayCreate::kYes : MayCreate::kNo;
         status = registry.m_store->CreatePath(parent->key, names, mayCreate, &id, &storedNames,
                                               &created);
     } else {
@@ -316,7 +316,7 @@ LSTATUS DeleteKeyOrTree(HKEY key, std::u16string_view subKey, RegistryStore::Sub
         return registry.Conclude(status);
     if (!MayWrite(entry->root, registry_internal::JoinKeyPath(entry->relativePath, names)))
         return registry.Conclude(ERROR_ACCESS_DENIED);
-    if (names.empty() && subtree == RegistryStore::Subtree::Delete)
+    if (names.empty() && subtree == RegistryStore::Subtree::kDelete)
         return registry.Conclude(registry.m_store->ClearKey(entry->key));
     return registry.Conclude(registry.m_store->DeleteKey(entry->key, names, subtree));
 }
@@ -324,11 +324,11 @@ LSTATUS DeleteKeyOrTree(HKEY key, std::u16string_view subKey, RegistryStore::Sub
 }  // namespace
 
 LSTATUS RegDeleteKey(HKEY key, std::u16string_view subKey) {
-    return DeleteKeyOrTree(key, subKey, RegistryStore::Subtree::Refuse);
+    return DeleteKeyOrTree(key, subKey, RegistryStore::Subtree::kRefuse);
 }
 
 LSTATUS RegDeleteTree(HKEY key, std::u16string_view subKey) {
-    return DeleteKeyOrTree(key, subKey, RegistryStore::Subtree::Delete);
+    return DeleteKeyOrTree(key, subKey, RegistryStore::Subtree::kDelete);
 }
 
 LSTATUS RegEnumKeyEx(HKEY key, DWORD index, std::u16string* name) {
@@ -380,7 +380,7 @@ LSTATUS RegNotifyChangeKeyValue(HKEY key,
     }
     // The watch ends with a change or with the handle's closing; either sets the event. The
     // wait is unbounded by contract, exactly as the caller asked for.
-    Event done(Event::Reset::Manual);
+    Event done(Event::Reset::kManual);
     if (LSTATUS status = ArmWatch(key, watchSubtree, filter, &done); status != ERROR_SUCCESS)
         return status;
     done.Wait(INFINITE);

@@ -71,7 +71,7 @@ bool LoadXmlFromBytes(XmlDocument& document, std::string_view bytes) {
 }
 
 std::u16string EscapeXml(std::u16string_view text) {
-    return EscapeMarkup(text, EscapeApostrophe::Yes);
+    return EscapeMarkup(text, EscapeApostrophe::kYes);
 }
 
 }  // namespace lumexo

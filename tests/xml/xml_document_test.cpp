@@ -510,13 +510,13 @@ TEST_F(XmlDocumentTest, SaveHonoursTheIntegrityLevel) {
         std::string path;
         bool saves;
     } kCases[] = {
-        {"low, inside its folder", IntegrityLevel::Low, low + "/ok.xml", true},
-        {"low, the profile root", IntegrityLevel::Low, m_profile.path() + "/out.xml", false},
-        {"low, onto the victim", IntegrityLevel::Low, victim, false},
-        {"low, through a planted symbolic link", IntegrityLevel::Low, low + "/link.xml", false},
-        {"low, through a linked folder", IntegrityLevel::Low, low + "/up/victim.txt", false},
-        {"low, through a planted hard link", IntegrityLevel::Low, low + "/hard.xml", false},
-        {"medium, the profile root", IntegrityLevel::Medium, m_profile.path() + "/out.xml", true},
+        {"low, inside its folder", IntegrityLevel::kLow, low + "/ok.xml", true},
+        {"low, the profile root", IntegrityLevel::kLow, m_profile.path() + "/out.xml", false},
+        {"low, onto the victim", IntegrityLevel::kLow, victim, false},
+        {"low, through a planted symbolic link", IntegrityLevel::kLow, low + "/link.xml", false},
+        {"low, through a linked folder", IntegrityLevel::kLow, low + "/up/victim.txt", false},
+        {"low, through a planted hard link", IntegrityLevel::kLow, low + "/hard.xml", false},
+        {"medium, the profile root", IntegrityLevel::kMedium, m_profile.path() + "/out.xml", true},
     };
     auto document = XmlDocument::Create();
     ASSERT_TRUE(document->LoadXml(u"<r>saved</r>"));
@@ -525,7 +525,7 @@ TEST_F(XmlDocumentTest, SaveHonoursTheIntegrityLevel) {
         test::WriteBytes(other, kept);
         ::unlink((low + "/hard.xml").c_str());
         ASSERT_EQ(::link(other.c_str(), (low + "/hard.xml").c_str()), 0) << c.label;
-        if (c.level == IntegrityLevel::Low)
+        if (c.level == IntegrityLevel::kLow)
             ::setenv(kEnvIntegrity, "low", 1);
         SetLastError(0);
         const bool saved = document->Save(U16(c.path));
