@@ -132,7 +132,7 @@ std::uint64_t Request::Now() const {
 void Request::Fail(LSTATUS error) {
     if (m_error == 0)
         m_error = error;
-    CloseCacheFile(false);
+    CloseCacheFile(CacheCopy::kDiscard);
 }
 
 // Caller side ---------------------------------------------------------------------------------
@@ -246,7 +246,8 @@ bool Request::Read(void* buffer, DWORD toRead, DWORD* read, LSTATUS* error) {
     bool result = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_phase != Phase::kStarted || m_pending == Pending::kSend || m_pending == Pending::kEnd) {
+        if (m_phase != Phase::kStarted || m_pending == Pending::kSend ||
+            m_pending == Pending::kEnd) {
             *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
             return false;
         }
@@ -497,7 +498,7 @@ void Request::Detach(CURLM* multi) {
         // A request closed or failed keeps no partial body; a finished one is committed by
         // Finish, and one cut off by its session is discarded when it is destroyed.
         if (closed() || m_error != 0)
-            CloseCacheFile(false);
+            CloseCacheFile(CacheCopy::kDiscard);
     }
     if (easy) {
         curl_multi_remove_handle(multi, easy);
@@ -522,7 +523,7 @@ void Request::Finish(CURLM* multi, CURLcode result) {
                 Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
             } else {
                 m_transferDone = true;
-                CloseCacheFile(true);
+                CloseCacheFile(CacheCopy::kCommit);
             }
             return;
         }
@@ -706,10 +707,10 @@ void Request::OpenCacheFile() {
     m_cacheBytes = 0;
 }
 
-void Request::CloseCacheFile(bool commit) {
+void Request::CloseCacheFile(CacheCopy copy) {
     if (!m_cacheFd)
         return;
-    if (commit) {
+    if (copy == CacheCopy::kCommit) {
         CacheWriter::Instance().Commit({std::move(m_cache), m_url, std::move(m_cacheFile),
                                         std::move(m_cacheFd), NORMAL_CACHE_ENTRY,
                                         Latin1ToUtf16(m_rawHeaders)});
@@ -737,7 +738,7 @@ void Request::WriteCacheFile(const char* data, std::size_t size) {
     // A cache that cannot take the body (or a body past the size kept) drops its copy; the
     // transfer goes on.
     if (failed)
-        CloseCacheFile(false);
+        CloseCacheFile(CacheCopy::kDiscard);
 }
 
 std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, void* self) {

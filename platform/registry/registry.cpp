@@ -136,12 +136,15 @@ Registry& TheRegistry() {
     return registry;
 }
 
+// Whether a missing key on the path is made (RegCreateKeyEx) or the open fails (RegOpenKeyEx).
+enum class MissingKey { kFail, kCreate };
+
 LSTATUS OpenOrCreate(HKEY key,
                      std::u16string_view subKey,
                      REGSAM access,
                      HKEY* result,
                      DWORD* disposition,
-                     bool create) {
+                     MissingKey missing) {
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = kNullHKey;
@@ -160,7 +163,7 @@ LSTATUS OpenOrCreate(HKEY key,
     std::vector<std::u16string> storedNames;
     bool created = false;
     LSTATUS status;
-    if (create) {
+    if (missing == MissingKey::kCreate) {
         MayCreate mayCreate =
             writable && (parent->access & KEY_CREATE_SUB_KEY) ? MayCreate::kYes : MayCreate::kNo;
         status = registry.m_store->CreatePath(parent->key, names, mayCreate, &id, &storedNames,
@@ -235,11 +238,11 @@ LSTATUS RegCreateKeyEx(HKEY key,
                        REGSAM access,
                        HKEY* result,
                        DWORD* disposition) {
-    return OpenOrCreate(key, subKey, access, result, disposition, /*create=*/true);
+    return OpenOrCreate(key, subKey, access, result, disposition, MissingKey::kCreate);
 }
 
 LSTATUS RegOpenKeyEx(HKEY key, std::u16string_view subKey, REGSAM access, HKEY* result) {
-    return OpenOrCreate(key, subKey, access, result, nullptr, /*create=*/false);
+    return OpenOrCreate(key, subKey, access, result, nullptr, MissingKey::kFail);
 }
 
 LSTATUS RegCloseKey(HKEY key) {
