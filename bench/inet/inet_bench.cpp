@@ -111,7 +111,7 @@ void CookieLookup(benchmark::State& state) {
     }
     {
         std::unique_ptr<inet::CookieStore> store = inet::CookieStore::ForProfile();
-        if (!store || !store->SetCookie(url, u"id=1", inet::CookieSource::ResponseHeader)) {
+        if (!store || !store->SetCookie(url, u"id=1", inet::CookieSource::kResponseHeader)) {
             state.SkipWithError("no cookie store");
             return;
         }

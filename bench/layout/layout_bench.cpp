@@ -117,7 +117,7 @@ BENCHMARK(BM_LoadMergeAndBuildLayout)->Unit(benchmark::kMicrosecond);
 // bytes, empty when it could not be made.
 std::string MakeStoredCopy(const BenchContext& context) {
     const LayoutStorage storage = context.GetLayoutStorage();
-    auto document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
+    auto document = CreateXmlDocument(AsyncLoad::kYes, kToolbandNamespaces);
     if (!LoadXmlDocument(*document, context.GetLayoutUrl()) ||
         !SaveLayoutToRegistry(*document, storage.root, storage.subKey, storage.valueName))
         return {};
@@ -133,7 +133,7 @@ void BM_LoadAndMergeLayoutOnly(benchmark::State& state) {
     if (MakeStoredCopy(context).empty())
         state.SkipWithError("the stored copy could not be made");
     for (auto _ : state) {
-        auto document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
+        auto document = CreateXmlDocument(AsyncLoad::kYes, kToolbandNamespaces);
         bool loaded = LoadXmlDocument(*document, context.GetLayoutUrl());
         auto stored = LoadLayoutFromRegistry(storage.root, storage.subKey, storage.valueName);
         bool equal = loaded && stored && LayoutsEqual(*document, *stored);

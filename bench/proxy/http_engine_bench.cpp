@@ -49,7 +49,7 @@ void EngineDownload(benchmark::State& state, bool throughProxy) {
     long before = MaxResidentKb();
     for (auto _ : state) {
         // The body is left in its temporary file, so the growth shows the transfer's own memory.
-        FetchResult result = FetchPage(url, proxy, 30000, KeepBody::No);
+        FetchResult result = FetchPage(url, proxy, 30000, KeepBody::kNo);
         if (result.status != 0 || result.bytes != kBodySize) {
             state.SkipWithError("the download failed");
             break;

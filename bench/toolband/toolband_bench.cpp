@@ -88,7 +88,7 @@ std::unique_ptr<ControlC> MakeControl(int i, BenchCommand* command) {
     return control;
 }
 
-enum class LayoutRule { OncePerBatch, AfterEveryInsertion };
+enum class LayoutRule { kOncePerBatch, kAfterEveryInsertion };
 
 void InsertControls(benchmark::State& state, LayoutRule rule) {
     if (!EnsureUiApplication()) {
@@ -107,7 +107,7 @@ void InsertControls(benchmark::State& state, LayoutRule rule) {
                 state.SkipWithError("the toolbar refused a control");
                 return;
             }
-            if (rule == LayoutRule::AfterEveryInsertion)
+            if (rule == LayoutRule::kAfterEveryInsertion)
                 band->toolBand->Layout(-1);
         }
         PumpPendingMessages();  // the posted layout
@@ -120,12 +120,12 @@ void InsertControls(benchmark::State& state, LayoutRule rule) {
 }
 
 void BM_Insert200ControlsLayoutOnce(benchmark::State& state) {
-    InsertControls(state, LayoutRule::OncePerBatch);
+    InsertControls(state, LayoutRule::kOncePerBatch);
 }
 BENCHMARK(BM_Insert200ControlsLayoutOnce)->Unit(benchmark::kMillisecond);
 
 void BM_Insert200ControlsLayoutEachTime_Baseline(benchmark::State& state) {
-    InsertControls(state, LayoutRule::AfterEveryInsertion);
+    InsertControls(state, LayoutRule::kAfterEveryInsertion);
 }
 BENCHMARK(BM_Insert200ControlsLayoutEachTime_Baseline)->Unit(benchmark::kMillisecond);
 

@@ -332,18 +332,18 @@ void BrowserC::OnLoaded(std::uint64_t navigationId, LoadResult result) {
         }
     }
     if (result.ok)
-        ShowPage(pending->url, PageHtmlOf(result), true);
+        ShowPage(pending->url, PageHtmlOf(result), PageOrigin::kLoaded);
     else
-        ShowPage(pending->url, ErrorPageHtml(pending->url, result.error), false);
+        ShowPage(pending->url, ErrorPageHtml(pending->url, result.error), PageOrigin::kErrorPage);
 }
 
-void BrowserC::ShowPage(const std::u16string& url, const std::u16string& html, bool loaded) {
+void BrowserC::ShowPage(const std::u16string& url, const std::u16string& html, PageOrigin origin) {
     DropFrames();
     m_script.reset();
     m_document = HtmlDocument::CreateLive(url);
     m_location = url;
     m_title.clear();
-    m_pageLoaded = loaded;
+    m_pageLoaded = origin == PageOrigin::kLoaded;
     m_ownPartDone = false;
     m_completeRaised = false;
     m_readyState = READYSTATE_INTERACTIVE;
@@ -457,12 +457,14 @@ void BrowserC::RecordVisit() {
         Trace(u"browser: visit of %s not recorded (0x%08x)", m_location, static_cast<unsigned>(hr));
 }
 
-void BrowserC::RaiseWindowState(bool active) {
+void BrowserC::RaiseWindowState(WindowActivity activity) {
     ConnectionPointC* events = Events();
     if (!events)
         return;
     const std::int32_t flags =
-        active ? OLECMDIDF_WINDOWSTATE_USERVISIBLE | OLECMDIDF_WINDOWSTATE_ENABLED : 0;
+        activity == WindowActivity::kActive
+            ? OLECMDIDF_WINDOWSTATE_USERVISIBLE | OLECMDIDF_WINDOWSTATE_ENABLED
+            : 0;
     VARIANT args[] = {
         VARIANT::Int(OLECMDIDF_WINDOWSTATE_USERVISIBLE | OLECMDIDF_WINDOWSTATE_ENABLED),
         VARIANT::Int(flags)};

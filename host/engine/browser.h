@@ -56,6 +56,9 @@ class BrowserHostI {
 
 enum class HistoryAction { kPush, kBack, kReplace };
 
+// Whether a window is the active one.
+enum class WindowActivity { kInactive, kActive };
+
 class BrowserC final : public ComObject<IWebBrowser2, IConnectionPointContainer> {
   public:
     // A window's browser. `host` may be null (nothing shows it); both must outlive it, or the
@@ -95,7 +98,7 @@ class BrowserC final : public ComObject<IWebBrowser2, IConnectionPointContainer>
     [[nodiscard]] HRESULT Navigate(std::u16string_view url,
                                    HistoryAction action = HistoryAction::kPush);
     // The window became the active one (WindowStateChanged 3, 3) or stopped being it (0, 3).
-    void RaiseWindowState(bool active);
+    void RaiseWindowState(WindowActivity activity);
     // Takes the browser down after the window is gone: pending loads stop, frames and the
     // page go, sinks are dropped, no event follows. Quit calls it after the host's OnQuit.
     void Close();
@@ -129,7 +132,10 @@ class BrowserC final : public ComObject<IWebBrowser2, IConnectionPointContainer>
                                           DWORD flags,
                                           HistoryAction action);
     void OnLoaded(std::uint64_t navigationId, LoadResult result);
-    void ShowPage(const std::u16string& url, const std::u16string& html, bool loaded);
+    // What the page shown is: the bytes that came for the URL, or the page standing for a
+    // failed load.
+    enum class PageOrigin { kLoaded, kErrorPage };
+    void ShowPage(const std::u16string& url, const std::u16string& html, PageOrigin origin);
     void LoadFrames();
     void DropFrames();
     void CheckComplete();

@@ -77,10 +77,10 @@ int main(int argc, char** argv) {
     }
     // The browser's user helper stores typed addresses for windows in Protected Mode; listing
     // it needs the integrity this process was started with, before it drops to low.
-    if (lumexo::CurrentIntegrityLevel() == lumexo::IntegrityLevel::Medium &&
+    if (lumexo::CurrentIntegrityLevel() == lumexo::IntegrityLevel::kMedium &&
         !lumexo::host::RegisterUserHelperPolicy(lumexo::U8(lumexo::GetModuleFileName(nullptr))))
         std::cerr << "the browser's user helper cannot be registered\n";
-    if (lumexo::CurrentIntegrityLevel() == lumexo::IntegrityLevel::Low)
+    if (lumexo::CurrentIntegrityLevel() == lumexo::IntegrityLevel::kLow)
         protectedMode = true;
     // The integrity level is a fact of the process environment: set before anything reads it,
     // and inherited by whatever the browser starts.

@@ -43,10 +43,15 @@ int IntegerOfTextImpl(std::basic_string_view<Char> text) {
     return static_cast<int>(value);
 }
 
-// UTF-8 decoding; with `keepSurrogates`, three-byte forms of surrogate code units decode to
-// those code units instead of U+FFFD. The result has at most one code unit per byte, so it is
-// sized once and written in place.
-std::u16string DecodeUtf8(std::string_view utf8, bool keepSurrogates) {
+// What the converters make of a lone surrogate: U+FFFD (UTF-8), or the code unit itself in its
+// three-byte form (WTF-8).
+enum class Surrogates { kReplace, kKeep };
+
+// UTF-8 decoding; with kKeep, three-byte forms of surrogate code units decode to those code
+// units instead of U+FFFD. The result has at most one code unit per byte, so it is sized once
+// and written in place.
+std::u16string DecodeUtf8(std::string_view utf8, Surrogates surrogates) {
+    const bool keepSurrogates = surrogates == Surrogates::kKeep;
     std::u16string out(utf8.size(), u'\0');
     char16_t* const begin = out.data();
     char16_t* at = begin;
@@ -128,10 +133,11 @@ size_t Utf8Length(char32_t cp) {
     return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
-// UTF-8 encoding; with `keepSurrogates`, an unpaired surrogate is encoded as its own
-// three-byte form instead of U+FFFD. The length is counted first, so the result is sized once
-// and written in place.
-std::string EncodeUtf8(std::u16string_view utf16, bool keepSurrogates) {
+// UTF-8 encoding; with kKeep, an unpaired surrogate is encoded as its own three-byte form
+// instead of U+FFFD. The length is counted first, so the result is sized once and written in
+// place.
+std::string EncodeUtf8(std::u16string_view utf16, Surrogates surrogates) {
+    const bool keepSurrogates = surrogates == Surrogates::kKeep;
     size_t length = 0;
     for (size_t i = 0, units = 0; i < utf16.size(); i += units)
         length += Utf8Length(CodePointAt(utf16, i, keepSurrogates, &units));
@@ -161,19 +167,19 @@ std::string EncodeUtf8(std::u16string_view utf16, bool keepSurrogates) {
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-    return DecodeUtf8(utf8, false);
+    return DecodeUtf8(utf8, Surrogates::kReplace);
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-    return EncodeUtf8(utf16, false);
+    return EncodeUtf8(utf16, Surrogates::kReplace);
 }
 
 std::u16string Wtf8ToUtf16(std::string_view wtf8) {
-    return DecodeUtf8(wtf8, true);
+    return DecodeUtf8(wtf8, Surrogates::kKeep);
 }
 
 std::string Utf16ToWtf8(std::u16string_view utf16) {
-    return EncodeUtf8(utf16, true);
+    return EncodeUtf8(utf16, Surrogates::kKeep);
 }
 
 std::string Utf16ToAnsi(std::u16string_view utf16) {
@@ -340,7 +346,7 @@ std::u16string EscapeMarkup(std::u16string_view text, EscapeApostrophe apostroph
                 out += u"&quot;";
                 break;
             case u'\'':
-                if (apostrophe == EscapeApostrophe::Yes)
+                if (apostrophe == EscapeApostrophe::kYes)
                     out += u"&apos;";
                 else
                     out += c;

@@ -110,7 +110,7 @@ Request::Request(std::shared_ptr<Session> session,
                  Target target,
                  DWORD receiveTimeoutMs,
                  DWORD_PTR context)
-    : InternetObject(Kind::Request, context),
+    : InternetObject(Kind::kRequest, context),
       m_session(std::move(session)),
       m_target(std::move(target)),
       m_receiveTimeoutMs(receiveTimeoutMs) {
@@ -132,7 +132,7 @@ std::uint64_t Request::Now() const {
 void Request::Fail(LSTATUS error) {
     if (m_error == 0)
         m_error = error;
-    CloseCacheFile(false);
+    CloseCacheFile(CacheCopy::kDiscard);
 }
 
 // Caller side ---------------------------------------------------------------------------------
@@ -183,13 +183,13 @@ bool Request::AddHeaders(std::u16string_view headers, DWORD modifiers, LSTATUS* 
 bool Request::Send(DWORD bodyTotal, LSTATUS* error) {
     {
         std::lock_guard lock(m_mutex);
-        if (m_phase != Phase::Opened) {
+        if (m_phase != Phase::kOpened) {
             *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
             return false;
         }
-        m_phase = Phase::Started;
+        m_phase = Phase::kStarted;
         m_bodyTotal = bodyTotal;
-        m_pending = Pending::Send;
+        m_pending = Pending::kSend;
         m_pendingSinceMs = m_lastActivityMs = Now();
     }
     m_session->StartTransfer(shared_from_this());
@@ -201,7 +201,7 @@ bool Request::WriteBody(const void* data, DWORD size, DWORD* written, LSTATUS* e
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_phase != Phase::Started || m_body.size() + size > m_bodyTotal) {
+        if (m_phase != Phase::kStarted || m_body.size() + size > m_bodyTotal) {
             *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
             return false;
         }
@@ -222,11 +222,11 @@ bool Request::WriteBody(const void* data, DWORD size, DWORD* written, LSTATUS* e
 bool Request::End(LSTATUS* error) {
     {
         std::lock_guard lock(m_mutex);
-        if (m_phase != Phase::Started || m_pending != Pending::None) {
+        if (m_phase != Phase::kStarted || m_pending != Pending::kNone) {
             *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
             return false;
         }
-        m_pending = Pending::End;
+        m_pending = Pending::kEnd;
         m_pendingSinceMs = Now();
         m_endCalled = true;
     }
@@ -246,7 +246,8 @@ bool Request::Read(void* buffer, DWORD toRead, DWORD* read, LSTATUS* error) {
     bool result = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_phase != Phase::Started || m_pending == Pending::Send || m_pending == Pending::End) {
+        if (m_phase != Phase::kStarted || m_pending == Pending::kSend ||
+            m_pending == Pending::kEnd) {
             *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
             return false;
         }
@@ -272,11 +273,11 @@ bool Request::Read(void* buffer, DWORD toRead, DWORD* read, LSTATUS* error) {
             answered = true;
         }
         if (answered) {
-            m_pending = Pending::None;
+            m_pending = Pending::kNone;
         } else {
-            if (m_pending != Pending::Data)
+            if (m_pending != Pending::kData)
                 m_pendingSinceMs = Now();
-            m_pending = Pending::Data;
+            m_pending = Pending::kData;
             *read = 0;
             *error = ERROR_IO_PENDING;
             wake = true;
@@ -497,7 +498,7 @@ void Request::Detach(CURLM* multi) {
         // A request closed or failed keeps no partial body; a finished one is committed by
         // Finish, and one cut off by its session is discarded when it is destroyed.
         if (closed() || m_error != 0)
-            CloseCacheFile(false);
+            CloseCacheFile(CacheCopy::kDiscard);
     }
     if (easy) {
         curl_multi_remove_handle(multi, easy);
@@ -522,7 +523,7 @@ void Request::Finish(CURLM* multi, CURLcode result) {
                 Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
             } else {
                 m_transferDone = true;
-                CloseCacheFile(true);
+                CloseCacheFile(CacheCopy::kCommit);
             }
             return;
         }
@@ -544,23 +545,23 @@ void Request::Finish(CURLM* multi, CURLcode result) {
 
 bool Request::Evaluate(std::uint64_t nowMs, std::vector<Completion>& completions, long* waitMs) {
     std::lock_guard lock(m_mutex);
-    if (closed() || m_pending == Pending::None)
+    if (closed() || m_pending == Pending::kNone)
         return false;
     std::optional<INTERNET_ASYNC_RESULT> result;
     switch (m_pending) {
-        case Pending::Send:
+        case Pending::kSend:
             if (m_sendDone)
                 result = INTERNET_ASYNC_RESULT{1, 0};
             else if (m_error != 0)
                 result = INTERNET_ASYNC_RESULT{0, static_cast<DWORD>(m_error)};
             break;
-        case Pending::End:
+        case Pending::kEnd:
             if (m_headersDone)
                 result = INTERNET_ASYNC_RESULT{1, 0};
             else if (m_error != 0)
                 result = INTERNET_ASYNC_RESULT{0, static_cast<DWORD>(m_error)};
             break;
-        case Pending::Data:
+        case Pending::kData:
             if (std::size_t queued = m_queue.size(); queued > 0)
                 result = INTERNET_ASYNC_RESULT{1, static_cast<DWORD>(queued)};
             else if (m_transferDone)
@@ -568,7 +569,7 @@ bool Request::Evaluate(std::uint64_t nowMs, std::vector<Completion>& completions
             else if (m_error != 0)
                 result = INTERNET_ASYNC_RESULT{0, static_cast<DWORD>(m_error)};
             break;
-        case Pending::None:
+        case Pending::kNone:
             break;
     }
     bool drop = false;
@@ -584,7 +585,7 @@ bool Request::Evaluate(std::uint64_t nowMs, std::vector<Completion>& completions
         }
     }
     if (result) {
-        m_pending = Pending::None;
+        m_pending = Pending::kNone;
         completions.push_back({shared_from_this(), *result});
     }
     return drop;
@@ -648,7 +649,7 @@ void Request::EndOfHeaderBlock() {
             // A cookie the rules refuse is dropped, as browsers do; the trace tells it from a
             // store that could not write.
             if (store &&
-                !store->SetCookie(m_url, Latin1ToUtf16(value), CookieSource::ResponseHeader))
+                !store->SetCookie(m_url, Latin1ToUtf16(value), CookieSource::kResponseHeader))
                 Trace(u"cookie of %s not stored", m_url);
         }
     }
@@ -706,10 +707,10 @@ void Request::OpenCacheFile() {
     m_cacheBytes = 0;
 }
 
-void Request::CloseCacheFile(bool commit) {
+void Request::CloseCacheFile(CacheCopy copy) {
     if (!m_cacheFd)
         return;
-    if (commit) {
+    if (copy == CacheCopy::kCommit) {
         CacheWriter::Instance().Commit({std::move(m_cache), m_url, std::move(m_cacheFile),
                                         std::move(m_cacheFd), NORMAL_CACHE_ENTRY,
                                         Latin1ToUtf16(m_rawHeaders)});
@@ -737,7 +738,7 @@ void Request::WriteCacheFile(const char* data, std::size_t size) {
     // A cache that cannot take the body (or a body past the size kept) drops its copy; the
     // transfer goes on.
     if (failed)
-        CloseCacheFile(false);
+        CloseCacheFile(CacheCopy::kDiscard);
 }
 
 std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
@@ -750,7 +751,7 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
         request->m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    if (request->m_pending == Pending::End && request->m_headersDone) {
+    if (request->m_pending == Pending::kEnd && request->m_headersDone) {
         // The head is complete but its completion waits for this read of the connection to
         // end, which on a fast link takes megabytes. Held back until the completion is out, so
         // the caller starts reading while the rest of the body arrives.

@@ -82,8 +82,11 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     void ResumeIfWanted();
 
   private:
-    enum class Pending { None, Send, End, Data };
-    enum class Phase { Opened, Started };
+    enum class Pending { kNone, kSend, kEnd, kData };
+    enum class Phase { kOpened, kStarted };
+    // What becomes of the cached copy of the body: handed to the cache as the URL's entry, or
+    // dropped with its file.
+    enum class CacheCopy { kDiscard, kCommit };
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
@@ -92,7 +95,7 @@ class Request final : public InternetObject, public std::enable_shared_from_this
 
     void EndOfHeaderBlock();           // under m_mutex
     void OpenCacheFile();              // under m_mutex
-    void CloseCacheFile(bool commit);  // under m_mutex; the store work is handed over
+    void CloseCacheFile(CacheCopy copy);  // under m_mutex; the store work is handed over
     void WriteCacheFile(const char* data, std::size_t size);  // under m_mutex
     void Fail(LSTATUS error);                                 // under m_mutex
     std::u16string CurrentUrl() const;                        // under m_mutex
@@ -105,8 +108,8 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     std::u16string m_url;                                        // the URL of the current hop
     std::vector<std::pair<std::string, std::string>> m_headers;  // added by the caller
     DWORD m_receiveTimeoutMs;
-    Phase m_phase = Phase::Opened;
-    Pending m_pending = Pending::None;
+    Phase m_phase = Phase::kOpened;
+    Pending m_pending = Pending::kNone;
     std::uint64_t m_pendingSinceMs = 0;
     std::uint64_t m_lastActivityMs = 0;
     bool m_sendDone = false;

@@ -67,12 +67,13 @@ Session::Session(std::u16string agent,
                  ProxyConfig named,
                  DWORD_PTR context,
                  CURLM* multi)
-    : InternetObject(Kind::Session, context),
+    : InternetObject(Kind::kSession, context),
       m_agent(std::move(agent)),
       m_mode(mode),
       m_multi(multi),
-      m_settingsVersion(mode == ProxyMode::Preconfigured ? SharedSettingsVersion() : std::string()),
-      m_proxy(mode == ProxyMode::Preconfigured ? ReadPreconfiguredProxy() : std::move(named)) {}
+      m_settingsVersion(mode == ProxyMode::kPreconfigured ? SharedSettingsVersion()
+                                                          : std::string()),
+      m_proxy(mode == ProxyMode::kPreconfigured ? ReadPreconfiguredProxy() : std::move(named)) {}
 
 Session::~Session() {
     if (m_settingsObserver != 0)
@@ -81,7 +82,7 @@ Session::~Session() {
 }
 
 bool Session::Start() {
-    if (m_mode == ProxyMode::Preconfigured) {
+    if (m_mode == ProxyMode::kPreconfigured) {
         // A refresh or a change of the settings makes later requests use the new proxy.
         std::weak_ptr<Session> weak = weak_from_this();
         m_settingsObserver = AddSettingsObserver([weak](DWORD option) {
@@ -110,10 +111,10 @@ void Session::SetCallback(StatusCallback callback) {
 
 std::optional<std::u16string> Session::ProxyFor(std::u16string_view scheme,
                                                 std::u16string_view host) {
-    if (m_mode == ProxyMode::Direct)
+    if (m_mode == ProxyMode::kDirect)
         return std::nullopt;
     std::lock_guard lock(m_mutex);
-    if (m_mode == ProxyMode::Preconfigured) {
+    if (m_mode == ProxyMode::kPreconfigured) {
         // Another process (the broker, another browser) announced new settings.
         std::string version = SharedSettingsVersion();
         if (version != m_settingsVersion) {

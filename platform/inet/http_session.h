@@ -26,7 +26,7 @@ using StatusCallback = std::function<
 
 class Session final : public InternetObject, public std::enable_shared_from_this<Session> {
   public:
-    enum class ProxyMode { Preconfigured, Direct, Named };
+    enum class ProxyMode { kPreconfigured, kDirect, kNamed };
 
     // Null when libcurl cannot be set up.
     static std::shared_ptr<Session> Create(std::u16string agent,

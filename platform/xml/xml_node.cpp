@@ -139,35 +139,35 @@ struct XPathObjectDeleter {
 
 XmlNodeType XmlNode::type() const {
     if (!m_node)
-        return XmlNodeType::Other;
+        return XmlNodeType::kOther;
     switch (m_node->type) {
         case XML_ELEMENT_NODE:
-            return XmlNodeType::Element;
+            return XmlNodeType::kElement;
         case XML_ATTRIBUTE_NODE:
-            return XmlNodeType::Attribute;
+            return XmlNodeType::kAttribute;
         case XML_TEXT_NODE:
-            return XmlNodeType::Text;
+            return XmlNodeType::kText;
         case XML_CDATA_SECTION_NODE:
-            return XmlNodeType::CData;
+            return XmlNodeType::kCData;
         case XML_ENTITY_REF_NODE:
-            return XmlNodeType::EntityReference;
+            return XmlNodeType::kEntityReference;
         case XML_ENTITY_DECL:
-            return XmlNodeType::Entity;
+            return XmlNodeType::kEntity;
         case XML_PI_NODE:
-            return XmlNodeType::ProcessingInstruction;
+            return XmlNodeType::kProcessingInstruction;
         case XML_COMMENT_NODE:
-            return XmlNodeType::Comment;
+            return XmlNodeType::kComment;
         case XML_DOCUMENT_NODE:
-            return XmlNodeType::Document;
+            return XmlNodeType::kDocument;
         case XML_DTD_NODE:
         case XML_DOCUMENT_TYPE_NODE:
-            return XmlNodeType::DocumentType;
+            return XmlNodeType::kDocumentType;
         case XML_DOCUMENT_FRAG_NODE:
-            return XmlNodeType::DocumentFragment;
+            return XmlNodeType::kDocumentFragment;
         case XML_NOTATION_NODE:
-            return XmlNodeType::Notation;
+            return XmlNodeType::kNotation;
         default:
-            return XmlNodeType::Other;
+            return XmlNodeType::kOther;
     }
 }
 

@@ -21,19 +21,19 @@ class XmlDocument;
 
 // The DOM's node type numbers.
 enum class XmlNodeType {
-    Other = 0,
-    Element = 1,
-    Attribute = 2,
-    Text = 3,
-    CData = 4,
-    EntityReference = 5,
-    Entity = 6,
-    ProcessingInstruction = 7,
-    Comment = 8,
-    Document = 9,
-    DocumentType = 10,
-    DocumentFragment = 11,
-    Notation = 12,
+    kOther = 0,
+    kElement = 1,
+    kAttribute = 2,
+    kText = 3,
+    kCData = 4,
+    kEntityReference = 5,
+    kEntity = 6,
+    kProcessingInstruction = 7,
+    kComment = 8,
+    kDocument = 9,
+    kDocumentType = 10,
+    kDocumentFragment = 11,
+    kNotation = 12,
 };
 
 class XmlNode {

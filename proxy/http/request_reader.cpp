@@ -113,19 +113,19 @@ StepResult WaitStep(int id) {
         input.status = request->status;
         PendingWaitDecision decision = DecidePendingWait(input);
         switch (decision.trace) {
-            case WaitTrace::FoundInCache:
+            case WaitTrace::kFoundInCache:
                 Trace(u"Found in cache : %s/%s", host, request->path);
                 break;
-            case WaitTrace::RedirectedOrError:
+            case WaitTrace::kRedirectedOrError:
                 Trace(u"Redirected, or error : %s/%s", host, request->path);
                 break;
-            case WaitTrace::TimedOut:
+            case WaitTrace::kTimedOut:
                 Trace(u"Timed out      : %s/%s", host, request->path);
                 break;
-            case WaitTrace::ForcedTimeout:
+            case WaitTrace::kForcedTimeout:
                 Trace(u"Forced timeout : %s/%s", host, request->path);
                 break;
-            case WaitTrace::None:
+            case WaitTrace::kNone:
                 break;
         }
         if (decision.dropReceiveTimeout)

@@ -250,8 +250,8 @@ TEST_F(HeadlessTest, ProtectedModeRecordsInTheLowLevelsOwnStores) {
         IntegrityLevel level;
         bool expected;
     } kAfterProtected[] = {
-        {"medium stores after Protected Mode", IntegrityLevel::Medium, false},
-        {"low stores after Protected Mode", IntegrityLevel::Low, true},
+        {"medium stores after Protected Mode", IntegrityLevel::kMedium, false},
+        {"low stores after Protected Mode", IntegrityLevel::kLow, true},
     };
     for (const auto& c : kAfterProtected) {
         Stores found = storesAt(c.level);
@@ -262,7 +262,7 @@ TEST_F(HeadlessTest, ProtectedModeRecordsInTheLowLevelsOwnStores) {
 
     run = RunScript("navigate " + U8(url) + "\n", {"--no-protected-mode"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    Stores medium = storesAt(IntegrityLevel::Medium);
+    Stores medium = storesAt(IntegrityLevel::kMedium);
     EXPECT_TRUE(medium.cookie);
     EXPECT_TRUE(medium.cached);
     EXPECT_TRUE(medium.visited);

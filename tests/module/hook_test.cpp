@@ -439,10 +439,10 @@ TEST_F(HookTest, AnActiveTabRefreshesTheSecurityLevelButton) {
     ASSERT_NE(command, nullptr);
     const int afterRegistration = command->refreshCount();
     EXPECT_EQ(afterRegistration, 1) << "refreshed once after registration";
-    browser->RaiseWindowState(false);
+    browser->RaiseWindowState(host::WindowActivity::kInactive);
     EXPECT_EQ(command->refreshCount(), afterRegistration);
     features->level = 2;
-    browser->RaiseWindowState(true);
+    browser->RaiseWindowState(host::WindowActivity::kActive);
     EXPECT_EQ(command->refreshCount(), afterRegistration + 1);
     EXPECT_EQ(command->GetImageId(), kFirstSecurityLevelImage + 2);
     EXPECT_EQ(ReadRegistryDword(hook->context().productRoot(), kProductKey, kSecurityLevelValue),

@@ -45,7 +45,7 @@ class CacheEditorTest : public ::testing::Test {
         ManualWallClock clock(when);
         inet::CookieStore cookies(inet::InetDatabase::ForProfile(), clock);
         ASSERT_TRUE(cookies.SetCookie(url, u"id=1; expires=Fri, 01 Jan 2100 00:00:00 GMT",
-                                      inet::CookieSource::Caller));
+                                      inet::CookieSource::kCaller));
     }
     void AddHistory(const std::u16string& url, std::int64_t when) {
         ManualWallClock clock(when);

@@ -53,14 +53,14 @@ class HttpEngineTest : public ::testing::Test {
     HttpConnection* Get(const std::string& path,
                         int timeoutMs,
                         const std::string& proxy = "",
-                        FollowRedirects follow = FollowRedirects::Yes,
+                        FollowRedirects follow = FollowRedirects::kYes,
                         int sizeLimit = 0) {
         HttpConnection* connection = OpenConnection(U16(m_server.HostText()), U16(proxy));
         EXPECT_NE(connection, nullptr);
         if (!connection)
             return nullptr;
         int id = SendRequest(connection, U16(path), std::nullopt, timeoutMs, std::nullopt,
-                             sizeLimit, AllowCache::No, follow, HeadOnly::No);
+                             sizeLimit, AllowCache::kNo, follow, HeadOnly::kNo);
         EXPECT_NE(id, 0);
         WatchTransfer(
             connection, kMonitorProgress, [](HttpConnection*, int, void*) {}, nullptr);
@@ -174,37 +174,37 @@ TEST(WaitStateTest, PendingWaitGoesFromTimedOutToForcedAfterThreeTimesTheTimeout
     } kCases[] = {
         {"still within the timeout",
          {kWaiting, 300, 300, false, 0},
-         {kWaiting, WaitTrace::None, false, false}},
+         {kWaiting, WaitTrace::kNone, false, false}},
         {"timeout passed",
          {kWaiting, 301, 300, false, 0},
-         {kTimedOut, WaitTrace::TimedOut, true, false}},
+         {kTimedOut, WaitTrace::kTimedOut, true, false}},
         {"found in cache",
          {kWaiting, 0, 300, true, 0},
-         {kFoundInCache, WaitTrace::FoundInCache, false, false}},
+         {kFoundInCache, WaitTrace::kFoundInCache, false, false}},
         {"error status",
          {kWaiting, 0, 300, false, 404},
-         {kRedirectOrErrorSeen, WaitTrace::RedirectedOrError, false, false}},
+         {kRedirectOrErrorSeen, WaitTrace::kRedirectedOrError, false, false}},
         {"redirect status",
          {kWaiting, 0, 300, false, 307},
-         {kRedirectOrErrorSeen, WaitTrace::RedirectedOrError, false, false}},
+         {kRedirectOrErrorSeen, WaitTrace::kRedirectedOrError, false, false}},
         {"plain status keeps waiting",
          {kWaiting, 10, 300, false, 200},
-         {kWaiting, WaitTrace::None, false, false}},
+         {kWaiting, WaitTrace::kNone, false, false}},
         {"after cache hit",
          {kFoundInCache, 0, 300, false, 0},
-         {kTimedOut, WaitTrace::None, true, false}},
+         {kTimedOut, WaitTrace::kNone, true, false}},
         {"after error status",
          {kRedirectOrErrorSeen, 0, 300, false, 0},
-         {kTimedOut, WaitTrace::None, true, false}},
+         {kTimedOut, WaitTrace::kNone, true, false}},
         {"timed out, within 3x",
          {kTimedOut, 900, 300, false, 0},
-         {kTimedOut, WaitTrace::None, false, false}},
+         {kTimedOut, WaitTrace::kNone, false, false}},
         {"timed out, beyond 3x",
          {kTimedOut, 901, 300, false, 0},
-         {kForcedTimeout, WaitTrace::ForcedTimeout, false, true}},
+         {kForcedTimeout, WaitTrace::kForcedTimeout, false, true}},
         {"forced",
          {kForcedTimeout, 5000, 300, false, 0},
-         {kForcedTimeout, WaitTrace::None, false, true}},
+         {kForcedTimeout, WaitTrace::kNone, false, true}},
     };
     for (const auto& c : kCases) {
         PendingWaitDecision d = DecidePendingWait(c.input);
@@ -274,7 +274,7 @@ TEST_F(HttpEngineTest, RedirectBecomesTheMarkerPage) {
     const std::string kTarget = "http://example.invalid/a b?c=d&e";
     m_server.Route("/moved.htm", {.redirectTo = kTarget});
     TraceCapture trace;
-    HttpConnection* connection = Get("moved.htm", 5000, "", FollowRedirects::No);
+    HttpConnection* connection = Get("moved.htm", 5000, "", FollowRedirects::kNo);
     EXPECT_EQ(GetRequestStatus(connection), 0);
     EXPECT_EQ(connection->request->status, 200);
     EXPECT_EQ(Body(connection),
@@ -318,7 +318,7 @@ TEST_F(HttpEngineTest, BodiesOver1024BytesMoveToATemporaryFileThatIsDeletedAfter
 TEST_F(HttpEngineTest, SizeLimitEndsWithOutOfMemory) {
     m_server.Route("/big.htm", {.generatedBodySize = 100000});
     TraceCapture trace;
-    HttpConnection* connection = Get("big.htm", 2000, "", FollowRedirects::Yes, 4000);
+    HttpConnection* connection = Get("big.htm", 2000, "", FollowRedirects::kYes, 4000);
     EXPECT_EQ(GetRequestStatus(connection), kErrorOutOfMemory);
     EXPECT_LT(GetReceivedBytes(connection), 4000);
     CloseConnection(connection);
@@ -341,7 +341,7 @@ TEST_F(HttpEngineTest, AWatcherSeesTheWholeTransferAndWhenItsLastBytesCame) {
         ASSERT_NE(connection, nullptr) << c.name;
         const std::uint64_t sent = GetTickCount64();
         ASSERT_NE(SendRequest(connection, u"watched.htm", std::nullopt, 10000, std::nullopt, 0,
-                              AllowCache::No, FollowRedirects::Yes, HeadOnly::No),
+                              AllowCache::kNo, FollowRedirects::kYes, HeadOnly::kNo),
                   0);
         EXPECT_EQ(GetTransferEndTick(connection), 0u) << c.name << ": running";
         int lastReported = 0;
@@ -365,7 +365,7 @@ TEST_F(HttpEngineTest, CutRequestShortEndsAPendingRead) {
     HttpConnection* connection = OpenConnection(U16(m_server.HostText()), u"");
     ASSERT_NE(connection, nullptr);
     int id = SendRequest(connection, u"slow.htm", std::nullopt, 20000, std::nullopt, 0,
-                         AllowCache::No, FollowRedirects::Yes, HeadOnly::No);
+                         AllowCache::kNo, FollowRedirects::kYes, HeadOnly::kNo);
     ASSERT_NE(id, 0);
     bool cut = false;
     WatchTransfer(

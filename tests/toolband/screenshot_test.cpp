@@ -88,7 +88,7 @@ TEST_F(ScreenshotTest, ToolBarWithOneControlOfEachKind) {
         EXPECT_EQ(rect.left(), x) << "control " << control->GetId();
         x += rect.width();
         QWidget* window = control->GetWindow();
-        if (window && control->GetKind() != ControlKind::Label) {
+        if (window && control->GetKind() != ControlKind::kLabel) {
             EXPECT_EQ(window->x(), rect.left() + 2) << "control " << control->GetId();
         }
     }

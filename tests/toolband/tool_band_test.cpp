@@ -345,7 +345,7 @@ TEST_F(ToolBandTest, ClicksReachTheCommandThroughTheRebar) {
 
 class ReflectedToolBandTest : public test::ToolBandFixture {
   protected:
-    ReflectedToolBandTest() : ToolBandFixture(600, test::BandHost::Parent::ReflectionWindow) {}
+    ReflectedToolBandTest() : ToolBandFixture(600, test::BandHost::Parent::kReflectionWindow) {}
 };
 
 TEST_F(ReflectedToolBandTest, ClicksAndHotItemsReachTheCommandsThroughTheReflectionWindow) {

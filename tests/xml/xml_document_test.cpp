@@ -47,7 +47,7 @@ TEST_F(XmlDocumentTest, EverySourceLoadsAndSavesBackByteForByte) {
         auto document = XmlDocument::Create();
         ASSERT_TRUE(document->Load(U16(c.url)))
             << c.label << ": " << U8(document->parseError().reason);
-        EXPECT_EQ(document->readyState(), XmlReadyState::Completed) << c.label;
+        EXPECT_EQ(document->readyState(), XmlReadyState::kCompleted) << c.label;
         EXPECT_EQ(document->parseError().errorCode, 0) << c.label;
         XmlNode root = document->DocumentElement();
         EXPECT_EQ(root.Name(), u"catalog") << c.label;
@@ -146,7 +146,7 @@ TEST_F(XmlDocumentTest, WhatIsSavedReadsBackWithEveryCharacterOrIsRefused) {
 
 TEST_F(XmlDocumentTest, EmptyDocumentHasNothingToSave) {
     auto document = XmlDocument::Create();
-    EXPECT_EQ(document->readyState(), XmlReadyState::Uninitialized);
+    EXPECT_EQ(document->readyState(), XmlReadyState::kUninitialized);
     EXPECT_FALSE(document->DocumentElement());
     EXPECT_FALSE(document->Serialize().has_value());
     EXPECT_FALSE(document->Save(U16(m_profile.path() + "/empty.xml")));
@@ -354,15 +354,15 @@ TEST_F(XmlDocumentTest, NamesAndTextOfEachKindOfNode) {
         std::u16string text;
         XmlNodeType type;
     } kCases[] = {
-        {"document", u"/", u"#document", u"one <two> hello worldthree", XmlNodeType::Document},
-        {"element", u"/r", u"r", u"one <two> hello worldthree", XmlNodeType::Element},
-        {"prefixed element", u"/r/p:e", u"p:e", u"three", XmlNodeType::Element},
-        {"attribute with entities", u"/r/@a", u"a", u"hello world!", XmlNodeType::Attribute},
-        {"comment", u"/r/comment()", u"#comment", u"note", XmlNodeType::Comment},
+        {"document", u"/", u"#document", u"one <two> hello worldthree", XmlNodeType::kDocument},
+        {"element", u"/r", u"r", u"one <two> hello worldthree", XmlNodeType::kElement},
+        {"prefixed element", u"/r/p:e", u"p:e", u"three", XmlNodeType::kElement},
+        {"attribute with entities", u"/r/@a", u"a", u"hello world!", XmlNodeType::kAttribute},
+        {"comment", u"/r/comment()", u"#comment", u"note", XmlNodeType::kComment},
         {"processing instruction", u"/r/processing-instruction()", u"target", u"data",
-         XmlNodeType::ProcessingInstruction},
-        {"text", u"/r/text()[1]", u"#text", u"one ", XmlNodeType::Text},
-        {"CDATA", u"/r/text()[2]", u"#cdata-section", u"<two>", XmlNodeType::CData},
+         XmlNodeType::kProcessingInstruction},
+        {"text", u"/r/text()[1]", u"#text", u"one ", XmlNodeType::kText},
+        {"CDATA", u"/r/text()[2]", u"#cdata-section", u"<two>", XmlNodeType::kCData},
     };
     for (const auto& c : kCases) {
         XmlNode node = document->SelectSingleNode(c.xpath);
@@ -452,7 +452,7 @@ TEST_F(XmlDocumentTest, DocumentsThatDoNotParseLeaveTheDocumentEmpty) {
         EXPECT_FALSE(document->DocumentElement()) << c.label;
         EXPECT_NE(document->parseError().errorCode, 0) << c.label;
         EXPECT_FALSE(document->parseError().reason.empty()) << c.label;
-        EXPECT_EQ(document->readyState(), XmlReadyState::Completed) << c.label;
+        EXPECT_EQ(document->readyState(), XmlReadyState::kCompleted) << c.label;
     }
     auto document = XmlDocument::Create();
     EXPECT_FALSE(document->Load(U16(m_profile.path() + "/absent.xml")));
@@ -588,13 +588,13 @@ TEST_F(XmlDocumentTest, SaveHonoursTheIntegrityLevel) {
         std::string path;
         bool saves;
     } kCases[] = {
-        {"low, inside its folder", IntegrityLevel::Low, low + "/ok.xml", true},
-        {"low, the profile root", IntegrityLevel::Low, m_profile.path() + "/out.xml", false},
-        {"low, onto the victim", IntegrityLevel::Low, victim, false},
-        {"low, through a planted symbolic link", IntegrityLevel::Low, low + "/link.xml", false},
-        {"low, through a linked folder", IntegrityLevel::Low, low + "/up/victim.txt", false},
-        {"low, through a planted hard link", IntegrityLevel::Low, low + "/hard.xml", false},
-        {"medium, the profile root", IntegrityLevel::Medium, m_profile.path() + "/out.xml", true},
+        {"low, inside its folder", IntegrityLevel::kLow, low + "/ok.xml", true},
+        {"low, the profile root", IntegrityLevel::kLow, m_profile.path() + "/out.xml", false},
+        {"low, onto the victim", IntegrityLevel::kLow, victim, false},
+        {"low, through a planted symbolic link", IntegrityLevel::kLow, low + "/link.xml", false},
+        {"low, through a linked folder", IntegrityLevel::kLow, low + "/up/victim.txt", false},
+        {"low, through a planted hard link", IntegrityLevel::kLow, low + "/hard.xml", false},
+        {"medium, the profile root", IntegrityLevel::kMedium, m_profile.path() + "/out.xml", true},
     };
     auto document = XmlDocument::Create();
     ASSERT_TRUE(document->LoadXml(u"<r>saved</r>"));
@@ -603,7 +603,7 @@ TEST_F(XmlDocumentTest, SaveHonoursTheIntegrityLevel) {
         test::WriteBytes(other, kept);
         ::unlink((low + "/hard.xml").c_str());
         ASSERT_EQ(::link(other.c_str(), (low + "/hard.xml").c_str()), 0) << c.label;
-        if (c.level == IntegrityLevel::Low)
+        if (c.level == IntegrityLevel::kLow)
             ::setenv(kEnvIntegrity, "low", 1);
         SetLastError(0);
         const bool saved = document->Save(U16(c.path));

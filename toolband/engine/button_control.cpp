@@ -8,7 +8,7 @@
 namespace lumexo {
 
 ButtonControlC::ButtonControlC(CommandI* command, std::u16string_view caption)
-    : ButtonControlC(ControlKind::Button, command, caption) {}
+    : ButtonControlC(ControlKind::kButton, command, caption) {}
 
 ButtonControlC::ButtonControlC(ControlKind kind, CommandI* command, std::u16string_view caption)
     : ControlC(kind, command, caption) {}

@@ -11,7 +11,7 @@
 namespace lumexo {
 
 ComboBoxControlC::ComboBoxControlC(CommandI* command)
-    : ControlC(ControlKind::ComboBox, command, u"") {}
+    : ControlC(ControlKind::kComboBox, command, u"") {}
 
 ComboBoxControlC::~ComboBoxControlC() {
     delete m_window.data();

@@ -9,7 +9,7 @@
 
 namespace lumexo {
 
-EditControlC::EditControlC(CommandI* command) : ControlC(ControlKind::Edit, command, u"") {}
+EditControlC::EditControlC(CommandI* command) : ControlC(ControlKind::kEdit, command, u"") {}
 
 EditControlC::~EditControlC() {
     delete m_window.data();

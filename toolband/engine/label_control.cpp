@@ -10,7 +10,7 @@
 namespace lumexo {
 
 LabelControlC::LabelControlC(CommandI* command, std::u16string_view caption)
-    : ControlC(ControlKind::Label, command, caption) {}
+    : ControlC(ControlKind::kLabel, command, caption) {}
 
 LabelControlC::~LabelControlC() {
     delete m_window.data();

@@ -12,7 +12,7 @@
 namespace lumexo {
 
 MenuControlC::MenuControlC(CommandI* command, std::u16string_view caption)
-    : ControlC(ControlKind::Menu, command, caption) {}
+    : ControlC(ControlKind::kMenu, command, caption) {}
 
 MenuControlC::~MenuControlC() {
     m_items.clear();
@@ -84,7 +84,8 @@ bool MenuControlC::Insert(std::unique_ptr<ControlC> control, std::size_t positio
     if (!control || !m_toolBand || !m_popup)
         return false;
     const ControlKind kind = control->GetKind();
-    if (kind != ControlKind::Separator && kind != ControlKind::Button && kind != ControlKind::Menu)
+    if (kind != ControlKind::kSeparator && kind != ControlKind::kButton &&
+        kind != ControlKind::kMenu)
         return false;
     position = std::min(position, m_items.size());
     const int menuPosition = position == m_items.size() ? -1 : static_cast<int>(position);
@@ -116,11 +117,11 @@ bool MenuControlC::InsertAfter(std::unique_ptr<ControlC> control, ControlC* exis
 
 void MenuControlC::RemoveEntry(ControlC& item) {
     switch (item.GetKind()) {
-        case ControlKind::Separator:
+        case ControlKind::kSeparator:
             if (!m_popup->RemoveSeparator(&item))
                 Trace(u"menu: a separator of menu %d was already gone", m_id);
             break;
-        case ControlKind::Menu:
+        case ControlKind::kMenu:
             // The submenu leaves the popup in its own destructor.
             break;
         default:

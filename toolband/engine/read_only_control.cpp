@@ -10,7 +10,7 @@
 namespace lumexo {
 
 ReadOnlyControlC::ReadOnlyControlC(CommandI* command)
-    : ControlC(ControlKind::ReadOnly, command, u"") {}
+    : ControlC(ControlKind::kReadOnly, command, u"") {}
 
 ReadOnlyControlC::~ReadOnlyControlC() {
     delete m_window.data();

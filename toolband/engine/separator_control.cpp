@@ -4,7 +4,7 @@
 
 namespace lumexo {
 
-SeparatorControlC::SeparatorControlC() : ControlC(ControlKind::Separator, nullptr, u"") {}
+SeparatorControlC::SeparatorControlC() : ControlC(ControlKind::kSeparator, nullptr, u"") {}
 
 bool SeparatorControlC::AttachToMenu(ToolBandC* toolBand, PopupMenu* menu, int position, int id) {
     if (!ControlC::AttachToMenu(toolBand, menu, position, id))

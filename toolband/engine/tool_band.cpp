@@ -208,13 +208,13 @@ std::uint8_t ToolBandC::ButtonStyle(ControlC& control, int image, bool hasCaptio
     const bool showText =
         (hasCaption && (control.GetDisplayStyle() & kShowCaption)) || image == I_IMAGENONE;
     switch (control.GetKind()) {
-        case ControlKind::Label:
+        case ControlKind::kLabel:
             return BTNS_SHOWTEXT;
-        case ControlKind::Button:
+        case ControlKind::kButton:
             return static_cast<std::uint8_t>(BTNS_AUTOSIZE |
                                              (control.GetFlags() & kToggleButton ? BTNS_CHECK : 0) |
                                              (showText ? BTNS_SHOWTEXT : 0));
-        case ControlKind::Menu: {
+        case ControlKind::kMenu: {
             const bool logo = control.GetFlags() & kLogoMenu;
             return static_cast<std::uint8_t>(
                 BTNS_AUTOSIZE |
@@ -230,16 +230,16 @@ std::uint8_t ToolBandC::ButtonStyle(ControlC& control, int image, bool hasCaptio
 std::uint8_t ToolBandC::ButtonState(const ControlC& control) const {
     const CommandI* command = control.GetCommand();
     switch (control.GetKind()) {
-        case ControlKind::Label:
+        case ControlKind::kLabel:
             return TBSTATE_ENABLED;
-        case ControlKind::Button: {
+        case ControlKind::kButton: {
             const bool enabled = command && command->IsEnabled();
             const bool checked =
                 enabled && command->IsChecked() && (control.GetFlags() & kToggleButton);
             return static_cast<std::uint8_t>((enabled ? TBSTATE_ENABLED : 0) |
                                              (checked ? TBSTATE_CHECKED : 0));
         }
-        case ControlKind::Menu: {
+        case ControlKind::kMenu: {
             const bool enabled =
                 (control.GetFlags() & kNoCommand) || !command || command->IsEnabled();
             return enabled ? TBSTATE_ENABLED : 0;
@@ -258,10 +258,10 @@ void ToolBandC::InsertButton(ControlC& control, int index) {
     button.iString = caption.empty() ? -1 : AddString(caption);
     // 2. State and style by kind (a checked toggle button is checked at once).
     const ControlKind kind = control.GetKind();
-    const bool windowed =
-        kind == ControlKind::Edit || kind == ControlKind::ReadOnly || kind == ControlKind::ComboBox;
+    const bool windowed = kind == ControlKind::kEdit || kind == ControlKind::kReadOnly ||
+                          kind == ControlKind::kComboBox;
     button.iBitmap = windowed ? I_IMAGENONE : image;
-    if (windowed || kind == ControlKind::Separator)
+    if (windowed || kind == ControlKind::kSeparator)
         button.iString = -1;
     button.fsStyle = ButtonStyle(control, image, !caption.empty());
     button.fsState = ButtonState(control);
@@ -277,18 +277,18 @@ void ToolBandC::InsertButton(ControlC& control, int index) {
         Trace(u"toolbar: the button of control %d has no place", button.idCommand);
         return;
     }
-    if (kind == ControlKind::Menu && (control.GetFlags() & kLogoMenu) && m_logoImageId != 0) {
+    if (kind == ControlKind::kMenu && (control.GetFlags() & kLogoMenu) && m_logoImageId != 0) {
         const Bitmap* logo = control.GetBitmap();
         const int measured = logo ? MeasureLogo(*logo) : -1;
         control.SetWidth(measured >= 0 ? measured : rect.width());
-    } else if (kind == ControlKind::Button || kind == ControlKind::Menu) {
+    } else if (kind == ControlKind::kButton || kind == ControlKind::kMenu) {
         control.SetWidth(rect.width());
-    } else if (kind == ControlKind::Label && control.GetWidth() == 0) {
+    } else if (kind == ControlKind::kLabel && control.GetWidth() == 0) {
         control.SetWidth(
             caption.empty() ? 8 : QFontMetrics(m_font).horizontalAdvance(ToQString(caption)) + 8);
     }
     // 4. Tool tips of buttons and menus.
-    if (kind == ControlKind::Button || kind == ControlKind::Menu)
+    if (kind == ControlKind::kButton || kind == ControlKind::kMenu)
         SetToolTipText(button.idCommand, control.GetToolTip());
     // 5. Buttons are 22 pixels high; a toolbar whose metrics give another height tightens
     // its pad and puts the button in again.
@@ -303,7 +303,7 @@ void ToolBandC::InsertButton(ControlC& control, int index) {
 }
 
 int ToolBandC::ImageIndex(ControlC& control, ImageReuse reuse) {
-    if (control.GetKind() == ControlKind::Separator)
+    if (control.GetKind() == ControlKind::kSeparator)
         return 1;
     const int imageId = control.GetImageId();
     const Bitmap* bitmap = control.GetBitmap();
@@ -621,7 +621,7 @@ LRESULT ToolBandC::OnCustomDraw(NMCUSTOMDRAW& draw) {
             if (!control)
                 return CDRF_DODEFAULT;
             // A label's window draws the label.
-            if (control->GetKind() == ControlKind::Label)
+            if (control->GetKind() == ControlKind::kLabel)
                 return CDRF_SKIPDEFAULT;
             if ((control->GetFlags() & kLogoMenu) && m_logoImageId != 0)
                 return CDRF_NOTIFYPOSTPAINT;

@@ -81,7 +81,7 @@ ControlFlags ControlFlagsOf(const XmlNode& element, LayoutPosition position) {
         flags |= kNoCommand;
     if (IntegerOfText(ReadAttribute(element, u"disabled")) != 0)
         flags |= kHidden;
-    if (position == LayoutPosition::FirstTopLevel && ReadNodeName(element) == u"menu" &&
+    if (position == LayoutPosition::kFirstTopLevel && ReadNodeName(element) == u"menu" &&
         flags == kNoCommand && DisplayStyleOf(element) == kHasImage)
         flags |= kLogoMenu;
     return flags;

@@ -39,7 +39,7 @@ int ElementKindIndex(std::u16string_view name);
 // `image` is non-empty.
 DisplayStyle DisplayStyleOf(const XmlNode& element);
 
-enum class LayoutPosition { FirstTopLevel, Other };
+enum class LayoutPosition { kFirstTopLevel, kOther };
 
 // The flags an element's attributes ask for: AutoSize, FixedList and ToggleButton for "yes",
 // NoCommand for an empty `command`, Hidden for a non-zero `disabled`, and LogoMenu for the

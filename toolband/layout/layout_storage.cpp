@@ -48,7 +48,7 @@ std::unique_ptr<XmlDocument> LoadLayoutFromRegistry(HKEY root,
     if (status != ERROR_SUCCESS)
         return nullptr;
     bytes.resize(size);
-    std::unique_ptr<XmlDocument> document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
+    std::unique_ptr<XmlDocument> document = CreateXmlDocument(AsyncLoad::kYes, kToolbandNamespaces);
     if (!document || !LoadXmlFromBytes(*document, bytes))
         return nullptr;
     return document;
