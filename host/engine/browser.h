@@ -72,11 +72,11 @@ class BrowserC final : public ComObject<IWebBrowser2, IConnectionPointContainer>
                                  DISPPARAMS* params,
                                  VARIANT* result) override;
     // IWebBrowser2.
-    HRESULT Navigate2(const VARIANT* url,
-                      const VARIANT* flags,
-                      const VARIANT* targetFrameName,
-                      const VARIANT* postData,
-                      const VARIANT* headers) override;
+    [[nodiscard]] HRESULT Navigate2(const VARIANT* url,
+                                    const VARIANT* flags,
+                                    const VARIANT* targetFrameName,
+                                    const VARIANT* postData,
+                                    const VARIANT* headers) override;
     [[nodiscard]] HRESULT GoBack() override;
     [[nodiscard]] HRESULT Stop() override;
     [[nodiscard]] HRESULT get_ReadyState(READYSTATE* state) override;
