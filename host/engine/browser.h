@@ -136,7 +136,7 @@ class BrowserC final : public ComObject<IWebBrowser2, IConnectionPointContainer>
     void RecordVisit();
 
     // Raising events on the window's connection point.
-    bool RaiseBeforeNavigate2(const std::u16string& url, DWORD flags);
+    [[nodiscard]] bool RaiseBeforeNavigate2(const std::u16string& url, DWORD flags);
     void RaiseWithUrl(DISPID dispId, const std::u16string& url);
     void RaiseSimple(DISPID dispId);
     // FileDownload for bytes that are no page; true when a sink cancelled it.
