@@ -75,11 +75,11 @@ class BrowserC final : public ComObject<IWebBrowser2, IConnectionPointContainer>
                                  DISPPARAMS* params,
                                  VARIANT* result) override;
     // IWebBrowser2.
-    HRESULT Navigate2(const VARIANT* url,
-                      const VARIANT* flags,
-                      const VARIANT* targetFrameName,
-                      const VARIANT* postData,
-                      const VARIANT* headers) override;
+    [[nodiscard]] HRESULT Navigate2(const VARIANT* url,
+                                    const VARIANT* flags,
+                                    const VARIANT* targetFrameName,
+                                    const VARIANT* postData,
+                                    const VARIANT* headers) override;
     [[nodiscard]] HRESULT GoBack() override;
     [[nodiscard]] HRESULT Stop() override;
     [[nodiscard]] HRESULT get_ReadyState(READYSTATE* state) override;
@@ -142,7 +142,7 @@ class BrowserC final : public ComObject<IWebBrowser2, IConnectionPointContainer>
     void RecordVisit();
 
     // Raising events on the window's connection point.
-    bool RaiseBeforeNavigate2(const std::u16string& url, DWORD flags);
+    [[nodiscard]] bool RaiseBeforeNavigate2(const std::u16string& url, DWORD flags);
     void RaiseWithUrl(DISPID dispId, const std::u16string& url);
     void RaiseSimple(DISPID dispId);
     // FileDownload for bytes that are no page; true when a sink cancelled it.

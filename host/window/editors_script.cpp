@@ -151,7 +151,7 @@ std::optional<std::string> EditorsScript::Execute(const std::vector<std::string>
         if (!PumpMessagesUntil(
                 [&] { return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE; },
                 kPageTimeLimit))
-            return "the page did not finish loading in time";
+            Trace(u"script: the typed page did not finish loading in time; going on");
         return "";
     }
 

@@ -144,8 +144,10 @@ std::string HeadlessScript::WaitForPage() {
     const bool loaded = PumpMessagesUntil(
         [&] { return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE; },
         kPageTimeLimit);
+    // A page that never finishes (a stalled or dripping server) does not stop the script: the
+    // next step works on what has arrived.
     if (!loaded)
-        return "the page did not finish loading in time";
+        Trace(u"script: the page did not finish loading in time; going on");
     window = m_app.ActiveWindow();
     if (window)
         window->View().RebuildIfChanged();

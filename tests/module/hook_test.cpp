@@ -429,7 +429,7 @@ TEST_F(HookTest, DocumentsRefreshPageDetailsAndTheCookiePreview) {
     // A navigation clears the preview before the new page says anything.
     features->cookies.reset();
     const std::u16string next = DataUrl("page.htm");
-    hook->context().OnBeforeNavigate(&next);
+    EXPECT_FALSE(hook->context().OnBeforeNavigate(&next)) << "a page is not cancelled";
     EXPECT_EQ(hook->context().cookiePreviewCommand()->GetText(), u"Cookie:");
 }
 
@@ -590,7 +590,7 @@ TEST_F(HookTest, QuitTearsTheToolbarDownAndUnsitingLetsTheBrowserGo) {
     ContextC& context = hook->context();
     ASSERT_EQ(hook->Click("Lumexo.ProxyMgr", u""), S_OK);
     const std::u16string page = u"res://" + ModulePath() + u"/proxies.htm";
-    context.OnBeforeNavigate(&page);
+    EXPECT_FALSE(context.OnBeforeNavigate(&page)) << "the proxy page itself is shown";
 
     hook->Invoke(DISPID_ONQUIT, DISPATCH_METHOD, std::make_unique<DISPPARAMS>().get(), nullptr);
     EXPECT_FALSE(context.IsTickTimerRunning());
