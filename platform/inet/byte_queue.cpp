@@ -8,7 +8,7 @@ namespace {
 
 // Enough for the fullest receive queue of one fast download (its pause mark), so a download
 // that follows another reuses all of its memory; more stays with the allocator.
-constexpr std::size_t kSharedPoolBlocks = 256;
+constexpr std::size_t kSharedPoolBlocks = 160;
 
 }  // namespace
 
