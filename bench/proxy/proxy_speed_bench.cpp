@@ -1,7 +1,12 @@
 // The proxy speed test against proxies that relay at a known rate. SpeedAccuracy reports, for
 // 1 MB and 5 MB pages at four rates (200 KB/s to 20 MB/s), the measured KB/s over the true rate
-// (1.0 is exact). ProxyTestRun runs lumexo-proxytest on 50 such proxies and sets its wall time
-// beside the bound that two tests at a time allow: tests / parallel x one transfer's time.
+// (1.0 is exact). The true rate is what a perfect meter reports over the span the test times,
+// from its request to the last byte: the proxy's relayed bytes over the time from accepting the
+// connection to the last byte sent. That span holds the proxy's fetch from the server and the
+// pacing's wait before the first slice as well as the paced relay, so at 20 MB/s it lies well
+// below the pacing rate, which is kept beside it (paced_kbps). ProxyTestRun runs lumexo-proxytest
+// on 50 such proxies and sets its wall time beside the bound that two tests at a time allow: tests
+// / parallel x one transfer's time.
 
 #include <benchmark/benchmark.h>
 
@@ -47,20 +52,28 @@ void SpeedAccuracy(benchmark::State& state) {
     ProxyManagerC manager;
     ProxyC* entry = manager.AddProxy(Utf8ToUtf16(proxy.HostText()), 0);
     double ratioSum = 0;
+    double trueSum = 0;
     int runs = 0;
     for (auto _ : state) {
         entry->StartTest(page, 30);
         while (entry->GetState() == kRunning)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (entry->GetState() != kMeasured) {
+        const bool relayed =
+            proxy.WaitForRelays(static_cast<std::size_t>(runs) + 1, std::chrono::seconds(10));
+        const std::vector<test::HttpTestProxy::Relay> relays = proxy.Relays();
+        if (entry->GetState() != kMeasured || !relayed) {
             state.SkipWithError("the test failed");
             break;
         }
-        ratioSum += entry->GetSpeed() / rate;
+        const double ms = std::chrono::duration<double, std::milli>(relays.back().elapsed).count();
+        const double trueKbps = static_cast<double>(relays.back().bodyBytes) / 1.024 / ms;
+        ratioSum += entry->GetSpeed() / trueKbps;
+        trueSum += trueKbps;
         ++runs;
     }
     state.counters["ratio"] = runs ? ratioSum / runs : 0;
-    state.counters["true_kbps"] = rate;
+    state.counters["true_kbps"] = runs ? trueSum / runs : 0;
+    state.counters["paced_kbps"] = rate;
 }
 BENCHMARK(SpeedAccuracy)
     ->ArgsProduct({{1, 5}, {200, 1024, 5120, 20480}})

@@ -85,21 +85,44 @@ void HttpTestProxy::Serve(int fd) {
     std::string chunk = std::move(responseRest);
     // One pacer for the whole body, so the rate holds however the upstream splits it.
     BodyPacer pacer(bytesPerSecond);
+    auto lastByteAt = std::chrono::steady_clock::now();
+    bool whole = false;
     while (true) {
         if (alterBody)
             HttpTestServer::AlterBody(chunk, offset);
         offset += chunk.size();
-        if (!chunk.empty() && !pacer.Send(fd, chunk, stopping))
-            break;
+        if (!chunk.empty()) {
+            if (!pacer.Send(fd, chunk, stopping))
+                break;
+            lastByteAt = std::chrono::steady_clock::now();
+        }
         if (Stopping() || !WaitReadable(upstream, std::chrono::seconds(30)))
             break;
         char buffer[16384];
         ssize_t n = ::recv(upstream, buffer, sizeof buffer, 0);
+        whole = n == 0;  // the upstream ended the body
         if (n <= 0)
             break;
         chunk.assign(buffer, static_cast<std::size_t>(n));
     }
     CloseSocket(upstream);
+    if (whole) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_relays.push_back({static_cast<long long>(offset), lastByteAt - AcceptedAt()});
+        }
+        m_relayed.notify_all();
+    }
+}
+
+bool HttpTestProxy::WaitForRelays(std::size_t count, std::chrono::milliseconds within) const {
+    std::unique_lock lock(m_mutex);
+    return m_relayed.wait_for(lock, within, [&] { return m_relays.size() >= count; });
+}
+
+std::vector<HttpTestProxy::Relay> HttpTestProxy::Relays() const {
+    std::lock_guard lock(m_mutex);
+    return m_relays;
 }
 
 }  // namespace lumexo::test
