@@ -1,8 +1,8 @@
 // The proxy speed test against proxies that relay at a known rate. SpeedAccuracy reports, for
 // 1 MB and 5 MB pages at four rates (200 KB/s to 20 MB/s), the measured KB/s over the true rate
 // (1.0 is exact). The true rate is what a perfect meter reports over the span the test times,
-// from its request to the last byte: the proxy's relayed bytes over the time from accepting the
-// connection to the last byte sent. That span holds the proxy's fetch from the server and the
+// from its request to the last byte: the proxy's relayed bytes over the time from the request's
+// arrival to the last byte sent. That span holds the proxy's fetch from the server and the
 // pacing's wait before the first slice as well as the paced relay, so at 20 MB/s it lies well
 // below the pacing rate, which is kept beside it (paced_kbps). ProxyTestRun runs lumexo-proxytest
 // on 50 such proxies and sets its wall time beside the bound that two tests at a time allow: tests

@@ -31,10 +31,11 @@ class HttpTestProxy final : public LoopbackServer {
     int RequestCount() const;
     std::vector<RecordedRequest> Requests() const;
 
-    // A body relayed whole: its bytes, and the time from accepting the client's connection to
-    // handing it the last byte. That is the span a client meter sees from sending its request
-    // to receiving the end, upstream and pacing included, so bytes over it is the rate such a
-    // meter would report (a paced relay's own rate leaves out the time before its first byte).
+    // A body relayed whole: its bytes, and the time from the client's request reaching the
+    // proxy (its connection's acceptance, when that came first) to handing it the last byte.
+    // That is the span a client meter sees from sending its request to receiving the end,
+    // upstream and pacing included, so bytes over it is the rate such a meter would report (a
+    // paced relay's own rate leaves out the time before its first byte).
     struct Relay {
         long long bodyBytes = 0;
         std::chrono::steady_clock::duration elapsed{};
