@@ -217,14 +217,12 @@ StepResult ReadStep(int id, int amount) {
             gathered += static_cast<int>(read);
             request->lastDataTick = GetTickCount64();
             if (amount == 0 && stepBytes < kMaxStepBytes) {
-                // What came in meanwhile is read in this step too.
+                // What came in meanwhile is read in this step too. Nothing more (or a failure)
+                // is left to the check after the loop, which asks again.
                 DWORD more = 0;
-                if (InternetQueryDataAvailable(handle, &more, 0,
-                                               static_cast<DWORD_PTR>(request->id)))
+                if (InternetQueryDataAvailable(handle, &more, 0, static_cast<DWORD_PTR>(id)))
                     amount = static_cast<int>(
                         std::min<DWORD>(more, static_cast<DWORD>(kMaxStepBytes - stepBytes)));
-                else if (GetLastError() != ERROR_IO_PENDING)
-                    amount = 0;  // left to the check after the loop
             }
             continue;
         }
