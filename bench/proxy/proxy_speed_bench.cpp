@@ -3,8 +3,8 @@
 // (1.0 is exact; the median of five runs for the short transfers). The true rate is what a perfect
 // meter reports over the span the test times, from its request to the last byte: the proxy's
 // relayed bytes over the time from the request's arrival to the last byte sent. That span holds the
-// proxy's fetch from the server and the pacing's wait before the first slice as well as the paced
-// relay, so at 20 MB/s it lies well below the pacing rate, which is kept beside it (paced_kbps).
+// proxy's connection to the server and the server's answer as well as the paced relay, so at
+// 20 MB/s it lies well below the pacing rate, which is kept beside it (paced_kbps).
 // ProxyTestRun runs lumexo-proxytest on 50 such proxies and sets its wall time beside the bound
 // that two tests at a time allow: tests / parallel x one transfer's time.
 
