@@ -31,6 +31,11 @@ struct Fixture {
     Fixture() {
         server.Route("/big.bin", {.generatedBodySize = kBodySize});
         server.Route("/huge.bin", {.generatedBodySize = kToolBodySize});
+        // One download before any is timed, as in a profile and a process already in use: the
+        // first one also creates the profile's Internet store, sweeps the temporary folder and
+        // has the server send its body for the first time, none of which is a download's own
+        // cost, and which would fall on whichever benchmark runs first.
+        (void)FetchPage(U16(server.Url("/big.bin")), u"", 30000, KeepBody::No);
     }
     test::TempProfile profile;
     test::HttpTestServer server;

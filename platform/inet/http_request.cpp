@@ -22,13 +22,18 @@
 namespace lumexo::inet {
 namespace {
 
-// The receive queue pauses the transfer above this many unread bytes.
+// The receive queue pauses the transfer above this many unread bytes, and resumes it once the
+// reader has taken it below the second mark. The resume comes early in the reader's take, so
+// the rest of the body arrives while the reader is still busy with the queue rather than after
+// it has emptied it (a reader that finds the queue empty waits a round).
 constexpr std::size_t kQueueHighWater = 8 * 1024 * 1024;
+constexpr std::size_t kQueueResumeMark = kQueueHighWater / 4 * 3;
 // Bodies larger than this are not kept in the URL cache (as a cache with a size quota would
 // not keep them): a large download is then written to disk once, by its reader.
 constexpr std::uint64_t kMaxCachedBody = 4 * 1024 * 1024;
-// Bytes curl receives per read of the socket and hands to the body callback at once.
-constexpr long kReceiveBufferBytes = 64 * 1024;
+// Bytes curl receives per read of the socket and hands to the body callback at once: large
+// reads, so that a fast connection fills the queue faster than the reader empties it.
+constexpr long kReceiveBufferBytes = 512 * 1024;
 constexpr int kMaxRedirects = 10;
 
 LSTATUS ErrorOfCurl(CURLcode code) {
@@ -257,7 +262,7 @@ bool Request::Read(void* buffer, DWORD toRead, DWORD* read, LSTATUS* error) {
             if (buffer) {
                 count = static_cast<DWORD>(
                     m_queue.Take(static_cast<char*>(buffer), std::min<DWORD>(count, toRead)));
-                if (m_paused && m_queue.size() < kQueueHighWater / 2) {
+                if (m_paused && !m_wantResume && m_queue.size() < kQueueResumeMark) {
                     m_wantResume = true;
                     wake = true;
                 }

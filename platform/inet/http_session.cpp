@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/ticks.h"
+#include "platform/inet/cookie_store.h"
 #include "platform/inet/http_request.h"
 #include "platform/inet/proxy_settings.h"
 #include "platform/inet/session_cookies.h"
@@ -55,6 +56,11 @@ std::shared_ptr<Session> Session::Create(std::u16string agent,
     Retired().JoinAll();
     InitCurlOnce();
     WatchEndOfBrowserSession();
+    // The profile's Internet store is opened here (and made, in a new profile), not by the
+    // session's first request: a first request's time, which a speed test measures, then holds
+    // its transfer only. Later sessions find it open. A store that cannot be opened is left
+    // to the requests, which go without cookies.
+    (void)CookieStore::ForProfile();
     CURLM* multi = curl_multi_init();
     if (!multi)
         return nullptr;

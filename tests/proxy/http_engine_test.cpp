@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -157,6 +158,10 @@ TEST_F(HttpEngineTest, ThroughTheTestProxy) {
     CloseConnection(connection);
     ASSERT_EQ(proxy.RequestCount(), 1);
     EXPECT_EQ(proxy.Requests()[0].target, m_server.Url("/page.htm"));
+    // The relay is recorded with the body's bytes (the speed benchmark's true rate uses them).
+    ASSERT_TRUE(proxy.WaitForRelays(1, std::chrono::seconds(10)));
+    ASSERT_EQ(proxy.Relays().size(), 1u);
+    EXPECT_EQ(proxy.Relays()[0].bodyBytes, 3000);
 
     // An altering proxy delivers other bytes: the speed test's comparison will see it.
     proxy.alterBody = true;
@@ -227,6 +232,8 @@ TEST_F(HttpEngineTest, ProxyThatStallsAfterTheHeadersEndsWithATimeout) {
     EXPECT_EQ(GetReceivedBytes(connection), 0);
     CloseConnection(connection);
     EXPECT_NE(trace.Text().find("Failed( 12002) : "), std::string::npos) << trace.Text();
+    // A body that was never relayed whole is not recorded as a relay.
+    EXPECT_TRUE(proxy.Relays().empty());
 }
 
 TEST(WaitStateTest, ATransferIsOverdueAfterThreeTimesItsTimeout) {
