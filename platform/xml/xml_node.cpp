@@ -101,6 +101,20 @@ std::string TextOf(const xmlNode* node) {
     return complete ? out : std::string();
 }
 
+// Whether the zero-terminated `text` is exactly `name`, compared in place: attribute names are
+// asked of every element the toolbar compares, and most differ in their first character.
+bool IsName(const xmlChar* text, std::string_view name) {
+    if (!text)
+        return false;
+    for (char c : name) {
+        // A zero inside `name` can match nothing, and stops the walk at the end of `text`.
+        if (c == '\0' || *text != static_cast<xmlChar>(c))
+            return false;
+        ++text;
+    }
+    return *text == 0;
+}
+
 // The attribute whose qualified name ("prefix:local", or "local" without a prefix) is `name`.
 const xmlAttr* FindAttribute(const xmlNode* element, std::string_view name) {
     const size_t colon = name.find(':');
@@ -108,12 +122,12 @@ const xmlAttr* FindAttribute(const xmlNode* element, std::string_view name) {
         colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
     const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
     for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
-        const char* attributePrefix =
-            attribute->ns && attribute->ns->prefix ? Chars(attribute->ns->prefix) : nullptr;
+        const xmlChar* attributePrefix =
+            attribute->ns && attribute->ns->prefix ? attribute->ns->prefix : nullptr;
         const bool prefixMatches =
-            attributePrefix ? colon != std::string_view::npos && prefix == attributePrefix
+            attributePrefix ? colon != std::string_view::npos && IsName(attributePrefix, prefix)
                             : colon == std::string_view::npos;
-        if (prefixMatches && attribute->name && local == Chars(attribute->name))
+        if (prefixMatches && IsName(attribute->name, local))
             return attribute;
     }
     return nullptr;

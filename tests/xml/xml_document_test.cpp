@@ -325,6 +325,9 @@ TEST_F(XmlDocumentTest, AttributesReadAsUtf8AgreeWithUtf16) {
         {"a namespace declaration", u"xmlns:x", u"urn:x"},
         {"absent", u"missing", std::nullopt},
         {"case matters", u"PLAIN", std::nullopt},
+        {"a name the attribute's starts with", u"plai", std::nullopt},
+        {"a name that starts with the attribute's", u"plainer", std::nullopt},
+        {"a name holding a zero", std::u16string(u"plain\0", 6), std::nullopt},
     };
     std::string buffer = "left over";
     for (const auto& c : kCases) {
