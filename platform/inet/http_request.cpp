@@ -27,6 +27,8 @@ constexpr std::size_t kQueueHighWater = 8 * 1024 * 1024;
 // Bodies larger than this are not kept in the URL cache (as a cache with a size quota would
 // not keep them): a large download is then written to disk once, by its reader.
 constexpr std::uint64_t kMaxCachedBody = 4 * 1024 * 1024;
+// Bodies up to this size are kept in memory until the transfer ends (see m_caching).
+constexpr std::size_t kCacheBodyInMemory = 64 * 1024;
 // Bytes curl receives per read of the socket and hands to the body callback at once.
 constexpr long kReceiveBufferBytes = 64 * 1024;
 constexpr int kMaxRedirects = 10;
@@ -121,8 +123,7 @@ Request::Request(std::shared_ptr<Session> session,
 }
 
 Request::~Request() {
-    if (m_cacheFd)
-        CacheWriter::Instance().Discard(std::move(m_cacheFile), std::move(m_cacheFd));
+    CloseCacheFile(false);
 }
 
 std::uint64_t Request::Now() const {
@@ -678,6 +679,7 @@ void Request::EndOfHeaderBlock() {
 }
 
 void Request::OpenCacheFile() {
+    CloseCacheFile(false);  // a body begun for an earlier head is not this one
     if (m_status != 200 || m_target.verb != u"GET" ||
         (m_target.flags & INTERNET_FLAG_NO_CACHE_WRITE))
         return;
@@ -696,27 +698,44 @@ void Request::OpenCacheFile() {
         return;
     if (CacheWriter::Instance().FirstUse(cache->CacheFolder()))
         CacheWriter::Instance().Sweep(UrlCache::ForProfile());
-    std::optional<UrlCache::OpenFile> file =
-        cache->OpenEntryFile(m_url, ExtensionForCache(m_url, contentType));
-    if (!file)
-        return;
+    m_caching = true;
     m_cache = std::move(cache);
+    m_cacheExtension = ExtensionForCache(m_url, contentType);
+    m_cacheBody.clear();
+    m_cacheBytes = 0;
+    // A body known to be large goes to its file from the start.
+    if (contentLength && *contentLength > kCacheBodyInMemory && !OpenCacheBodyFile())
+        CloseCacheFile(false);
+}
+
+bool Request::OpenCacheBodyFile() {
+    std::optional<UrlCache::OpenFile> file = m_cache->OpenEntryFile(m_url, m_cacheExtension);
+    if (!file)
+        return false;
     m_cacheFile = std::move(file->path);
     m_cacheFd = std::move(file->fd);
-    m_cacheBytes = 0;
+    return true;
 }
 
 void Request::CloseCacheFile(bool commit) {
-    if (!m_cacheFd)
+    if (!m_caching)
         return;
     if (commit) {
-        CacheWriter::Instance().Commit({std::move(m_cache), m_url, std::move(m_cacheFile),
-                                        std::move(m_cacheFd), NORMAL_CACHE_ENTRY,
-                                        Latin1ToUtf16(m_rawHeaders)});
-    } else {
+        CacheWriter::Instance().Commit({.cache = std::move(m_cache),
+                                        .url = m_url,
+                                        .file = std::move(m_cacheFile),
+                                        .fd = std::move(m_cacheFd),
+                                        .type = NORMAL_CACHE_ENTRY,
+                                        .headers = Latin1ToUtf16(m_rawHeaders),
+                                        .extension = std::move(m_cacheExtension),
+                                        .body = std::move(m_cacheBody)});
+    } else if (m_cacheFd) {
         CacheWriter::Instance().Discard(std::move(m_cacheFile), std::move(m_cacheFd));
     }
+    m_caching = false;
     m_cache.reset();
+    m_cacheExtension.clear();
+    m_cacheBody = std::string();
     m_cacheFile.clear();
     m_cacheFd.Reset();
 }
@@ -724,20 +743,33 @@ void Request::CloseCacheFile(bool commit) {
 void Request::WriteCacheFile(const char* data, std::size_t size) {
     m_cacheBytes += size;
     bool failed = m_cacheBytes > kMaxCachedBody;
-    while (size > 0 && !failed) {
-        ssize_t n = ::write(m_cacheFd.Get(), data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        failed = n <= 0;
-        if (!failed) {
-            data += n;
-            size -= static_cast<std::size_t>(n);
+    if (!failed && !m_cacheFd) {
+        if (m_cacheBytes <= kCacheBodyInMemory) {
+            m_cacheBody.append(data, size);
+            return;
         }
+        // Grown past what is kept in memory: what came so far goes first into the file.
+        failed =
+            !OpenCacheBodyFile() || !WriteAllToCacheFile(m_cacheBody.data(), m_cacheBody.size());
+        m_cacheBody = std::string();
     }
     // A cache that cannot take the body (or a body past the size kept) drops its copy; the
     // transfer goes on.
-    if (failed)
+    if (failed || !WriteAllToCacheFile(data, size))
         CloseCacheFile(false);
+}
+
+bool Request::WriteAllToCacheFile(const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(m_cacheFd.Get(), data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
@@ -761,7 +793,7 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
     }
     request->m_queue.Append(data, bytes);
     request->m_lastActivityMs = request->m_lastBodyTick = request->Now();
-    if (request->m_cacheFd)
+    if (request->m_caching)
         request->WriteCacheFile(data, bytes);
     return bytes;
 }

@@ -509,6 +509,47 @@ TEST_F(HttpClientTest, TheCacheKeepsOneFilePerUrlAndLeavesOutHugeBodies) {
     EXPECT_EQ(CacheFiles(m_profile).size(), 1u);
 }
 
+// A small body is kept in memory until its transfer ends and its file is made afterwards; a
+// larger one goes to its file from the head on (when its length is announced) or from the
+// moment it outgrows memory (when it is not). Each way the entry holds the body whole.
+TEST_F(HttpClientTest, BodiesOfEverySizeReachTheirCacheFileWhole) {
+    struct Case {
+        const char* path;
+        long long size;
+        bool announced;  // a Content-Length is sent
+    };
+    const Case cases[] = {
+        {"/empty", 0, true},
+        {"/small", 1000, true},
+        {"/small-unannounced", 1000, false},
+        {"/memory-limit", 64 * 1024, false},
+        {"/just-past-memory", 64 * 1024 + 1, false},
+        {"/large-announced", 300 * 1024, true},
+        {"/large-unannounced", 300 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        m_server.Route(c.path, {.generatedBodySize = c.size, .sendContentLength = c.announced});
+    }
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        FetchResult result = Get(c.path);
+        ASSERT_TRUE(result.ok) << result.error;
+        ASSERT_EQ(result.body.size(), static_cast<std::size_t>(c.size));
+        INTERNET_CACHE_ENTRY_INFO entry;
+        DWORD size = 8192;
+        ASSERT_TRUE(GetUrlCacheEntryInfo(U16(m_server.Url(c.path)), &entry, &size));
+        EXPECT_EQ(entry.dwSize, static_cast<std::uint64_t>(c.size));
+        std::ifstream file(U8(entry.lpszLocalFileName), std::ios::binary);
+        ASSERT_TRUE(file);
+        std::stringstream content;
+        content << file.rdbuf();
+        EXPECT_TRUE(content.str() == result.body);
+    }
+    // One file per entry: nothing was left over by the bodies that changed place.
+    EXPECT_EQ(CacheFiles(m_profile).size(), std::size(cases));
+}
+
 TEST_F(HttpClientTest, TheLastBodyTickIsWhenTheBytesArrivedNotWhenTheyWereRead) {
     m_server.Route("/stall", {.generatedBodySize = 1000, .stallAfterHeaders = true});
     m_server.Route("/page", {.generatedBodySize = 30000});
