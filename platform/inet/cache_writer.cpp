@@ -1,5 +1,6 @@
 #include "platform/inet/cache_writer.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,9 @@ void CacheWriter::Push(Job job) {
 }
 
 void CacheWriter::Run() {
+    // Bookkeeping that nobody waits for (Flush aside) yields the processor to the transfers
+    // and the user interface. A refused change leaves the thread at the process's priority.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [&] { return m_stop || !m_jobs.empty(); });

@@ -65,6 +65,9 @@ class CacheWriter {
 
     static constexpr std::chrono::milliseconds kGatherTime{20};
     static constexpr std::size_t kBatchJobs = 64;
+    // The writer thread's nice value (setpriority): above the process's own, so its work
+    // gives way to the threads that someone waits for.
+    static constexpr int kNiceness = 10;
 
   private:
     CacheWriter();

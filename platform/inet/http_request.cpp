@@ -782,10 +782,12 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
         request->m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    if (request->m_pending == Pending::End && request->m_headersDone) {
+    if (request->m_pending == Pending::End && request->m_headersDone && !request->m_queue.empty()) {
         // The head is complete but its completion waits for this read of the connection to
-        // end, which on a fast link takes megabytes. Held back until the completion is out, so
-        // the caller starts reading while the rest of the body arrives.
+        // end, which on a fast link takes megabytes. What came with the head is taken (a small
+        // body is then whole when the caller first asks, with no further round to the I/O
+        // thread); the rest is held back until the completion is out, so the caller starts
+        // reading while it arrives.
         request->m_paused = true;
         request->m_wantResume = true;
         request->m_session->Wake();
