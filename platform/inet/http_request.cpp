@@ -379,7 +379,13 @@ std::uint64_t Request::LastBodyTick() const {
 }
 
 void Request::OnClose() {
-    m_session->StopTransfer(shared_from_this());
+    bool ended = false;
+    {
+        std::lock_guard lock(m_mutex);
+        ended = m_transferDone;
+    }
+    // A finished transfer holds no connection: nothing is waiting on the I/O thread for it.
+    m_session->StopTransfer(shared_from_this(), !ended);
 }
 
 // I/O thread side ------------------------------------------------------------------------------

@@ -132,12 +132,13 @@ void Session::StartTransfer(std::shared_ptr<Request> request) {
     Wake();
 }
 
-void Session::StopTransfer(std::shared_ptr<Request> request) {
+void Session::StopTransfer(std::shared_ptr<Request> request, bool urgent) {
     {
         std::lock_guard lock(m_mutex);
         m_toStop.push_back(std::move(request));
     }
-    Wake();
+    if (urgent)
+        Wake();
 }
 
 void Session::Wake() {
