@@ -221,6 +221,7 @@ bool Request::WriteBody(const void* data, DWORD size, DWORD* written, LSTATUS* e
 }
 
 bool Request::End(LSTATUS* error) {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_phase != Phase::Started || m_pending != Pending::None) {
@@ -230,8 +231,14 @@ bool Request::End(LSTATUS* error) {
         m_pending = Pending::End;
         m_pendingSinceMs = Now();
         m_endCalled = true;
+        // A head already in (or a failure) is answered at once. Else the I/O thread answers
+        // when the head arrives, and its next look, at most kLongestWaitMs away, comes before
+        // a longer receive timeout is due: only a shorter one needs the thread woken now.
+        wake = m_headersDone || m_error != 0 ||
+               m_receiveTimeoutMs < static_cast<DWORD>(Session::kLongestWaitMs);
     }
-    m_session->Wake();
+    if (wake)
+        m_session->Wake();
     *error = ERROR_IO_PENDING;
     return false;
 }

@@ -202,7 +202,7 @@ void Session::Run() {
                 finished->Finish(m_multi, result);
         }
 
-        long waitMs = 100;
+        long waitMs = kLongestWaitMs;
         const std::uint64_t now = GetTickCount64();
         for (auto& request : m_active) {
             if (request->Evaluate(now, completions, &waitMs))
