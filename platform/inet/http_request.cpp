@@ -27,8 +27,6 @@ constexpr std::size_t kQueueHighWater = 8 * 1024 * 1024;
 // Bodies larger than this are not kept in the URL cache (as a cache with a size quota would
 // not keep them): a large download is then written to disk once, by its reader.
 constexpr std::uint64_t kMaxCachedBody = 4 * 1024 * 1024;
-// Bodies up to this size are kept in memory until the transfer ends (see m_caching).
-constexpr std::size_t kCacheBodyInMemory = 64 * 1024;
 // Bytes curl receives per read of the socket and hands to the body callback at once.
 constexpr long kReceiveBufferBytes = 64 * 1024;
 constexpr int kMaxRedirects = 10;
@@ -82,6 +80,9 @@ bool IsWebScheme(std::u16string_view url) {
     return cracked &&
            (cracked->scheme == INTERNET_SCHEME_HTTP || cracked->scheme == INTERNET_SCHEME_HTTPS);
 }
+
+// Bodies up to this size are kept in memory until the transfer ends (see m_caching).
+constexpr std::size_t kCacheBodyInMemory = 64 * 1024;
 
 std::u16string ExtensionForCache(std::u16string_view url, std::string_view contentType) {
     if (std::optional<CrackedUrl> cracked = CrackUrl(url)) {
