@@ -177,6 +177,11 @@ void BM_WindowStartToDocumentComplete(benchmark::State& state) {
             state.SkipWithError("no DocumentComplete");
         window->CloseWindow();
         PumpPendingMessages();
+        // The closed window is deleted as the browser's message loop deletes it. Without a
+        // running loop the deletion would wait forever: every round would leave its window
+        // (and a backing store the next one cannot reuse) behind, and each start would pay for
+        // all the windows left before it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 BENCHMARK(BM_WindowStartToDocumentComplete)->Unit(benchmark::kMillisecond);

@@ -35,7 +35,7 @@ struct Fixture {
         // first one also creates the profile's Internet store, sweeps the temporary folder and
         // has the server send its body for the first time, none of which is a download's own
         // cost, and which would fall on whichever benchmark runs first.
-        (void)FetchPage(U16(server.Url("/big.bin")), u"", 30000, KeepBody::No);
+        (void)FetchPage(U16(server.Url("/big.bin")), u"", 30000, KeepBody::kNo);
     }
     test::TempProfile profile;
     test::HttpTestServer server;

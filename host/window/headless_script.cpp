@@ -127,6 +127,10 @@ int HeadlessScript::Run(const std::string& text) {
         if (words.empty())
             continue;
         const std::string failure = Execute(words);
+        // Windows the step closed are deleted here, between steps, as a running message loop
+        // would delete them: the script's own waits never return to such a loop, and every
+        // closed window would otherwise stay until the program ends.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_out.flush();
         if (!failure.empty()) {
             m_err << "line " << number << ": " << words[0] << ": " << failure << "\n";

@@ -56,6 +56,9 @@ PageView::PageView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // paintEvent fills all it is asked to paint with the canvas, so the window underneath
+    // need not fill that area of the backing store first (most of the window).
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(kScrollStep);
     horizontalScrollBar()->setSingleStep(kScrollStep);
     // Before the thread waits, the page shows what the document holds now.

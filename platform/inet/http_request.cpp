@@ -86,6 +86,9 @@ bool IsWebScheme(std::u16string_view url) {
            (cracked->scheme == INTERNET_SCHEME_HTTP || cracked->scheme == INTERNET_SCHEME_HTTPS);
 }
 
+// Bodies up to this size are kept in memory until the transfer ends (see m_caching).
+constexpr std::size_t kCacheBodyInMemory = 64 * 1024;
+
 std::u16string ExtensionForCache(std::u16string_view url, std::string_view contentType) {
     if (std::optional<CrackedUrl> cracked = CrackUrl(url)) {
         std::u16string_view path = cracked->path;
@@ -126,8 +129,7 @@ Request::Request(std::shared_ptr<Session> session,
 }
 
 Request::~Request() {
-    if (m_cacheFd)
-        CacheWriter::Instance().Discard(std::move(m_cacheFile), std::move(m_cacheFd));
+    CloseCacheFile(CacheCopy::kDiscard);
 }
 
 std::uint64_t Request::Now() const {
@@ -225,6 +227,7 @@ bool Request::WriteBody(const void* data, DWORD size, DWORD* written, LSTATUS* e
 }
 
 bool Request::End(LSTATUS* error) {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_phase != Phase::kStarted || m_pending != Pending::kNone) {
@@ -234,8 +237,14 @@ bool Request::End(LSTATUS* error) {
         m_pending = Pending::kEnd;
         m_pendingSinceMs = Now();
         m_endCalled = true;
+        // A head already in (or a failure) is answered at once. Else the I/O thread answers
+        // when the head arrives, and its next look, at most kLongestWaitMs away, comes before
+        // a longer receive timeout is due: only a shorter one needs the thread woken now.
+        wake = m_headersDone || m_error != 0 ||
+               m_receiveTimeoutMs < static_cast<DWORD>(Session::kLongestWaitMs);
     }
-    m_session->Wake();
+    if (wake)
+        m_session->Wake();
     *error = ERROR_IO_PENDING;
     return false;
 }
@@ -384,7 +393,13 @@ std::uint64_t Request::LastBodyTick() const {
 }
 
 void Request::OnClose() {
-    m_session->StopTransfer(shared_from_this());
+    bool ended = false;
+    {
+        std::lock_guard lock(m_mutex);
+        ended = m_transferDone;
+    }
+    // A finished transfer holds no connection: nothing is waiting on the I/O thread for it.
+    m_session->StopTransfer(shared_from_this(), !ended);
 }
 
 // I/O thread side ------------------------------------------------------------------------------
@@ -684,6 +699,7 @@ void Request::EndOfHeaderBlock() {
 }
 
 void Request::OpenCacheFile() {
+    CloseCacheFile(CacheCopy::kDiscard);  // a body begun for an earlier head is not this one
     if (m_status != 200 || m_target.verb != u"GET" ||
         (m_target.flags & INTERNET_FLAG_NO_CACHE_WRITE))
         return;
@@ -702,27 +718,44 @@ void Request::OpenCacheFile() {
         return;
     if (CacheWriter::Instance().FirstUse(cache->CacheFolder()))
         CacheWriter::Instance().Sweep(UrlCache::ForProfile());
-    std::optional<UrlCache::OpenFile> file =
-        cache->OpenEntryFile(m_url, ExtensionForCache(m_url, contentType));
-    if (!file)
-        return;
+    m_caching = true;
     m_cache = std::move(cache);
+    m_cacheExtension = ExtensionForCache(m_url, contentType);
+    m_cacheBody.clear();
+    m_cacheBytes = 0;
+    // A body known to be large goes to its file from the start.
+    if (contentLength && *contentLength > kCacheBodyInMemory && !OpenCacheBodyFile())
+        CloseCacheFile(CacheCopy::kDiscard);
+}
+
+bool Request::OpenCacheBodyFile() {
+    std::optional<UrlCache::OpenFile> file = m_cache->OpenEntryFile(m_url, m_cacheExtension);
+    if (!file)
+        return false;
     m_cacheFile = std::move(file->path);
     m_cacheFd = std::move(file->fd);
-    m_cacheBytes = 0;
+    return true;
 }
 
 void Request::CloseCacheFile(CacheCopy copy) {
-    if (!m_cacheFd)
+    if (!m_caching)
         return;
     if (copy == CacheCopy::kCommit) {
-        CacheWriter::Instance().Commit({std::move(m_cache), m_url, std::move(m_cacheFile),
-                                        std::move(m_cacheFd), NORMAL_CACHE_ENTRY,
-                                        Latin1ToUtf16(m_rawHeaders)});
-    } else {
+        CacheWriter::Instance().Commit({.cache = std::move(m_cache),
+                                        .url = m_url,
+                                        .file = std::move(m_cacheFile),
+                                        .fd = std::move(m_cacheFd),
+                                        .type = NORMAL_CACHE_ENTRY,
+                                        .headers = Latin1ToUtf16(m_rawHeaders),
+                                        .extension = std::move(m_cacheExtension),
+                                        .body = std::move(m_cacheBody)});
+    } else if (m_cacheFd) {
         CacheWriter::Instance().Discard(std::move(m_cacheFile), std::move(m_cacheFd));
     }
+    m_caching = false;
     m_cache.reset();
+    m_cacheExtension.clear();
+    m_cacheBody = std::string();
     m_cacheFile.clear();
     m_cacheFd.Reset();
 }
@@ -730,20 +763,33 @@ void Request::CloseCacheFile(CacheCopy copy) {
 void Request::WriteCacheFile(const char* data, std::size_t size) {
     m_cacheBytes += size;
     bool failed = m_cacheBytes > kMaxCachedBody;
-    while (size > 0 && !failed) {
-        ssize_t n = ::write(m_cacheFd.Get(), data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        failed = n <= 0;
-        if (!failed) {
-            data += n;
-            size -= static_cast<std::size_t>(n);
+    if (!failed && !m_cacheFd) {
+        if (m_cacheBytes <= kCacheBodyInMemory) {
+            m_cacheBody.append(data, size);
+            return;
         }
+        // Grown past what is kept in memory: what came so far goes first into the file.
+        failed =
+            !OpenCacheBodyFile() || !WriteAllToCacheFile(m_cacheBody.data(), m_cacheBody.size());
+        m_cacheBody = std::string();
     }
     // A cache that cannot take the body (or a body past the size kept) drops its copy; the
     // transfer goes on.
-    if (failed)
+    if (failed || !WriteAllToCacheFile(data, size))
         CloseCacheFile(CacheCopy::kDiscard);
+}
+
+bool Request::WriteAllToCacheFile(const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(m_cacheFd.Get(), data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
@@ -756,10 +802,13 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
         request->m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    if (request->m_pending == Pending::kEnd && request->m_headersDone) {
+    if (request->m_pending == Pending::kEnd && request->m_headersDone &&
+        !request->m_queue.empty()) {
         // The head is complete but its completion waits for this read of the connection to
-        // end, which on a fast link takes megabytes. Held back until the completion is out, so
-        // the caller starts reading while the rest of the body arrives.
+        // end, which on a fast link takes megabytes. What came with the head is taken (a small
+        // body is then whole when the caller first asks, with no further round to the I/O
+        // thread); the rest is held back until the completion is out, so the caller starts
+        // reading while it arrives.
         request->m_paused = true;
         request->m_wantResume = true;
         request->m_session->Wake();
@@ -767,7 +816,7 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
     }
     request->m_queue.Append(data, bytes);
     request->m_lastActivityMs = request->m_lastBodyTick = request->Now();
-    if (request->m_cacheFd)
+    if (request->m_caching)
         request->WriteCacheFile(data, bytes);
     return bytes;
 }

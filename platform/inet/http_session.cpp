@@ -139,12 +139,13 @@ void Session::StartTransfer(std::shared_ptr<Request> request) {
     Wake();
 }
 
-void Session::StopTransfer(std::shared_ptr<Request> request) {
+void Session::StopTransfer(std::shared_ptr<Request> request, bool urgent) {
     {
         std::lock_guard lock(m_mutex);
         m_toStop.push_back(std::move(request));
     }
-    Wake();
+    if (urgent)
+        Wake();
 }
 
 void Session::Wake() {
@@ -208,7 +209,7 @@ void Session::Run() {
                 finished->Finish(m_multi, result);
         }
 
-        long waitMs = 100;
+        long waitMs = kLongestWaitMs;
         const std::uint64_t now = GetTickCount64();
         for (auto& request : m_active) {
             if (request->Evaluate(now, completions, &waitMs))
