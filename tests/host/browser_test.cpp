@@ -193,7 +193,7 @@ TEST_F(BrowserTest, WindowStateChangedTellsWhichWindowIsActive) {
     ComPtr<IConnectionPoint> point;
     ASSERT_EQ(other->FindConnectionPoint(DIID_DWebBrowserEvents2, point.Put()), S_OK);
     DWORD otherCookie = 0;
-    point->Advise(static_cast<IDispatch*>(otherRecorder.Get()), &otherCookie);
+    ASSERT_EQ(point->Advise(static_cast<IDispatch*>(otherRecorder.Get()), &otherCookie), S_OK);
 
     services.Activate(browser.Get());
     EXPECT_EQ(recorder->events, (Events{"WindowStateChanged 3 3"}));

@@ -143,8 +143,12 @@ void ToolBandHookC::Unsite() {
     delete m_reflection.data();
     if (m_events && m_cookie) {
         ComPtr<IConnectionPoint> point;
-        if (SUCCEEDED(m_events->FindConnectionPoint(DIID_DWebBrowserEvents2, point.Put())) && point)
-            point->Unadvise(m_cookie);
+        HRESULT hr = m_events->FindConnectionPoint(DIID_DWebBrowserEvents2, point.Put());
+        if (SUCCEEDED(hr) && point)
+            hr = point->Unadvise(m_cookie);
+        if (FAILED(hr))
+            Trace(u"toolbar: the browser's events cannot be unadvised (0x%08x)",
+                  static_cast<unsigned>(hr));
     }
     m_cookie = 0;
     m_events.Reset();
