@@ -53,7 +53,7 @@ void ComModuleC::AddCommonRGSReplacements(RegistrarC& registrar) {
     registrar.AddReplacement(u"MODULE", GetModuleFileName(m_module));
 }
 
-HRESULT ComModuleC::RunScript(const ObjectEntry& entry, bool registering) {
+HRESULT ComModuleC::RunScript(const ObjectEntry& entry, ScriptMode mode) {
     auto bytes = FindResourceData(m_module, ResourceId(kRegistryResourceType),
                                   ResourceId(entry.registryResource));
     if (!bytes)
@@ -63,16 +63,17 @@ HRESULT ComModuleC::RunScript(const ObjectEntry& entry, bool registering) {
         AnsiToUtf16(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     RegistrarC registrar;
     AddCommonRGSReplacements(registrar);
-    return registering ? registrar.Register(script) : registrar.Unregister(script);
+    return mode == ScriptMode::kRegister ? registrar.Register(script)
+                                         : registrar.Unregister(script);
 }
 
-HRESULT ComModuleC::RegisterServer(bool typeLibrary) {
+HRESULT ComModuleC::RegisterServer(WithTypeLibrary typeLibrary) {
     for (const ObjectEntry& entry : m_objects) {
         // The class's script; the band declares no component categories.
-        if (HRESULT result = RunScript(entry, true); FAILED(result))
+        if (HRESULT result = RunScript(entry, ScriptMode::kRegister); FAILED(result))
             return result;
     }
-    if (!typeLibrary)
+    if (typeLibrary == WithTypeLibrary::kNo)
         return S_OK;
     auto library = EmbeddedTypeLibrary(m_module);
     if (!library)
@@ -80,13 +81,14 @@ HRESULT ComModuleC::RegisterServer(bool typeLibrary) {
     return RegisterTypeLibrary(*library, GetModuleFileName(m_module));
 }
 
-HRESULT ComModuleC::UnregisterServer(bool typeLibrary) {
+HRESULT ComModuleC::UnregisterServer(WithTypeLibrary typeLibrary) {
     HRESULT first = S_OK;
     for (const ObjectEntry& entry : m_objects) {
-        if (HRESULT result = RunScript(entry, false); FAILED(result) && SUCCEEDED(first))
+        if (HRESULT result = RunScript(entry, ScriptMode::kUnregister);
+            FAILED(result) && SUCCEEDED(first))
             first = result;
     }
-    if (typeLibrary) {
+    if (typeLibrary == WithTypeLibrary::kYes) {
         auto library = EmbeddedTypeLibrary(m_module);
         const HRESULT result = library ? UnregisterTypeLibrary(*library) : TYPE_E_CANTLOADLIBRARY;
         if (FAILED(result) && SUCCEEDED(first))

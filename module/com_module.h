@@ -37,12 +37,14 @@ class ComModuleC {
 
     // The factory of `clsid`; CLASS_E_CLASSNOTAVAILABLE for a class the map does not hold.
     [[nodiscard]] HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object);
-    // Each class's script with register semantics, then (with `typeLibrary`) the type library.
-    // The first failure, or S_OK.
-    [[nodiscard]] HRESULT RegisterServer(bool typeLibrary);
-    // Each class's script with unregister semantics, then the type library. The first failure
-    // is answered, but every step runs.
-    [[nodiscard]] HRESULT UnregisterServer(bool typeLibrary);
+    enum class WithTypeLibrary { kNo, kYes };
+
+    // Each class's script with register semantics, then (kYes) the type library. The first
+    // failure, or S_OK.
+    [[nodiscard]] HRESULT RegisterServer(WithTypeLibrary typeLibrary);
+    // Each class's script with unregister semantics, then (kYes) the type library. The first
+    // failure is answered, but every step runs.
+    [[nodiscard]] HRESULT UnregisterServer(WithTypeLibrary typeLibrary);
 
     // The replacements every script gets: "MODULE", the module's full path.
     virtual void AddCommonRGSReplacements(RegistrarC& registrar);
@@ -55,7 +57,8 @@ class ComModuleC {
     const Guid& libid() const { return m_libid; }
 
   private:
-    [[nodiscard]] HRESULT RunScript(const ObjectEntry& entry, bool registering);
+    enum class ScriptMode { kRegister, kUnregister };
+    [[nodiscard]] HRESULT RunScript(const ObjectEntry& entry, ScriptMode mode);
 
     std::vector<ObjectEntry> m_objects;
     Guid m_libid;

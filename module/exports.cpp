@@ -37,7 +37,8 @@ __attribute__((visibility("default"))) lumexo::HRESULT DllGetClassObject(lumexo:
 }
 
 __attribute__((visibility("default"))) lumexo::HRESULT DllRegisterServer() {
-    const lumexo::HRESULT result = lumexo::TheModule().RegisterServer(true);
+    const lumexo::HRESULT result =
+        lumexo::TheModule().RegisterServer(lumexo::ComModuleC::WithTypeLibrary::kYes);
     // The new toolbar is made visible through a browser started for it; that step never fails
     // the registration.
     if (!lumexo::MakeToolbarVisible(lumexo::CLSID_IEHook))
@@ -46,7 +47,7 @@ __attribute__((visibility("default"))) lumexo::HRESULT DllRegisterServer() {
 }
 
 __attribute__((visibility("default"))) lumexo::HRESULT DllUnregisterServer() {
-    return lumexo::TheModule().UnregisterServer(true);
+    return lumexo::TheModule().UnregisterServer(lumexo::ComModuleC::WithTypeLibrary::kYes);
 }
 
 }  // extern "C"
