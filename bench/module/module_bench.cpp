@@ -138,7 +138,11 @@ void BM_SetSiteToFilledToolbar(benchmark::State& state) {
     std::size_t controls = 0;
     for (auto _ : state) {
         ComPtr<IObjectWithSite> band;
-        factory->CreateInstance(nullptr, IID_IObjectWithSite, band.PutVoid());
+        if (FAILED(factory->CreateInstance(nullptr, IID_IObjectWithSite, band.PutVoid())) ||
+            !band) {
+            state.SkipWithError("the band cannot be created");
+            break;
+        }
         ComPtr<host::BandSiteC> site(new host::BandSiteC(
             *window.bands, HandleFromWidget(window.rebar), window.browser.Get()));
         band->SetSite(static_cast<IOleWindow*>(site.Get()));
@@ -152,8 +156,11 @@ void BM_SetSiteToFilledToolbar(benchmark::State& state) {
         }
         // Filled: the automation surface lists every control of the layout, one per line.
         std::u16string dump;
-        if (auto automation = band.As<IToolbarAutomation>())
-            automation->DumpControls(&dump);
+        auto automation = band.As<IToolbarAutomation>();
+        if (!automation || FAILED(automation->DumpControls(&dump))) {
+            state.SkipWithError("the toolbar's controls cannot be listed");
+            break;
+        }
         controls = static_cast<std::size_t>(std::count(dump.begin(), dump.end(), u'\n'));
         band->SetSite(nullptr);
         band.Reset();

@@ -175,9 +175,9 @@ TEST(ModuleExportsTest, ClassFactoryLocksAndVersionInformation) {
         EXPECT_EQ(canUnload(), S_FALSE) << "a band lives";
     }
     EXPECT_EQ(canUnload(), S_OK);
-    factory->LockServer(true);
+    ASSERT_EQ(factory->LockServer(true), S_OK);
     EXPECT_EQ(canUnload(), S_FALSE) << "locked";
-    factory->LockServer(false);
+    ASSERT_EQ(factory->LockServer(false), S_OK);
     EXPECT_EQ(canUnload(), S_OK);
     factory.Reset();
     EXPECT_TRUE(FreeLibrary(module));

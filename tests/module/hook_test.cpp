@@ -134,7 +134,7 @@ class HookTest : public BrowserFixture {
     }
     void TearDown() override {
         for (auto& hook : hooks)
-            hook->SetSite(nullptr);
+            EXPECT_EQ(hook->SetSite(nullptr), S_OK);
         hooks.clear();
         bands.reset();
         // Only some cases register the dialog module; the others leave nothing to remove.
@@ -284,7 +284,7 @@ TEST_F(HookTest, SitesWithoutWindowOrBrowserAreRefused) {
         HWND band = HandleFromWidget(window.frame.get());
         EXPECT_EQ(hook->GetWindow(&band), S_OK) << c.name;
         EXPECT_EQ(band, nullptr) << c.name << ": the band shows nothing";
-        hook->SetSite(nullptr);
+        EXPECT_EQ(hook->SetSite(nullptr), S_OK) << c.name;
     }
 }
 
@@ -357,8 +357,8 @@ TEST_F(HookTest, FirstNavigationOfTheFirstBandShowsItOnItsOwnRowOnce) {
     EXPECT_TRUE(secondHost.shownBars.empty());
     HWND a = nullptr;
     HWND b = nullptr;
-    first->GetWindow(&a);
-    hook->GetWindow(&b);
+    EXPECT_EQ(first->GetWindow(&a), S_OK);
+    EXPECT_EQ(hook->GetWindow(&b), S_OK);
     EXPECT_NE(a, b) << "each window has its own toolbar";
     second->Close();
 }
@@ -592,7 +592,9 @@ TEST_F(HookTest, QuitTearsTheToolbarDownAndUnsitingLetsTheBrowserGo) {
     const std::u16string page = u"res://" + ModulePath() + u"/proxies.htm";
     EXPECT_FALSE(context.OnBeforeNavigate(&page)) << "the proxy page itself is shown";
 
-    hook->Invoke(DISPID_ONQUIT, DISPATCH_METHOD, std::make_unique<DISPPARAMS>().get(), nullptr);
+    EXPECT_EQ(
+        hook->Invoke(DISPID_ONQUIT, DISPATCH_METHOD, std::make_unique<DISPPARAMS>().get(), nullptr),
+        S_OK);
     EXPECT_FALSE(context.IsTickTimerRunning());
     EXPECT_EQ(features->commits, 1) << "the shown page is committed";
     EXPECT_EQ(features->watchStops, 1);
