@@ -61,8 +61,9 @@ class ComPtr {
     template <typename U>
     ComPtr<U> As() const {
         ComPtr<U> result;
-        if (m_pointer)
-            m_pointer->QueryInterface(IidOf<U>(), result.PutVoid());
+        // A refusal answers null even when the component wrote something before failing.
+        if (m_pointer && FAILED(m_pointer->QueryInterface(IidOf<U>(), result.PutVoid())))
+            result.Reset();
         return result;
     }
 

@@ -9,8 +9,10 @@ bool IsSameObject(IUnknown* a, IUnknown* b) {
         return a == b;
     ComPtr<IUnknown> identityA;
     ComPtr<IUnknown> identityB;
-    a->QueryInterface(IID_IUnknown, identityA.PutVoid());
-    b->QueryInterface(IID_IUnknown, identityB.PutVoid());
+    // An object that does not answer for its identity is not the same as anything.
+    if (FAILED(a->QueryInterface(IID_IUnknown, identityA.PutVoid())) ||
+        FAILED(b->QueryInterface(IID_IUnknown, identityB.PutVoid())))
+        return false;
     return identityA && identityA == identityB;
 }
 
@@ -85,7 +87,10 @@ void ConnectionPointC::InvokeAll(DISPID dispId, DISPPARAMS& params) {
     ForEachSink([&](IUnknown* sink) {
         // Sinks were stored as the event interface or as IDispatch; event interfaces raised
         // through Invoke derive from IDispatch, so both are reached the same way.
-        static_cast<IDispatch*>(sink)->Invoke(dispId, DISPATCH_METHOD, &params, nullptr);
+        // A sink's answer is not the raiser's business: sinks answer DISP_E_MEMBERNOTFOUND for
+        // events they do not handle, and one sink's failure must not keep the event from the
+        // others.
+        (void)static_cast<IDispatch*>(sink)->Invoke(dispId, DISPATCH_METHOD, &params, nullptr);
     });
 }
 

@@ -139,9 +139,9 @@ TEST(ClassFactoryTest, CreatesComponentsRefusesAggregationAndCountsLocks) {
               CLASS_E_NOAGGREGATION);
     EXPECT_EQ(created, 2);
 
-    factory->LockServer(true);
-    factory->LockServer(true);
-    factory->LockServer(false);
+    EXPECT_EQ(factory->LockServer(true), S_OK);
+    EXPECT_EQ(factory->LockServer(true), S_OK);
+    EXPECT_EQ(factory->LockServer(false), S_OK);
     EXPECT_EQ(locks.load(), 1);
     counter.Reset();
     EXPECT_TRUE(destroyed);
