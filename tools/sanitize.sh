@@ -2,8 +2,8 @@
 # Builds and runs the tests under the sanitizers (CMakePresets.json):
 #   asan     AddressSanitizer (with leak checks) and UndefinedBehaviorSanitizer over the whole
 #            test suite (build-asan/)
-#   asan-ci  the same build folder, but only the parsers, the Internet and URL libraries, the
-#            proxy model and the broker's command line: the part CI can afford
+#   asan-ci  the same build folder, but only the parsers, the Internet library, the download
+#            engine and the fuzz replays that need no toolkit: the part CI can afford
 #   tsan     ThreadSanitizer over the download engine, the Internet library, the registry with
 #            its change watcher, and the registry load test (build-tsan/)
 #
