@@ -29,6 +29,15 @@
 #include "tests/support/leftovers.h"
 #include "tests/support/temp_profile.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer holds freed blocks back (256 MiB by default) to catch their later use, so
+// streaming a large body through small buffers would raise the resident memory by that much and
+// hide whether the body itself is kept. A small hold-back keeps the memory check meaningful.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=8";
+}
+#endif
+
 namespace lumexo::test {
 namespace {
 
