@@ -7,6 +7,7 @@
 // Input: the stored value as raw UTF-16LE, so unpaired surrogates and embedded terminators
 // reach the reader.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_folder.h"
 #include "platform/base/process_environment.h"
@@ -29,11 +31,12 @@ namespace {
 
 using namespace lumexo;
 
-int LiveCount(ProxyManagerC& manager) {
-    int live = 0;
+// Which entries are live, asked once per input: each answer reads the browser's proxy setting
+// from the registry, which no step of an input changes.
+std::vector<bool> LiveEntries(ProxyManagerC& manager) {
+    std::vector<bool> live(static_cast<std::size_t>(std::max(manager.Count(), 0)));
     for (int i = 0; i < manager.Count(); ++i)
-        if (manager.At(i) && manager.At(i)->IsLive())
-            ++live;
+        live[static_cast<std::size_t>(i)] = manager.At(i) && manager.At(i)->IsLive();
     return live;
 }
 
@@ -65,7 +68,8 @@ void CheckMarkup(ProxyManagerC& manager) {
         if (element->TagName() == u"tr")
             ++rows;
     }
-    if (rows != LiveCount(manager) + 1)
+    const std::vector<bool> live = LiveEntries(manager);
+    if (rows != std::count(live.begin(), live.end(), true) + 1)
         std::abort();
     // Each address cell (a paragraph right in its cell; speeds sit in a DIV) shows the address
     // as it passes the page's code page; the parser may fold white space.
@@ -74,7 +78,7 @@ void CheckMarkup(ProxyManagerC& manager) {
         HtmlElement* cell = paragraph->Parent();
         if (!cell || cell->TagName() != u"td")
             continue;
-        while (index < manager.Count() && !(manager.At(index) && manager.At(index)->IsLive()))
+        while (index < manager.Count() && !live[static_cast<std::size_t>(index)])
             ++index;
         if (index >= manager.Count())
             std::abort();
