@@ -7,7 +7,6 @@
 // Input: the stored value as raw UTF-16LE, so unpaired surrogates and embedded terminators
 // reach the reader.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +14,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "fuzz/fuzz_folder.h"
 #include "platform/base/process_environment.h"
@@ -31,12 +29,11 @@ namespace {
 
 using namespace lumexo;
 
-// Which entries are live, asked once per input: each answer reads the browser's proxy setting
-// from the registry, which no step of an input changes.
-std::vector<bool> LiveEntries(ProxyManagerC& manager) {
-    std::vector<bool> live(static_cast<std::size_t>(std::max(manager.Count(), 0)));
+int LiveCount(ProxyManagerC& manager) {
+    int live = 0;
     for (int i = 0; i < manager.Count(); ++i)
-        live[static_cast<std::size_t>(i)] = manager.At(i) && manager.At(i)->IsLive();
+        if (manager.At(i) && manager.At(i)->IsLive())
+            ++live;
     return live;
 }
 
@@ -68,8 +65,7 @@ void CheckMarkup(ProxyManagerC& manager) {
         if (element->TagName() == u"tr")
             ++rows;
     }
-    const std::vector<bool> live = LiveEntries(manager);
-    if (rows != std::count(live.begin(), live.end(), true) + 1)
+    if (rows != LiveCount(manager) + 1)
         std::abort();
     // Each address cell (a paragraph right in its cell; speeds sit in a DIV) shows the address
     // as it passes the page's code page; the parser may fold white space.
@@ -78,7 +74,7 @@ void CheckMarkup(ProxyManagerC& manager) {
         HtmlElement* cell = paragraph->Parent();
         if (!cell || cell->TagName() != u"td")
             continue;
-        while (index < manager.Count() && !live[static_cast<std::size_t>(index)])
+        while (index < manager.Count() && !(manager.At(index) && manager.At(index)->IsLive()))
             ++index;
         if (index >= manager.Count())
             std::abort();
