@@ -41,8 +41,11 @@ std::vector<Line> LogicalLines(std::u16string_view text) {
         }
         std::u16string& current = lines.back().text;
         bool isValue = !current.empty() && (current[0] == u'"' || current[0] == u'@');
+        // A line that is already being continued holds "=hex" (that is why it continues):
+        // searching the whole joined line again at each physical line would make a long value
+        // cost the square of its length.
         continuing = isValue && !current.empty() && current.back() == u'\\' &&
-                     current.find(u"=hex") != std::u16string::npos;
+                     (continuing || current.find(u"=hex") != std::u16string::npos);
         if (continuing)
             current.pop_back();
     }
