@@ -46,9 +46,7 @@ int IntegerOfTextImpl(std::basic_string_view<Char> text) {
 // UTF-8 decoding; with `keepSurrogates`, three-byte forms of surrogate code units decode to
 // those code units instead of U+FFFD. The result has at most one code unit per byte, so it is
 // sized once and written in place.
-std::u16string DecodeUtf8(std::string_view utf8, bool keepSurrogates) {
-    std::u16string out(utf8.size(), u'\0');
-    char16_t* const begin = out.data();
+size_t DecodeUtf8Into(std::string_view utf8, bool keepSurrogates, char16_t* const begin) {
     char16_t* at = begin;
     size_t i = 0;
     while (i < utf8.size()) {
@@ -105,7 +103,12 @@ std::u16string DecodeUtf8(std::string_view utf8, bool keepSurrogates) {
         }
         i += extra + 1;
     }
-    out.resize(static_cast<size_t>(at - begin));
+    return static_cast<size_t>(at - begin);
+}
+
+std::u16string DecodeUtf8(std::string_view utf8, bool keepSurrogates) {
+    std::u16string out(utf8.size(), u'\0');
+    out.resize(DecodeUtf8Into(utf8, keepSurrogates, out.data()));
     return out;
 }
 
@@ -162,6 +165,10 @@ std::string EncodeUtf8(std::u16string_view utf16, bool keepSurrogates) {
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     return DecodeUtf8(utf8, false);
+}
+
+size_t Utf8ToUtf16(std::string_view utf8, char16_t* out) {
+    return DecodeUtf8Into(utf8, false, out);
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {

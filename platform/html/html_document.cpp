@@ -7,6 +7,7 @@
 #include "platform/html/html_element.h"
 #include "platform/html/html_text_node.h"
 #include "platform/html/html_tree_builder.h"
+#include "platform/html/node_arena.h"
 #include "platform/url/url_combine.h"
 #include "platform/url/url_crack.h"
 
@@ -50,12 +51,19 @@ HtmlDocument::~HtmlDocument() {
 
 bool HtmlDocument::Load(std::u16string_view html) {
     SetReadyState(ReadyState::kLoading);
-    auto root = ParseHtmlDocument(this, html);
-    if (m_root)
+    // The previous page goes first (a failed parse leaves an empty document, never the
+    // previous page). When no caller keeps one of its nodes, nothing uses its arena any more
+    // and the new page's nodes take that memory again.
+    if (m_root) {
         m_root->SetDocumentOfSubtree(nullptr);
-    // A failed parse leaves an empty document, never the previous page.
-    m_root = std::move(root);
+        m_root.reset();
+    }
     m_focused.reset();
+    if (m_arena && m_arena.use_count() == 1)
+        m_arena->Reset();
+    else
+        m_arena.reset();
+    m_root = ParseHtmlDocument(this, html, m_arena);
     m_selectionStart = m_selectionEnd = 0;
     ContentChanged(nullptr);
     SetReadyState(ReadyState::kInteractive);

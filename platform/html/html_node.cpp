@@ -1,6 +1,7 @@
 #include "platform/html/html_node.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
@@ -12,14 +13,6 @@ HtmlNode::~HtmlNode() {
         if (child && child->m_parent == this)
             child->m_parent = nullptr;
     }
-}
-
-HtmlElement* HtmlNode::AsElement() {
-    return m_type == HtmlNodeType::kElement ? static_cast<HtmlElement*>(this) : nullptr;
-}
-
-const HtmlElement* HtmlNode::AsElement() const {
-    return m_type == HtmlNodeType::kElement ? static_cast<const HtmlElement*>(this) : nullptr;
 }
 
 bool HtmlNode::AppendChild(std::shared_ptr<HtmlNode> child) {
@@ -68,8 +61,11 @@ std::shared_ptr<HtmlNode> HtmlNode::RemoveChild(std::size_t index) {
 void HtmlNode::RemoveAllChildren() {
     if (m_children.empty())
         return;
-    std::vector<std::shared_ptr<HtmlNode>> removed;
-    removed.swap(m_children);
+    // The list keeps its room: refilled (new inner HTML, again and again on a live page) it
+    // takes no new memory, which for a parsed node would be its arena's.
+    std::vector<std::shared_ptr<HtmlNode>> removed(std::make_move_iterator(m_children.begin()),
+                                                   std::make_move_iterator(m_children.end()));
+    m_children.clear();
     NotifyChanged();
     for (auto& child : removed) {
         child->m_parent = nullptr;

@@ -8,7 +8,7 @@ namespace lumexo {
 
 namespace {
 
-void AppendEscaped(std::u16string& out, const std::u16string& text, bool inAttribute) {
+void AppendEscaped(std::u16string& out, std::u16string_view text, bool inAttribute) {
     for (char16_t c : text) {
         switch (c) {
             case u'&':
