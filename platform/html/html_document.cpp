@@ -44,8 +44,9 @@ std::unique_ptr<HtmlDocument> HtmlDocument::CreateLive(std::u16string_view url) 
 HtmlDocument::HtmlDocument(DocumentMode mode, std::u16string_view url) : m_mode(mode), m_url(url) {}
 
 HtmlDocument::~HtmlDocument() {
-    // Nodes that callers still hold outlive the document: they must not point back at it.
-    if (m_root)
+    // Nodes that callers still hold outlive the document: they must not point back at it
+    // (the nodes below the root see to theirs as they go).
+    if (m_root && m_root.use_count() > 1)
         m_root->SetDocumentOfSubtree(nullptr);
 }
 
@@ -55,7 +56,8 @@ bool HtmlDocument::Load(std::u16string_view html) {
     // previous page). When no caller keeps one of its nodes, nothing uses its arena any more
     // and the new page's nodes take that memory again.
     if (m_root) {
-        m_root->SetDocumentOfSubtree(nullptr);
+        if (m_root.use_count() > 1)
+            m_root->SetDocumentOfSubtree(nullptr);
         m_root.reset();
     }
     m_focused.reset();

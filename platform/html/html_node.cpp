@@ -10,8 +10,15 @@ namespace lumexo {
 
 HtmlNode::~HtmlNode() {
     for (auto& child : m_children) {
-        if (child && child->m_parent == this)
+        if (!child)
+            continue;
+        if (child->m_parent == this)
             child->m_parent = nullptr;
+        // A child someone else holds outlives this node and no longer belongs to a document;
+        // the others go with this node. So a tree dropped whole needs no walk of its own to
+        // part the nodes callers keep from their document.
+        if (child.use_count() > 1)
+            child->SetDocumentOfSubtree(nullptr);
     }
 }
 

@@ -216,10 +216,14 @@ TEST(HtmlDocumentTest, AReloadTakesBackThePreviousPageOnlyWhenNothingOfItIsKept)
             case Keep::kNothing:
                 break;
             case Keep::kElement:
+                EXPECT_EQ(strong->Document(), nullptr);
+                EXPECT_EQ(strong->ChildNodes().front()->Document(), nullptr);
                 EXPECT_EQ(strong->AsElement()->GetAttribute(u"title"), u"first title");
                 EXPECT_EQ(strong->AsElement()->InnerText(), u"first text of the page");
                 break;
             case Keep::kText:
+                EXPECT_EQ(strong->Document(), nullptr);
+                EXPECT_EQ(strong->Parent(), nullptr);
                 EXPECT_EQ(static_cast<const HtmlTextNode&>(*strong).Data(),
                           u"first text of the page");
                 break;
