@@ -65,7 +65,6 @@ class HtmlNode : public std::enable_shared_from_this<HtmlNode> {
              HtmlDocument* document,
              std::pmr::memory_resource* memory = std::pmr::new_delete_resource())
         : m_type(type), m_document(document), m_children(memory) {}
-    std::pmr::memory_resource* Memory() const { return m_children.get_allocator().resource(); }
     // Tells the document that its content changed, so that its collections and text follow.
     void NotifyChanged() const;
 
