@@ -65,8 +65,11 @@ bool HtmlDocument::Load(std::u16string_view html) {
         m_arena->Reset();
     else
         m_arena.reset();
-    m_root = ParseHtmlDocument(this, html, m_arena);
+    // The parse lists the elements in document order as it makes them: the list is that of
+    // the content the change below announces.
+    m_root = ParseHtmlDocument(this, html, m_arena, m_allElements);
     m_selectionStart = m_selectionEnd = 0;
+    m_allVersion = m_version + 1;
     ContentChanged(nullptr);
     SetReadyState(ReadyState::kInteractive);
     SetReadyState(ReadyState::kComplete);

@@ -122,9 +122,11 @@ class HtmlTreeBuilder {
     // Builds the model's subtree of `sourceChildren` below `target`, without recursion (the
     // parser may hand out trees thousands of elements deep), in document order: the nodes
     // then lie in the arena in the order every walk over the page visits them.
+    // With `elements`, each element made is added to it.
     void AppendChildren(const GumboVector& sourceChildren,
                         HtmlElement& target,
-                        std::size_t targetDepth) {
+                        std::size_t targetDepth,
+                        std::vector<HtmlElement*>* elements = nullptr) {
         struct Pending {
             const GumboVector* children;
             unsigned next;  // the child of `children` to make next
@@ -156,6 +158,8 @@ class HtmlTreeBuilder {
                     auto element = NewElement(source);
                     HtmlElement* raw = element.get();
                     into.AppendParsedChild(std::move(element));
+                    if (elements)
+                        elements->push_back(raw);
                     // `work` may move with the stack from here on.
                     if (depth + 1 < kMaxTreeDepth)
                         enter(source.children, *raw, depth + 1);
@@ -218,7 +222,9 @@ class HtmlTreeBuilder {
 
 std::shared_ptr<HtmlElement> ParseHtmlDocument(HtmlDocument* document,
                                                std::u16string_view html,
-                                               std::shared_ptr<NodeArena>& arena) {
+                                               std::shared_ptr<NodeArena>& arena,
+                                               std::vector<HtmlElement*>& elements) {
+    elements.clear();
     GumboOptions options = ParserOptions();
     std::string utf8 = Utf16ToUtf8(html);
     GumboOutputOwner output(options, utf8);
@@ -228,7 +234,8 @@ std::shared_ptr<HtmlElement> ParseHtmlDocument(HtmlDocument* document,
     arena = builder.Arena();
     const GumboElement& source = output.Get()->root->v.element;
     auto root = builder.NewElement(&KnownTag(GUMBO_TAG_HTML), {}, source.attributes);
-    builder.AppendChildren(source.children, *root, 0);
+    elements.push_back(root.get());
+    builder.AppendChildren(source.children, *root, 0, &elements);
     return root;
 }
 

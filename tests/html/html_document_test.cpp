@@ -19,6 +19,27 @@ std::vector<std::u16string> TagsOf(const HtmlElementCollection& collection) {
     return tags;
 }
 
+// The elements below `element` in document order, found by walking the tree itself.
+void WalkElements(const HtmlElement& element, std::vector<const HtmlElement*>& out) {
+    out.push_back(&element);
+    for (const auto& child : element.ChildNodes()) {
+        if (const HtmlElement* childElement = child->AsElement())
+            WalkElements(*childElement, out);
+    }
+}
+
+std::vector<const HtmlElement*> WalkedElements(const HtmlDocument& document) {
+    std::vector<const HtmlElement*> out;
+    if (document.DocumentElement())
+        WalkElements(*document.DocumentElement(), out);
+    return out;
+}
+
+std::vector<const HtmlElement*> AllElementsOf(const HtmlDocument& document) {
+    const auto& all = document.All().Elements();
+    return std::vector<const HtmlElement*>(all.begin(), all.end());
+}
+
 TEST(HtmlDocumentTest, AllListsEveryElementInDocumentOrder) {
     auto document = HtmlDocument::CreateOffScreen();
     ASSERT_TRUE(document->Load(u"<title>T</title><p>a<b>b</b></p><DIV id=x><img></DIV>"));
@@ -33,6 +54,16 @@ TEST(HtmlDocumentTest, AllListsEveryElementInDocumentOrder) {
               (std::vector<std::u16string>{u"p", u"b", u"div", u"img"}));
     EXPECT_EQ(document->GetElementById(u"x"), document->All().Item(6));
     EXPECT_EQ(document->GetElementById(u"X"), nullptr);
+    EXPECT_EQ(AllElementsOf(*document), WalkedElements(*document));
+    // The list follows later changes and the next load.
+    ASSERT_TRUE(document->GetElementById(u"x")->SetInnerHtml(u"<i>1</i><u>2</u>"));
+    EXPECT_EQ(TagsOf(document->All()),
+              (std::vector<std::u16string>{u"html", u"head", u"title", u"body", u"p", u"b", u"div",
+                                           u"i", u"u"}));
+    ASSERT_TRUE(document->Load(u"<ul><li>1<li>2</ul>"));
+    EXPECT_EQ(TagsOf(document->All()),
+              (std::vector<std::u16string>{u"html", u"head", u"body", u"ul", u"li", u"li"}));
+    EXPECT_EQ(AllElementsOf(*document), WalkedElements(*document));
 }
 
 TEST(HtmlDocumentTest, ItemFindsTheIndexthElementByIdOrName) {
@@ -341,6 +372,7 @@ TEST(HtmlDocumentTest, DeepNestingIsFlattenedAtTheLimit) {
     EXPECT_LT(deepest, 300u);
     EXPECT_EQ(document->GetElementsByTagName(u"span").Length(), 5000u);
     EXPECT_EQ(document->GetElementsByTagName(u"i").Length(), 1u);
+    EXPECT_EQ(AllElementsOf(*document), WalkedElements(*document));
     EXPECT_EQ(document->Body()->InnerText(), u"deep");
 }
 
