@@ -171,9 +171,12 @@ std::u16string HtmlDocument::ResolveUrl(std::u16string_view link) const {
     if (m_mode == DocumentMode::kOffScreen) {
         // An off-screen document has no address of its own to resolve against: the link is
         // reported after the blank page's URL, as its host browser does.
-        if (!link.empty() && link.front() == u'/')
-            return u"about:" + std::u16string(link);
-        return std::u16string(kOffScreenUrl) + std::u16string(link);
+        std::u16string_view prefix =
+            !link.empty() && link.front() == u'/' ? std::u16string_view(u"about:") : kOffScreenUrl;
+        std::u16string reported;
+        reported.reserve(prefix.size() + link.size());
+        reported.append(prefix).append(link);
+        return reported;
     }
     const std::u16string& base = BaseUrl();
     std::u16string combined;
