@@ -36,13 +36,13 @@ class ComModuleC {
     void Term();
 
     // The factory of `clsid`; CLASS_E_CLASSNOTAVAILABLE for a class the map does not hold.
-    HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object);
+    [[nodiscard]] HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object);
     // Each class's script with register semantics, then (with `typeLibrary`) the type library.
     // The first failure, or S_OK.
-    HRESULT RegisterServer(bool typeLibrary);
+    [[nodiscard]] HRESULT RegisterServer(bool typeLibrary);
     // Each class's script with unregister semantics, then the type library. The first failure
     // is answered, but every step runs.
-    HRESULT UnregisterServer(bool typeLibrary);
+    [[nodiscard]] HRESULT UnregisterServer(bool typeLibrary);
 
     // The replacements every script gets: "MODULE", the module's full path.
     virtual void AddCommonRGSReplacements(RegistrarC& registrar);
@@ -55,7 +55,7 @@ class ComModuleC {
     const Guid& libid() const { return m_libid; }
 
   private:
-    HRESULT RunScript(const ObjectEntry& entry, bool registering);
+    [[nodiscard]] HRESULT RunScript(const ObjectEntry& entry, bool registering);
 
     std::vector<ObjectEntry> m_objects;
     Guid m_libid;

@@ -3,6 +3,7 @@
 #include "module/lumexo_app.h"
 #include "module/make_visible.h"
 #include "module/orvane_com_module.h"
+#include "platform/base/trace_log.h"
 #include "toolband/product/product_ids.h"
 
 namespace {
@@ -11,7 +12,11 @@ namespace {
 // COM module, the module tables) is complete before it is, so it is destroyed after
 // ExitInstance has run.
 struct ModuleEntryPoint {
-    ModuleEntryPoint() { lumexo::TheApp().InitInstance(); }
+    // A loader has no answer to give back here; a module that did not start says so in the trace.
+    ModuleEntryPoint() {
+        if (!lumexo::TheApp().InitInstance())
+            lumexo::Trace(u"module: start-up failed");
+    }
     ~ModuleEntryPoint() { lumexo::TheApp().ExitInstance(); }
 };
 
@@ -35,7 +40,8 @@ __attribute__((visibility("default"))) lumexo::HRESULT DllRegisterServer() {
     const lumexo::HRESULT result = lumexo::TheModule().RegisterServer(true);
     // The new toolbar is made visible through a browser started for it; that step never fails
     // the registration.
-    lumexo::MakeToolbarVisible(lumexo::CLSID_IEHook);
+    if (!lumexo::MakeToolbarVisible(lumexo::CLSID_IEHook))
+        lumexo::Trace(u"module: the new toolbar could not be made visible");
     return result;
 }
 

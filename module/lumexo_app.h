@@ -9,7 +9,7 @@ namespace lumexo {
 
 class CLumexoApp {
   public:
-    bool InitInstance();
+    [[nodiscard]] bool InitInstance();
     int ExitInstance();
     bool IsRunning() const { return m_running; }
 

@@ -19,6 +19,6 @@ inline constexpr CLSID CLSID_InternetExplorer{0x0002DF01,
 inline constexpr DWORD kBrowserTimeoutMs = 30000;
 
 // A browser that has not quit within `timeoutMs` is ended and the step fails.
-bool MakeToolbarVisible(const CLSID& band, DWORD timeoutMs = kBrowserTimeoutMs);
+[[nodiscard]] bool MakeToolbarVisible(const CLSID& band, DWORD timeoutMs = kBrowserTimeoutMs);
 
 }  // namespace lumexo

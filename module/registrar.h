@@ -52,8 +52,8 @@ class RegistrarC {
     // S_OK, or the first failure (E_FAIL for a script that does not parse, otherwise the
     // HRESULT of the registry error). Unregistering a key or value that is not there is no
     // failure.
-    HRESULT Register(std::u16string_view script) const;
-    HRESULT Unregister(std::u16string_view script) const;
+    [[nodiscard]] HRESULT Register(std::u16string_view script) const;
+    [[nodiscard]] HRESULT Unregister(std::u16string_view script) const;
 
   private:
     std::map<std::u16string, std::u16string> m_replacements;

@@ -45,7 +45,8 @@ struct TypeLibraryDescription {
 // Reads a description; nothing when the text is no such document or an id does not parse.
 std::optional<TypeLibraryDescription> ParseTypeLibrary(std::span<const std::uint8_t> bytes);
 
-HRESULT RegisterTypeLibrary(const TypeLibraryDescription& library, std::u16string_view modulePath);
-HRESULT UnregisterTypeLibrary(const TypeLibraryDescription& library);
+[[nodiscard]] HRESULT RegisterTypeLibrary(const TypeLibraryDescription& library,
+                                          std::u16string_view modulePath);
+[[nodiscard]] HRESULT UnregisterTypeLibrary(const TypeLibraryDescription& library);
 
 }  // namespace lumexo

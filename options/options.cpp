@@ -19,14 +19,14 @@ OptionI* OptionsC::AddOption(std::u16string_view name,
                              InFile inFile,
                              OptionType type,
                              const OptionValueC& defaultValue,
-                             bool loadNow) {
+                             LoadNow loadNow) {
     return AddOptionObject(name, CreateOption(type, std::u16string(name), inFile, defaultValue),
                            loadNow);
 }
 
 OptionI* OptionsC::AddOptionObject(std::u16string_view name,
                                    std::unique_ptr<OptionI> option,
-                                   bool loadNow) {
+                                   LoadNow loadNow) {
     if (!option)
         return nullptr;
     OptionI* added = option.get();
@@ -38,7 +38,7 @@ OptionI* OptionsC::AddOptionObject(std::u16string_view name,
             m_retired.push_back(std::move(found->second));
         found->second = std::move(option);
     }
-    if (loadNow) {
+    if (loadNow == LoadNow::kYes) {
         const ScopedHKey key = OpenOptionKey(m_registrySubKey, OptionKeyAccess::kRead);
         LoadFromRegistry(key.Get(), *added);
     }
@@ -55,7 +55,7 @@ OptionI* OptionsC::AddOptionWithCallback(std::u16string_view name,
     if (!option)
         return nullptr;
     option->SetEditCallback(callback, userData);
-    return AddOptionObject(name, std::move(option), false);
+    return AddOptionObject(name, std::move(option), LoadNow::kNo);
 }
 
 OptionI* OptionsC::FindOption(std::u16string_view name) const {
@@ -103,11 +103,11 @@ std::optional<StringList> OptionsC::GetOffList(std::u16string_view name) const {
     return std::nullopt;
 }
 
-bool OptionsC::ShowPage(IWebBrowser2* browser, bool renderNow) {
+bool OptionsC::ShowPage(IWebBrowser2* browser, RenderNow renderNow) {
     BusyScope busy(*this);
     if (!NavigateToPage(browser, m_pageBase, m_pageName))
         return false;
-    if (renderNow)
+    if (renderNow == RenderNow::kYes)
         RenderPage(browser);
     return true;
 }

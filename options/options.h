@@ -32,22 +32,26 @@ namespace lumexo {
 struct IWebBrowser2;
 
 enum class GoBackOnOk { kNo, kYes };
+// Whether an added option's value is read from the registry at once.
+enum class LoadNow { kNo, kYes };
+// Whether the page is rendered right after the navigation to it.
+enum class RenderNow { kNo, kYes };
 
 class OptionsI {
   public:
     virtual ~OptionsI() = default;
     // Creates an option of type 0 to 7 and adds it (replacing one of the same name); with
-    // `loadNow` its value is then loaded from the registry (a missing value keeps the
+    // LoadNow::kYes its value is then loaded from the registry (a missing value keeps the
     // default). Answers the option, or null for another type id.
     virtual OptionI* AddOption(std::u16string_view name,
                                InFile inFile,
                                OptionType type,
                                const OptionValueC& defaultValue,
-                               bool loadNow) = 0;
+                               LoadNow loadNow) = 0;
     // Adds a ready option under `name`, taking it; loads it as AddOption does.
     virtual OptionI* AddOptionObject(std::u16string_view name,
                                      std::unique_ptr<OptionI> option,
-                                     bool loadNow) = 0;
+                                     LoadNow loadNow) = 0;
     // AddOption without loading, then sets the option's edit callback and user data.
     virtual OptionI* AddOptionWithCallback(std::u16string_view name,
                                            InFile inFile,
@@ -64,9 +68,9 @@ class OptionsI {
     virtual std::u16string GetString(std::u16string_view name) const = 0;
     virtual std::optional<StringList> GetList(std::u16string_view name) const = 0;
     virtual std::optional<StringList> GetOffList(std::u16string_view name) const = 0;
-    // Navigates the browser to the page and waits for it (NavigateToPage); with `renderNow`
+    // Navigates the browser to the page and waits for it (NavigateToPage); with RenderNow::kYes
     // renders it right after. False when the navigation could not be started.
-    [[nodiscard]] virtual bool ShowPage(IWebBrowser2* browser, bool renderNow) = 0;
+    [[nodiscard]] virtual bool ShowPage(IWebBrowser2* browser, RenderNow renderNow) = 0;
     // Dispatches one navigation URL, cracked once by the caller (CrackEventUrl); true when it
     // belonged to the page and was consumed (the caller then cancels the navigation).
     // `closed`, when given, is set by the OK event. `initialFolder` is where the load and save
@@ -111,10 +115,10 @@ class OptionsC final : public OptionsI {
                        InFile inFile,
                        OptionType type,
                        const OptionValueC& defaultValue,
-                       bool loadNow) override;
+                       LoadNow loadNow) override;
     OptionI* AddOptionObject(std::u16string_view name,
                              std::unique_ptr<OptionI> option,
-                             bool loadNow) override;
+                             LoadNow loadNow) override;
     OptionI* AddOptionWithCallback(std::u16string_view name,
                                    InFile inFile,
                                    OptionType type,
@@ -128,7 +132,7 @@ class OptionsC final : public OptionsI {
     std::u16string GetString(std::u16string_view name) const override;
     std::optional<StringList> GetList(std::u16string_view name) const override;
     std::optional<StringList> GetOffList(std::u16string_view name) const override;
-    [[nodiscard]] bool ShowPage(IWebBrowser2* browser, bool renderNow) override;
+    [[nodiscard]] bool ShowPage(IWebBrowser2* browser, RenderNow renderNow) override;
     bool HandleEventUrl(IWebBrowser2* browser,
                         HWND ownerWindow,
                         const EventUrl& url,

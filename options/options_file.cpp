@@ -57,7 +57,7 @@ bool SaveBytesToFile(std::string_view bytes,
     }
     // The bytes go through the descriptor of the file's exclusive create: reopening it by name
     // would write wherever another process of the same level had pointed that name meanwhile.
-    std::optional<TempFile> temp = OpenTempFile(tempExtension, FileMode::Binary);
+    std::optional<TempFile> temp = OpenTempFile(tempExtension, FileMode::kBinary);
     if (!temp)
         return false;
     const bool written =
@@ -80,7 +80,7 @@ bool SaveXmlToFile(const XmlDocument& document, std::u16string_view path, Broker
 }
 
 bool SaveXmlTextToFile(std::u16string_view text, std::u16string_view path, BrokerId brokerId) {
-    const auto document = CreateXmlDocument(AsyncLoad::No);
+    const auto document = CreateXmlDocument(AsyncLoad::kNo);
     if (!document || !document->LoadXml(text))
         return false;
     return SaveXmlToFile(*document, path, brokerId);
@@ -103,7 +103,7 @@ bool OptionsC::SaveFile(std::u16string_view path) {
 bool OptionsC::LoadFile(std::u16string_view path) {
     const std::u16string namespaces = u"xmlns:options='" + std::u16string(kOptionsNamespaceUri) +
                                       u"' xmlns:ms='urn:schemas-microsoft-com:xslt'";
-    const auto document = CreateXmlDocument(AsyncLoad::No, namespaces);
+    const auto document = CreateXmlDocument(AsyncLoad::kNo, namespaces);
     if (!document || !LoadXmlDocument(*document, path))
         return false;
     const XmlNode root = FindNode(*document, u"//child::options:options[position()=1]");

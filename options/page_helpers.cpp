@@ -182,9 +182,8 @@ bool NavigateToPage(IWebBrowser2* browser,
         return FAILED(browser->get_ReadyState(&state)) || state == READYSTATE_COMPLETE;
     };
     for (int pass = 0; pass < kWaitPasses; ++pass) {
-        if (isComplete())
+        if (isComplete() || PumpMessagesUntil(isComplete, kWaitPassLength))
             break;
-        PumpMessagesUntil(isComplete, kWaitPassLength);
     }
     browser->Release();
     return true;

@@ -31,12 +31,13 @@ void ProxyPageFeaturesC::SetUp(const ProxyFeaturesSetUp& setUp) {
     m_options = std::make_unique<OptionsC>(setUp.productKey, ModulePath(),
                                            std::u16string(kProxiesPageName));
     m_options->AddOption(kProxyTestPageOption, InFile::kNo, OptionType::kString,
-                         OptionValueC(std::u16string()), true);
-    m_options->AddOption(kProxyTimeOutOption, InFile::kNo, OptionType::kInt, OptionValueC(0), true);
+                         OptionValueC(std::u16string()), LoadNow::kYes);
+    m_options->AddOption(kProxyTimeOutOption, InFile::kNo, OptionType::kInt, OptionValueC(0),
+                         LoadNow::kYes);
     auto list = std::make_unique<ProxyListC>(m_options.get(), m_manager.get(), setUp.ownerWindow,
                                              m_runAddDialog, m_runFileDialog);
     m_manager->SetPageCells(list.get());
-    m_options->AddOptionObject(kProxyListOption, std::move(list), true);
+    m_options->AddOptionObject(kProxyListOption, std::move(list), LoadNow::kYes);
     m_watcher = setUp.watcher;
     if (m_watcher)
         m_manager->AddWatcher(m_watcher);
@@ -46,7 +47,7 @@ void ProxyPageFeaturesC::SetUp(const ProxyFeaturesSetUp& setUp) {
 }
 
 bool ProxyPageFeaturesC::ShowPage(IWebBrowser2* browser) {
-    return m_options && m_options->ShowPage(browser, false);
+    return m_options && m_options->ShowPage(browser, RenderNow::kNo);
 }
 
 bool ProxyPageFeaturesC::IsOnPage(const EventUrl& url) {

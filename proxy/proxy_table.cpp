@@ -96,7 +96,7 @@ std::u16string RenderProxyTable(ProxyManagerC& manager) {
         markup += Format(kRowEnableCell, entry->Handle(), RenderEnableCell(manager, *entry));
         // Addresses come from the user, the stored list and harvested pages: markup in them
         // is shown as text, never run in the page.
-        markup += Format(kRowAddress, EscapeMarkup(entry->GetAddress(), EscapeApostrophe::Yes));
+        markup += Format(kRowAddress, EscapeMarkup(entry->GetAddress(), EscapeApostrophe::kYes));
         markup += Format(kRowSpeedCell, entry->Handle(), RenderSpeedCell(*entry));
         markup += Format(kRowTest, entry->Handle());
         markup += Format(kRowDelete, entry->Handle());

@@ -72,7 +72,7 @@ DownloadBuffer* ProxyManagerC::FetchReference(int timeoutSeconds, std::u16string
     if (!connection)
         return nullptr;
     if (SendRequest(connection, split->path, std::nullopt, timeoutSeconds * 1000, std::nullopt, 0,
-                    AllowCache::No, FollowRedirects::Yes, HeadOnly::No) == 0) {
+                    AllowCache::kNo, FollowRedirects::kYes, HeadOnly::kNo) == 0) {
         CloseConnection(connection);
         return nullptr;
     }

@@ -126,7 +126,7 @@ int RegistryNotifyC::AddWatch(HKEY root,
     watch->valueName = valueName;
     watch->handler = handler;
     if (OpenForNotify(root, subKey, watch->notifyKey) == ERROR_SUCCESS) {
-        watch->changeEvent = std::make_unique<Event>(Event::Reset::Manual);
+        watch->changeEvent = std::make_unique<Event>(Event::Reset::kManual);
         if (!watch->Arm())
             watch->changeEvent.reset();
     }

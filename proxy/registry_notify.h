@@ -88,8 +88,8 @@ class RegistryNotifyC final : public RegistryNotifyI {
     TimerService& m_timers;
     std::vector<std::shared_ptr<Watch>> m_watches;
     int m_lastId = 0;
-    Event m_wake{Event::Reset::Auto};
-    Event m_stop{Event::Reset::Auto};
+    Event m_wake{Event::Reset::kAuto};
+    Event m_stop{Event::Reset::kAuto};
     std::mutex m_lock;
     std::thread m_worker;  // last: starts once everything above exists
 };

@@ -86,8 +86,9 @@ ProxyTestState ProxyC::MeasureThroughProxy(TestOutcome& outcome) {
     DownloadTracerC tracer;
     m_tracer = &tracer;
     tracer.Start();
-    const int id = SendRequest(m_connection, url->path, std::nullopt, m_timeoutSeconds * 1000,
-                               std::nullopt, 0, AllowCache::No, FollowRedirects::Yes, HeadOnly::No);
+    const int id =
+        SendRequest(m_connection, url->path, std::nullopt, m_timeoutSeconds * 1000, std::nullopt, 0,
+                    AllowCache::kNo, FollowRedirects::kYes, HeadOnly::kNo);
     {
         std::lock_guard lock(m_lock);
         m_requestId = id;

@@ -143,10 +143,18 @@ void BM_BrowserStartToDocumentComplete(benchmark::State& state) {
         ComPtr<BrowserC> browser = BrowserC::CreateTopLevel(services, nullptr);
         ComPtr<CompleteCounter> counter(new CompleteCounter);
         ComPtr<IConnectionPoint> point;
-        browser->FindConnectionPoint(DIID_DWebBrowserEvents2, point.Put());
         DWORD cookie = 0;
-        point->Advise(static_cast<IDispatch*>(counter.Get()), &cookie);
-        browser->Navigate(url);
+        if (FAILED(browser->FindConnectionPoint(DIID_DWebBrowserEvents2, point.Put())) ||
+            FAILED(point->Advise(static_cast<IDispatch*>(counter.Get()), &cookie))) {
+            state.SkipWithError("the browser's events cannot be listened to");
+            browser->Close();
+            break;
+        }
+        if (FAILED(browser->Navigate(url))) {
+            state.SkipWithError("the navigation was refused");
+            browser->Close();
+            break;
+        }
         if (!PumpMessagesUntil([&] { return counter->completes > 0; }, std::chrono::seconds(10)))
             state.SkipWithError("no DocumentComplete");
         browser->Close();
@@ -169,6 +177,11 @@ void BM_WindowStartToDocumentComplete(benchmark::State& state) {
             state.SkipWithError("no DocumentComplete");
         window->CloseWindow();
         PumpPendingMessages();
+        // The closed window is deleted as the browser's message loop deletes it. Without a
+        // running loop the deletion would wait forever: every round would leave its window
+        // (and a backing store the next one cannot reuse) behind, and each start would pay for
+        // all the windows left before it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 BENCHMARK(BM_WindowStartToDocumentComplete)->Unit(benchmark::kMillisecond);
@@ -190,7 +203,10 @@ void BM_LargePageLoadedAndShown(benchmark::State& state) {
     ComPtr<BrowserC> browser(&window->Browser());
     for (auto _ : state) {
         const int builds = window->View().BuildCount();
-        browser->Navigate(url);
+        if (FAILED(browser->Navigate(url))) {
+            state.SkipWithError("the navigation was refused");
+            break;
+        }
         if (!PumpMessagesUntil(
                 [&] { return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE; },
                 std::chrono::seconds(30)))
@@ -285,9 +301,10 @@ BENCHMARK(BM_PaintScreenOfShortPage)->Unit(benchmark::kMicrosecond);
 struct ProxyTableWindow {
     BrowserApp app{BrowserApp::Mode::kHeadless};
     BrowserWindow* window = app.NewWindow(U16("file://" + TestPages().proxies));
+    bool loaded = false;
     ProxyTableWindow() {
         ComPtr<BrowserC> browser(&window->Browser());
-        PumpMessagesUntil(
+        loaded = PumpMessagesUntil(
             [&] { return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE; },
             std::chrono::seconds(30));
         window->View().RebuildIfChanged();
@@ -302,6 +319,10 @@ struct ProxyTableWindow {
 void BM_SpeedCellRedrawOn500Rows(benchmark::State& state) {
     ProxyTableWindow shown;
     HtmlDocument* document = shown.window->Browser().GetDocument();
+    if (!shown.loaded || !document) {
+        state.SkipWithError("the proxy table did not load");
+        return;
+    }
     const int layouts = shown.window->View().FullLayoutCount();
     int turn = 0;
     for (auto _ : state) {
@@ -323,6 +344,10 @@ BENCHMARK(BM_SpeedCellRedrawOn500Rows)->Unit(benchmark::kMicrosecond);
 // Baseline: the whole page laid out again.
 void BM_FullLayoutOf500Rows(benchmark::State& state) {
     ProxyTableWindow shown;
+    if (!shown.loaded) {
+        state.SkipWithError("the proxy table did not load");
+        return;
+    }
     for (auto _ : state)
         shown.window->View().LayOutAll();
 }

@@ -8,6 +8,8 @@
 //   InetSessionEach     a session, connection and request per fetch (the download engine's)
 //   CurlEasyEach        curl_easy_perform with a new easy handle per fetch
 //   CurlEasyReused      one easy handle reused for every fetch
+//   InetSharedSessionNoCacheWrite  as InetSharedSession, the bodies not kept in the URL cache
+//                       (for reference: what the cache's part of a request costs)
 //   InetSharedSessionCookies  as InetSharedSession, with cookies sent and stored (a lookup in
 //                       the profile's cookie store per request)
 //   CookieLookup        the cookie store of the profile opened and asked for a URL's cookies,
@@ -57,13 +59,13 @@ HINTERNET OpenSession(test::CallbackLog& log) {
     return session;
 }
 
-void InetSharedSession(benchmark::State& state) {
+void FetchOnSharedSession(benchmark::State& state, DWORD flags) {
     Fixture fixture;
     test::CallbackLog log;
     HINTERNET session = OpenSession(log);
     for (auto _ : state) {
-        test::FetchResult result = test::Fetch(session, log, fixture.server.HostText(),
-                                               "/small.htm", {.flags = kBrowserFlags});
+        test::FetchResult result =
+            test::Fetch(session, log, fixture.server.HostText(), "/small.htm", {.flags = flags});
         if (!result.ok || result.body.size() != kBodySize) {
             state.SkipWithError("request failed");
             break;
@@ -72,6 +74,14 @@ void InetSharedSession(benchmark::State& state) {
     if (!InternetCloseHandle(session))
         state.SkipWithError("closing the session failed");
     state.SetItemsProcessed(state.iterations());
+}
+
+void InetSharedSession(benchmark::State& state) {
+    FetchOnSharedSession(state, kBrowserFlags);
+}
+
+void InetSharedSessionNoCacheWrite(benchmark::State& state) {
+    FetchOnSharedSession(state, kBrowserFlags | INTERNET_FLAG_NO_CACHE_WRITE);
 }
 
 void InetSharedSessionCookies(benchmark::State& state) {
@@ -111,7 +121,7 @@ void CookieLookup(benchmark::State& state) {
     }
     {
         std::unique_ptr<inet::CookieStore> store = inet::CookieStore::ForProfile();
-        if (!store || !store->SetCookie(url, u"id=1", inet::CookieSource::ResponseHeader)) {
+        if (!store || !store->SetCookie(url, u"id=1", inet::CookieSource::kResponseHeader)) {
             state.SkipWithError("no cookie store");
             return;
         }
@@ -189,6 +199,10 @@ void CurlEasyReused(benchmark::State& state) {
 }
 
 BENCHMARK(InetSharedSession)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(InetSharedSessionNoCacheWrite)
+    ->Iterations(kRequests)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(InetSessionEach)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(CurlEasyEach)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(CurlEasyReused)->Iterations(kRequests)->Unit(benchmark::kMicrosecond)->UseRealTime();

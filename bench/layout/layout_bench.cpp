@@ -1,7 +1,8 @@
 // The layout at start-up: loading the built-in document from the program's resources, merging
 // it with the user's stored copy in the registry and building the toolbar's controls, beside
-// parsing the same bytes with libxml2 alone. Between them, the load and merge without the
-// controls, so the share of each step shows.
+// parsing the same bytes with libxml2 alone: both documents, the built-in one and the stored
+// copy, as the load parses both. Between them, the load and merge without the controls, so the
+// share of each step shows.
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -9,8 +10,11 @@
 #include <QWidget>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/base/text.h"
+#include "platform/registry/registry_read.h"
 #include "platform/system/resource.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
@@ -109,17 +113,27 @@ void BM_LoadMergeAndBuildLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadMergeAndBuildLayout)->Unit(benchmark::kMicrosecond);
 
+// Stores the built-in layout as the user's copy, as every start but the first finds it; its
+// bytes, empty when it could not be made.
+std::string MakeStoredCopy(const BenchContext& context) {
+    const LayoutStorage storage = context.GetLayoutStorage();
+    auto document = CreateXmlDocument(AsyncLoad::kYes, kToolbandNamespaces);
+    if (!LoadXmlDocument(*document, context.GetLayoutUrl()) ||
+        !SaveLayoutToRegistry(*document, storage.root, storage.subKey, storage.valueName))
+        return {};
+    RegRead<RegValue> stored = ReadValue(storage.root, storage.subKey, storage.valueName);
+    if (!stored)
+        return {};
+    return std::string(stored->data.begin(), stored->data.end());
+}
+
 void BM_LoadAndMergeLayoutOnly(benchmark::State& state) {
     BenchContext context;
     const LayoutStorage storage = context.GetLayoutStorage();
-    {
-        auto document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
-        if (!LoadXmlDocument(*document, context.GetLayoutUrl()) ||
-            !SaveLayoutToRegistry(*document, storage.root, storage.subKey, storage.valueName))
-            state.SkipWithError("the stored copy could not be made");
-    }
+    if (MakeStoredCopy(context).empty())
+        state.SkipWithError("the stored copy could not be made");
     for (auto _ : state) {
-        auto document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
+        auto document = CreateXmlDocument(AsyncLoad::kYes, kToolbandNamespaces);
         bool loaded = LoadXmlDocument(*document, context.GetLayoutUrl());
         auto stored = LoadLayoutFromRegistry(storage.root, storage.subKey, storage.valueName);
         bool equal = loaded && stored && LayoutsEqual(*document, *stored);
@@ -130,20 +144,26 @@ void BM_LoadAndMergeLayoutOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndMergeLayoutOnly)->Unit(benchmark::kMicrosecond);
 
+// The two documents the load parses, each parsed once by libxml2 alone.
 void BM_ParseLayoutWithLibxml2_Baseline(benchmark::State& state) {
-    const std::span<const std::uint8_t> bytes = BuiltInBytes();
-    if (bytes.empty())
-        state.SkipWithError("no built-in layout in the program");
+    const std::span<const std::uint8_t> builtIn = BuiltInBytes();
+    const std::string stored = MakeStoredCopy(BenchContext());
+    if (builtIn.empty() || stored.empty())
+        state.SkipWithError("no built-in layout in the program, or no stored copy");
+    const std::string_view documents[] = {
+        {reinterpret_cast<const char*>(builtIn.data()), builtIn.size()}, stored};
     for (auto _ : state) {
-        xmlDoc* doc = xmlReadMemory(reinterpret_cast<const char*>(bytes.data()),
-                                    static_cast<int>(bytes.size()), "ToolBandLayout.xml", nullptr,
-                                    XML_PARSE_NONET);
-        benchmark::DoNotOptimize(doc);
-        if (!doc)
-            state.SkipWithError("libxml2 did not parse the layout");
-        xmlFreeDoc(doc);
+        for (std::string_view bytes : documents) {
+            xmlDoc* doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),
+                                        "ToolBandLayout.xml", nullptr, XML_PARSE_NONET);
+            benchmark::DoNotOptimize(doc);
+            if (!doc)
+                state.SkipWithError("libxml2 did not parse the layout");
+            xmlFreeDoc(doc);
+        }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * (builtIn.size() + stored.size())));
 }
 BENCHMARK(BM_ParseLayoutWithLibxml2_Baseline)->Unit(benchmark::kMicrosecond);
 

@@ -10,6 +10,8 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -93,7 +95,11 @@ struct Window {
 struct Profile {
     Profile() : path(bench::ProfilePath()) {
         setenv("LUMEXO_INTEGRITY", "low", 1);
-        EnsureUiApplication();
+        // Nothing here runs without widgets.
+        if (!EnsureUiApplication()) {
+            std::fputs("module bench: no widget application\n", stderr);
+            std::exit(1);
+        }
     }
     std::string path;
 };

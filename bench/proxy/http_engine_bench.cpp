@@ -31,6 +31,11 @@ struct Fixture {
     Fixture() {
         server.Route("/big.bin", {.generatedBodySize = kBodySize});
         server.Route("/huge.bin", {.generatedBodySize = kToolBodySize});
+        // One download before any is timed, as in a profile and a process already in use: the
+        // first one also creates the profile's Internet store, sweeps the temporary folder and
+        // has the server send its body for the first time, none of which is a download's own
+        // cost, and which would fall on whichever benchmark runs first.
+        (void)FetchPage(U16(server.Url("/big.bin")), u"", 30000, KeepBody::kNo);
     }
     test::TempProfile profile;
     test::HttpTestServer server;
@@ -49,7 +54,7 @@ void EngineDownload(benchmark::State& state, bool throughProxy) {
     long before = MaxResidentKb();
     for (auto _ : state) {
         // The body is left in its temporary file, so the growth shows the transfer's own memory.
-        FetchResult result = FetchPage(url, proxy, 30000, KeepBody::No);
+        FetchResult result = FetchPage(url, proxy, 30000, KeepBody::kNo);
         if (result.status != 0 || result.bytes != kBodySize) {
             state.SkipWithError("the download failed");
             break;

@@ -1,10 +1,16 @@
 // The proxy speed test against proxies that relay at a known rate. SpeedAccuracy reports, for
 // 1 MB and 5 MB pages at four rates (200 KB/s to 20 MB/s), the measured KB/s over the true rate
-// (1.0 is exact). ProxyTestRun runs lumexo-proxytest on 50 such proxies and sets its wall time
-// beside the bound that two tests at a time allow: tests / parallel x one transfer's time.
+// (1.0 is exact; the median of five runs for the short transfers). The true rate is what a perfect
+// meter reports over the span the test times, from its request to the last byte: the proxy's
+// relayed bytes over the time from the request's arrival to the last byte sent. That span holds the
+// proxy's connection to the server and the server's answer as well as the paced relay, so at
+// 20 MB/s it lies well below the pacing rate, which is kept beside it (paced_kbps).
+// ProxyTestRun runs lumexo-proxytest on 50 such proxies and sets its wall time beside the bound
+// that two tests at a time allow: tests / parallel x one transfer's time.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -36,6 +42,15 @@ Fixture& TheFixture() {
     return *fixture;
 }
 
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void SpeedAccuracy(benchmark::State& state) {
     Fixture& f = TheFixture();
     const int megabytes = static_cast<int>(state.range(0));
@@ -46,25 +61,47 @@ void SpeedAccuracy(benchmark::State& state) {
         Utf8ToUtf16(f.server.Url("/" + std::to_string(megabytes) + "mb.htm"));
     ProxyManagerC manager;
     ProxyC* entry = manager.AddProxy(Utf8ToUtf16(proxy.HostText()), 0);
-    double ratioSum = 0;
+    std::vector<double> ratios;
+    std::vector<double> trueRates;
     int runs = 0;
     for (auto _ : state) {
         entry->StartTest(page, 30);
         while (entry->GetState() == kRunning)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (entry->GetState() != kMeasured) {
+        const bool relayed =
+            proxy.WaitForRelays(static_cast<std::size_t>(runs) + 1, std::chrono::seconds(10));
+        const std::vector<test::HttpTestProxy::Relay> relays = proxy.Relays();
+        if (entry->GetState() != kMeasured || !relayed) {
             state.SkipWithError("the test failed");
             break;
         }
-        ratioSum += entry->GetSpeed() / rate;
+        const double ms = std::chrono::duration<double, std::milli>(relays.back().elapsed).count();
+        const double trueKbps = static_cast<double>(relays.back().bodyBytes) / 1.024 / ms;
+        ratios.push_back(entry->GetSpeed() / trueKbps);
+        trueRates.push_back(trueKbps);
         ++runs;
     }
-    state.counters["ratio"] = runs ? ratioSum / runs : 0;
-    state.counters["true_kbps"] = rate;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["true_kbps"] = Median(trueRates);
+    state.counters["paced_kbps"] = rate;
 }
+// The transfers of a few seconds run once. The short ones run five times and report their
+// median: on a shared machine one stall of a few milliseconds is a large part of a transfer of
+// 50 ms, and says nothing about the meter.
 BENCHMARK(SpeedAccuracy)
-    ->ArgsProduct({{1, 5}, {200, 1024, 5120, 20480}})
+    ->Args({1, 200})
+    ->Args({5, 200})
+    ->Args({5, 1024})
     ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(SpeedAccuracy)
+    ->Args({1, 1024})
+    ->Args({1, 5120})
+    ->Args({1, 20480})
+    ->Args({5, 5120})
+    ->Args({5, 20480})
+    ->Iterations(5)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 

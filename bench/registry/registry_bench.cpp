@@ -213,7 +213,7 @@ void BM_NotifyLatencyAcrossThreads(benchmark::State& state) {
     std::vector<double> micros;
     std::int64_t i = 0;
     for (auto _ : state) {
-        Event event(Event::Reset::Manual);
+        Event event(Event::Reset::kManual);
         if (RegNotifyChangeKeyValue(key.Get(), false, REG_NOTIFY_CHANGE_LAST_SET, &event, true) !=
             ERROR_SUCCESS) {
             state.SkipWithError("arming failed");
@@ -254,7 +254,7 @@ void BM_NotifyLatencyAcrossProcesses(benchmark::State& state) {
     std::vector<double> micros;
     std::int64_t i = 0;
     for (auto _ : state) {
-        Event event(Event::Reset::Manual);
+        Event event(Event::Reset::kManual);
         if (RegNotifyChangeKeyValue(key.Get(), false, REG_NOTIFY_CHANGE_LAST_SET, &event, true) !=
             ERROR_SUCCESS) {
             state.SkipWithError("arming failed");

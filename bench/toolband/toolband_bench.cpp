@@ -88,10 +88,13 @@ std::unique_ptr<ControlC> MakeControl(int i, BenchCommand* command) {
     return control;
 }
 
-enum class LayoutRule { OncePerBatch, AfterEveryInsertion };
+enum class LayoutRule { kOncePerBatch, kAfterEveryInsertion };
 
 void InsertControls(benchmark::State& state, LayoutRule rule) {
-    EnsureUiApplication();
+    if (!EnsureUiApplication()) {
+        state.SkipWithError("no widget application");
+        return;
+    }
     auto commands = MakeCommands();
     for (auto _ : state) {
         state.PauseTiming();
@@ -99,8 +102,12 @@ void InsertControls(benchmark::State& state, LayoutRule rule) {
         PumpPendingMessages();
         state.ResumeTiming();
         for (int i = 0; i < kControls; ++i) {
-            band->toolBand->AddControl(MakeControl(i, commands[static_cast<std::size_t>(i)].get()));
-            if (rule == LayoutRule::AfterEveryInsertion)
+            if (!band->toolBand->AddControl(
+                    MakeControl(i, commands[static_cast<std::size_t>(i)].get()))) {
+                state.SkipWithError("the toolbar refused a control");
+                return;
+            }
+            if (rule == LayoutRule::kAfterEveryInsertion)
                 band->toolBand->Layout(-1);
         }
         PumpPendingMessages();  // the posted layout
@@ -113,23 +120,29 @@ void InsertControls(benchmark::State& state, LayoutRule rule) {
 }
 
 void BM_Insert200ControlsLayoutOnce(benchmark::State& state) {
-    InsertControls(state, LayoutRule::OncePerBatch);
+    InsertControls(state, LayoutRule::kOncePerBatch);
 }
 BENCHMARK(BM_Insert200ControlsLayoutOnce)->Unit(benchmark::kMillisecond);
 
 void BM_Insert200ControlsLayoutEachTime_Baseline(benchmark::State& state) {
-    InsertControls(state, LayoutRule::AfterEveryInsertion);
+    InsertControls(state, LayoutRule::kAfterEveryInsertion);
 }
 BENCHMARK(BM_Insert200ControlsLayoutEachTime_Baseline)->Unit(benchmark::kMillisecond);
 
 // A button whose command cycles through the four security images.
 void UpdateImages(benchmark::State& state, bool reuse) {
-    EnsureUiApplication();
+    if (!EnsureUiApplication()) {
+        state.SkipWithError("no widget application");
+        return;
+    }
     Band band;
     BenchCommand command(219);
     auto* button = new ButtonControlC(&command, u"Security");
     button->SetDisplayStyle(kHasImage);
-    band.toolBand->AddControl(std::unique_ptr<ControlC>(button));
+    if (!band.toolBand->AddControl(std::unique_ptr<ControlC>(button))) {
+        state.SkipWithError("the toolbar refused the button");
+        return;
+    }
     PumpPendingMessages();
     int updates = 0;
     for (auto _ : state) {

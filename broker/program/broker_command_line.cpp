@@ -11,18 +11,18 @@ struct CommandForm {
 
 // In the order the words are tried.
 constexpr CommandForm kCommands[] = {
-    {u"-copy", BrokerCommand::Copy, 2},
-    {u"-move", BrokerCommand::Move, 2},
-    {u"-mkdir", BrokerCommand::MakeDirectory, 1},
-    {u"-delete", BrokerCommand::Delete, 1},
-    {u"-remove", BrokerCommand::Remove, 1},
-    {u"-recycle", BrokerCommand::Recycle, 1},
-    {u"-proxy", BrokerCommand::Proxy, 1},
-    {u"-proxyoff", BrokerCommand::ProxyOff, 0},
-    {u"-regsavestring", BrokerCommand::RegSaveString, 3},
-    {u"-regsaveint", BrokerCommand::RegSaveInt, 3},
-    {u"-regdelete", BrokerCommand::RegDelete, 2},
-    {u"-setzap", BrokerCommand::SetZoneActionPolicies, 2},
+    {u"-copy", BrokerCommand::kCopy, 2},
+    {u"-move", BrokerCommand::kMove, 2},
+    {u"-mkdir", BrokerCommand::kMakeDirectory, 1},
+    {u"-delete", BrokerCommand::kDelete, 1},
+    {u"-remove", BrokerCommand::kRemove, 1},
+    {u"-recycle", BrokerCommand::kRecycle, 1},
+    {u"-proxy", BrokerCommand::kProxy, 1},
+    {u"-proxyoff", BrokerCommand::kProxyOff, 0},
+    {u"-regsavestring", BrokerCommand::kRegSaveString, 3},
+    {u"-regsaveint", BrokerCommand::kRegSaveInt, 3},
+    {u"-regdelete", BrokerCommand::kRegDelete, 2},
+    {u"-setzap", BrokerCommand::kSetZoneActionPolicies, 2},
 };
 
 size_t SkipSpaces(std::u16string_view line, size_t pos) {

@@ -18,18 +18,18 @@
 namespace lumexo {
 
 enum class BrokerCommand {
-    Copy,
-    Move,
-    MakeDirectory,
-    Delete,
-    Remove,
-    Recycle,
-    Proxy,
-    ProxyOff,
-    RegSaveString,
-    RegSaveInt,
-    RegDelete,
-    SetZoneActionPolicies,
+    kCopy,
+    kMove,
+    kMakeDirectory,
+    kDelete,
+    kRemove,
+    kRecycle,
+    kProxy,
+    kProxyOff,
+    kRegSaveString,
+    kRegSaveInt,
+    kRegDelete,
+    kSetZoneActionPolicies,
 };
 
 struct BrokerRequest {

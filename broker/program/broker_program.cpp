@@ -59,29 +59,29 @@ bool SetZonePolicies(std::u16string_view actions, std::u16string_view policies) 
 bool ExecuteBrokerRequest(const BrokerRequest& request) {
     const auto& a = request.arguments;
     switch (request.command) {
-        case BrokerCommand::Copy:
+        case BrokerCommand::kCopy:
             return CopyCommand(a[0], a[1]);
-        case BrokerCommand::Move:
+        case BrokerCommand::kMove:
             return MoveCommand(a[0], a[1]);
-        case BrokerCommand::MakeDirectory:
+        case BrokerCommand::kMakeDirectory:
             return MakeDirectoryPath(a[0]);
-        case BrokerCommand::Delete:
+        case BrokerCommand::kDelete:
             return DeleteFile(a[0]);
-        case BrokerCommand::Remove:
+        case BrokerCommand::kRemove:
             return RemoveDirectory(a[0]);
-        case BrokerCommand::Recycle:
+        case BrokerCommand::kRecycle:
             return MoveToRecycleBin(a[0]);
-        case BrokerCommand::Proxy:
+        case BrokerCommand::kProxy:
             // An empty server would leave the browser set to a proxy without an address, so
             // that no page loads: it means no proxy.
             return a[0].empty() ? ClearBrowserProxyDirect() : ApplyBrowserProxyDirect(a[0]);
-        case BrokerCommand::ProxyOff:
+        case BrokerCommand::kProxyOff:
             return ClearBrowserProxyDirect();
-        case BrokerCommand::RegSaveString:
-        case BrokerCommand::RegSaveInt:
-        case BrokerCommand::RegDelete:
+        case BrokerCommand::kRegSaveString:
+        case BrokerCommand::kRegSaveInt:
+        case BrokerCommand::kRegDelete:
             return ExecuteRegistryCommand(request);
-        case BrokerCommand::SetZoneActionPolicies:
+        case BrokerCommand::kSetZoneActionPolicies:
             return SetZonePolicies(a[0], a[1]);
     }
     return false;

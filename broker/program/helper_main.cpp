@@ -4,13 +4,30 @@
 // Registry writes, the requests of every settings change in Protected Mode, run here with the
 // registry alone; every other command runs in the command library, loaded for it.
 
+#include <sqlite3.h>
+
 #include "broker/program/broker_program.h"
 #include "broker/program/command_library.h"
 #include "broker/program/registry_commands.h"
 #include "platform/base/text.h"
 #include "platform/system/command_line.h"
 
+namespace {
+
+// The process makes one request and ends, touching a handful of database pages: SQLite's
+// defaults (a bulk page cache of twenty pages and a lookaside pool per connection, both laid
+// out when first used) would touch more fresh memory than the request does, and in a process
+// this short every fresh page is a fault that costs more than the work on it. Set before SQLite
+// starts; should that fail, the defaults stay and nothing else changes.
+void SizeSqliteForOneRequest() {
+    (void)sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    (void)sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    SizeSqliteForOneRequest();
     // The command line arrives as UTF-8 and is read in the ANSI code page, as the program's
     // requests always were: characters outside that code page become "?".
     std::string ansi =

@@ -21,16 +21,17 @@ std::string g_folder;
 std::unique_ptr<lumexo::OptionsC> MakeOptions() {
     using namespace lumexo;
     auto options = std::make_unique<OptionsC>(u"Software\\Fuzz", u"/nonexistent", u"page.htm");
-    options->AddOption(u"Flag", InFile::kYes, OptionType::kBool, OptionValueC(false), false);
-    options->AddOption(u"Mode", InFile::kYes, OptionType::kRadio, OptionValueC(0), false);
-    options->AddOption(u"Count", InFile::kYes, OptionType::kInt, OptionValueC(0), false);
-    options->AddOption(u"Ratio", InFile::kYes, OptionType::kDouble, OptionValueC(0.0), false);
+    options->AddOption(u"Flag", InFile::kYes, OptionType::kBool, OptionValueC(false), LoadNow::kNo);
+    options->AddOption(u"Mode", InFile::kYes, OptionType::kRadio, OptionValueC(0), LoadNow::kNo);
+    options->AddOption(u"Count", InFile::kYes, OptionType::kInt, OptionValueC(0), LoadNow::kNo);
+    options->AddOption(u"Ratio", InFile::kYes, OptionType::kDouble, OptionValueC(0.0),
+                       LoadNow::kNo);
     options->AddOption(u"Name", InFile::kYes, OptionType::kString, OptionValueC(std::u16string()),
-                       false);
+                       LoadNow::kNo);
     options->AddOption(u"Items", InFile::kYes, OptionType::kStringListSingle,
-                       OptionValueC(StringList{}), false);
+                       OptionValueC(StringList{}), LoadNow::kNo);
     options->AddOption(u"Hosts", InFile::kYes, OptionType::kStringListDouble,
-                       OptionValueC(StringList{}, StringList{}), false);
+                       OptionValueC(StringList{}, StringList{}), LoadNow::kNo);
     return options;
 }
 

@@ -24,7 +24,7 @@ const XmlDocument& BuiltInLayout() {
     static std::unique_ptr<XmlDocument> document = [] {
         std::ifstream in(LUMEXO_LAYOUT_RESOURCE, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto built = CreateXmlDocument(AsyncLoad::No, kToolbandNamespaces);
+        auto built = CreateXmlDocument(AsyncLoad::kNo, kToolbandNamespaces);
         if (!built->LoadBytes(
                 std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                 u"built-in"))
@@ -43,7 +43,7 @@ void Walk(const XmlNode& element, int depth) {
         (void)ElementKindIndex(ReadNodeName(child));
         (void)DisplayStyleOf(child);
         (void)ControlFlagsOf(
-            child, depth == 0 && i == 0 ? LayoutPosition::FirstTopLevel : LayoutPosition::Other);
+            child, depth == 0 && i == 0 ? LayoutPosition::kFirstTopLevel : LayoutPosition::kOther);
         (void)ReadNodeText(child);
         Walk(child, depth + 1);
     }
@@ -53,7 +53,7 @@ void RoundTrip(XmlDocument& document) {
     std::optional<std::string> saved = document.Serialize();
     if (!saved)
         return;  // an encoding libxml2 can read but not write
-    auto again = CreateXmlDocument(AsyncLoad::No, kToolbandNamespaces);
+    auto again = CreateXmlDocument(AsyncLoad::kNo, kToolbandNamespaces);
     if (!again->LoadBytes(
             std::span(reinterpret_cast<const std::uint8_t*>(saved->data()), saved->size()),
             u"saved"))
@@ -61,7 +61,7 @@ void RoundTrip(XmlDocument& document) {
     std::optional<std::string> savedAgain = again->Serialize();
     if (!savedAgain)
         std::abort();
-    auto third = CreateXmlDocument(AsyncLoad::No, kToolbandNamespaces);
+    auto third = CreateXmlDocument(AsyncLoad::kNo, kToolbandNamespaces);
     if (!third->LoadBytes(std::span(reinterpret_cast<const std::uint8_t*>(savedAgain->data()),
                                     savedAgain->size()),
                           u"saved again") ||
@@ -82,10 +82,10 @@ void Exercise(XmlDocument& document) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-    auto document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
+    auto document = CreateXmlDocument(AsyncLoad::kYes, kToolbandNamespaces);
     if (document->LoadBytes(std::span(data, size), u"fuzz"))
         Exercise(*document);
-    auto fromText = CreateXmlDocument(AsyncLoad::No, kToolbandNamespaces);
+    auto fromText = CreateXmlDocument(AsyncLoad::kNo, kToolbandNamespaces);
     if (fromText->LoadXml(Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size))))
         Exercise(*fromText);
     return 0;

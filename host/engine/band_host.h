@@ -57,10 +57,10 @@ class BandHost {
     // Loads the band of `clsid` from its registered module. REGDB_E_CLASSNOTREG when the
     // class has no module, CLASS_E_CLASSNOTAVAILABLE when the module does not make it, the
     // band's own failure otherwise. A band that is loaded already answers S_FALSE.
-    HRESULT LoadBand(const CLSID& clsid);
+    [[nodiscard]] HRESULT LoadBand(const CLSID& clsid);
     // ShowBrowserBar: shows (on a row of its own) or hides the band of `clsid`, loading it
     // first when it is registered but not loaded. E_INVALIDARG when no such band can be had.
-    HRESULT ShowBand(const CLSID& clsid, bool show);
+    [[nodiscard]] HRESULT ShowBand(const CLSID& clsid, bool show);
     // Takes every band off its site and out of the rebar, and unloads the modules that can go.
     void UnloadAll();
 
@@ -68,10 +68,10 @@ class BandHost {
     // Whether a band reported that one of its controls has the focus.
     bool BandHasFocus() const;
     // Gives the focus to the band at `index` (IInputObject::UIActivateIO).
-    bool FocusBand(std::size_t index);
+    [[nodiscard]] bool FocusBand(std::size_t index);
     // Offers a key to the focused band: S_OK when it took it, S_FALSE to leave it to the
     // browser (also when no band has the focus).
-    HRESULT TranslateAccelerator(const MSG& message);
+    [[nodiscard]] HRESULT TranslateAccelerator(const MSG& message);
 
     // A band site reports a focus change (IInputObjectSite::OnFocusChangeIS).
     void OnFocusChange(BandSiteC& site, bool focused);
@@ -95,12 +95,12 @@ class BandSiteC final : public ComObject<IOleWindow, IServiceProvider, IInputObj
     BandSiteC(BandHost& host, HWND rebar, IWebBrowser2* browser)
         : m_host(&host), m_rebar(rebar), m_browser(browser) {}
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    HRESULT GetWindow(HWND* window) override;
-    HRESULT ContextSensitiveHelp(bool) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT QueryInterface(REFIID iid, void** object) override;
+    [[nodiscard]] HRESULT GetWindow(HWND* window) override;
+    [[nodiscard]] HRESULT ContextSensitiveHelp(bool) override { return E_NOTIMPL; }
     // The window's browser under SID_SWebBrowserApp (and IID_IWebBrowser2).
-    HRESULT QueryService(REFIID service, REFIID iid, void** object) override;
-    HRESULT OnFocusChangeIS(IUnknown* band, bool focused) override;
+    [[nodiscard]] HRESULT QueryService(REFIID service, REFIID iid, void** object) override;
+    [[nodiscard]] HRESULT OnFocusChangeIS(IUnknown* band, bool focused) override;
 
     // The host goes: the site answers nothing more.
     void Detach() {

@@ -44,16 +44,28 @@ bool IsRecordedScheme(std::u16string_view url) {
 class BrowserC::ScriptOwner final : public PageScriptOwnerI {
   public:
     explicit ScriptOwner(BrowserC& browser) : m_browser(browser) {}
-    void Navigate(std::u16string_view url) override { m_browser.Navigate(url); }
+    void Navigate(std::u16string_view url) override {
+        if (const HRESULT hr = m_browser.Navigate(url); FAILED(hr))
+            Trace(u"browser: a script's navigation to %s refused (0x%08x)", url,
+                  static_cast<unsigned>(hr));
+    }
     void Close() override {
         if (!m_browser.IsTopLevel())
             return;
         // The script that asks is still running on this browser's script engine, which
         // quitting destroys: quit once the script has returned.
         ComPtr<BrowserC> browser(&m_browser);
-        if (!PostToUiThread([browser] { browser->Quit(); }))
-            m_browser.Quit();
+        if (!PostToUiThread([browser] { QuitOrTrace(*browser); }))
+            QuitOrTrace(m_browser);
     }
+
+  private:
+    static void QuitOrTrace(BrowserC& browser) {
+        if (const HRESULT hr = browser.Quit(); FAILED(hr))
+            Trace(u"browser: a script's close failed (0x%08x)", static_cast<unsigned>(hr));
+    }
+
+  public:
     void SetStatus(std::u16string_view text) override {
         if (m_browser.m_host)
             m_browser.m_host->OnStatusText(text);
@@ -320,18 +332,18 @@ void BrowserC::OnLoaded(std::uint64_t navigationId, LoadResult result) {
         }
     }
     if (result.ok)
-        ShowPage(pending->url, PageHtmlOf(result), true);
+        ShowPage(pending->url, PageHtmlOf(result), PageOrigin::kLoaded);
     else
-        ShowPage(pending->url, ErrorPageHtml(pending->url, result.error), false);
+        ShowPage(pending->url, ErrorPageHtml(pending->url, result.error), PageOrigin::kErrorPage);
 }
 
-void BrowserC::ShowPage(const std::u16string& url, const std::u16string& html, bool loaded) {
+void BrowserC::ShowPage(const std::u16string& url, const std::u16string& html, PageOrigin origin) {
     DropFrames();
     m_script.reset();
     m_document = HtmlDocument::CreateLive(url);
     m_location = url;
     m_title.clear();
-    m_pageLoaded = loaded;
+    m_pageLoaded = origin == PageOrigin::kLoaded;
     m_ownPartDone = false;
     m_completeRaised = false;
     m_readyState = READYSTATE_INTERACTIVE;
@@ -387,7 +399,9 @@ void BrowserC::LoadFrames() {
     // Each frame starts once all are attached, so the page can enumerate them all at once.
     for (std::size_t i = 0; i < sources.size() && i < m_frames.size(); ++i) {
         ComPtr<BrowserC> frame = m_frames[i];
-        frame->StartNavigation(sources[i], 0, HistoryAction::kReplace);
+        if (const HRESULT hr = frame->StartNavigation(sources[i], 0, HistoryAction::kReplace);
+            FAILED(hr))
+            Trace(u"browser: frame %s not opened (0x%08x)", sources[i], static_cast<unsigned>(hr));
         if (m_closed)
             return;
         // A frame whose navigation was cancelled shows nothing and holds nothing up.
@@ -443,12 +457,14 @@ void BrowserC::RecordVisit() {
         Trace(u"browser: visit of %s not recorded (0x%08x)", m_location, static_cast<unsigned>(hr));
 }
 
-void BrowserC::RaiseWindowState(bool active) {
+void BrowserC::RaiseWindowState(WindowActivity activity) {
     ConnectionPointC* events = Events();
     if (!events)
         return;
     const std::int32_t flags =
-        active ? OLECMDIDF_WINDOWSTATE_USERVISIBLE | OLECMDIDF_WINDOWSTATE_ENABLED : 0;
+        activity == WindowActivity::kActive
+            ? OLECMDIDF_WINDOWSTATE_USERVISIBLE | OLECMDIDF_WINDOWSTATE_ENABLED
+            : 0;
     VARIANT args[] = {
         VARIANT::Int(OLECMDIDF_WINDOWSTATE_USERVISIBLE | OLECMDIDF_WINDOWSTATE_ENABLED),
         VARIANT::Int(flags)};

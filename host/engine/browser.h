@@ -49,12 +49,15 @@ class BrowserHostI {
     virtual void OnAlert(std::u16string_view text) = 0;
     // ShowBrowserBar: show or hide the band of that CLSID; E_INVALIDARG when the window does
     // not host it.
-    virtual HRESULT OnShowBrowserBar(const CLSID& clsid, bool show) = 0;
+    [[nodiscard]] virtual HRESULT OnShowBrowserBar(const CLSID& clsid, bool show) = 0;
     // Quit (or window.close() of the top page) after OnQuit was raised: the window closes.
     virtual void OnQuit(BrowserC& browser) = 0;
 };
 
 enum class HistoryAction { kPush, kBack, kReplace };
+
+// Whether a window is the active one.
+enum class WindowActivity { kInactive, kActive };
 
 class BrowserC final : public ComObject<IWebBrowser2, IConnectionPointContainer> {
   public:
@@ -63,33 +66,39 @@ class BrowserC final : public ComObject<IWebBrowser2, IConnectionPointContainer>
     static ComPtr<BrowserC> CreateTopLevel(BrowserServices& services, BrowserHostI* host);
 
     // IUnknown.
-    HRESULT QueryInterface(REFIID iid, void** object) override;
+    [[nodiscard]] HRESULT QueryInterface(REFIID iid, void** object) override;
     // IDispatch: the browser's own members are reached through IWebBrowser2.
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override;
-    HRESULT GetIDsOfNames(std::u16string_view name, DISPID* dispId) override;
-    HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result) override;
+    [[nodiscard]] HRESULT GetTypeInfoCount(std::uint32_t* count) override;
+    [[nodiscard]] HRESULT GetIDsOfNames(std::u16string_view name, DISPID* dispId) override;
+    [[nodiscard]] HRESULT Invoke(DISPID dispId,
+                                 WORD flags,
+                                 DISPPARAMS* params,
+                                 VARIANT* result) override;
     // IWebBrowser2.
-    HRESULT Navigate2(const VARIANT* url,
-                      const VARIANT* flags,
-                      const VARIANT* targetFrameName,
-                      const VARIANT* postData,
-                      const VARIANT* headers) override;
-    HRESULT GoBack() override;
-    HRESULT Stop() override;
-    HRESULT get_ReadyState(READYSTATE* state) override;
-    HRESULT get_LocationURL(std::u16string* url) override;
-    HRESULT get_Document(HtmlDocument** document) override;
-    HRESULT ShowBrowserBar(const VARIANT* clsid, const VARIANT* show, const VARIANT* size) override;
-    HRESULT Quit() override;
+    [[nodiscard]] HRESULT Navigate2(const VARIANT* url,
+                                    const VARIANT* flags,
+                                    const VARIANT* targetFrameName,
+                                    const VARIANT* postData,
+                                    const VARIANT* headers) override;
+    [[nodiscard]] HRESULT GoBack() override;
+    [[nodiscard]] HRESULT Stop() override;
+    [[nodiscard]] HRESULT get_ReadyState(READYSTATE* state) override;
+    [[nodiscard]] HRESULT get_LocationURL(std::u16string* url) override;
+    [[nodiscard]] HRESULT get_Document(HtmlDocument** document) override;
+    [[nodiscard]] HRESULT ShowBrowserBar(const VARIANT* clsid,
+                                         const VARIANT* show,
+                                         const VARIANT* size) override;
+    [[nodiscard]] HRESULT Quit() override;
     // IConnectionPointContainer.
-    HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
+    [[nodiscard]] HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
     // DocumentHostI.
     HtmlDocument* GetDocument() override { return m_document.get(); }
 
     // Navigate2 for callers holding text: `url` absolute, or relative to the page shown.
-    HRESULT Navigate(std::u16string_view url, HistoryAction action = HistoryAction::kPush);
+    [[nodiscard]] HRESULT Navigate(std::u16string_view url,
+                                   HistoryAction action = HistoryAction::kPush);
     // The window became the active one (WindowStateChanged 3, 3) or stopped being it (0, 3).
-    void RaiseWindowState(bool active);
+    void RaiseWindowState(WindowActivity activity);
     // Takes the browser down after the window is gone: pending loads stop, frames and the
     // page go, sinks are dropped, no event follows. Quit calls it after the host's OnQuit.
     void Close();
@@ -119,16 +128,21 @@ class BrowserC final : public ComObject<IWebBrowser2, IConnectionPointContainer>
     BrowserC(BrowserServices& services, BrowserHostI* host, BrowserC* parent);
     ~BrowserC() override;
 
-    HRESULT StartNavigation(const std::u16string& url, DWORD flags, HistoryAction action);
+    [[nodiscard]] HRESULT StartNavigation(const std::u16string& url,
+                                          DWORD flags,
+                                          HistoryAction action);
     void OnLoaded(std::uint64_t navigationId, LoadResult result);
-    void ShowPage(const std::u16string& url, const std::u16string& html, bool loaded);
+    // What the page shown is: the bytes that came for the URL, or the page standing for a
+    // failed load.
+    enum class PageOrigin { kLoaded, kErrorPage };
+    void ShowPage(const std::u16string& url, const std::u16string& html, PageOrigin origin);
     void LoadFrames();
     void DropFrames();
     void CheckComplete();
     void RecordVisit();
 
     // Raising events on the window's connection point.
-    bool RaiseBeforeNavigate2(const std::u16string& url, DWORD flags);
+    [[nodiscard]] bool RaiseBeforeNavigate2(const std::u16string& url, DWORD flags);
     void RaiseWithUrl(DISPID dispId, const std::u16string& url);
     void RaiseSimple(DISPID dispId);
     // FileDownload for bytes that are no page; true when a sink cancelled it.

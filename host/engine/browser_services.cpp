@@ -22,9 +22,9 @@ void BrowserServices::Activate(BrowserC* browser) {
     BrowserC* previous = m_active;
     m_active = browser;
     if (previous)
-        previous->RaiseWindowState(false);
+        previous->RaiseWindowState(WindowActivity::kInactive);
     if (browser)
-        browser->RaiseWindowState(true);
+        browser->RaiseWindowState(WindowActivity::kActive);
 }
 
 void BrowserServices::Forget(BrowserC* browser) {

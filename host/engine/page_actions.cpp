@@ -2,6 +2,7 @@
 
 #include "host/engine/browser.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
 #include "platform/script/page_script.h"
@@ -87,7 +88,10 @@ void SubmitForm(BrowserC& browser, HtmlElement& form, HtmlElement* submitter, Cl
     std::u16string target =
         action.empty() ? browser.LocationUrl() : (document ? document->ResolveUrl(action) : action);
     target = target.substr(0, target.find(u'?'));
-    browser.Navigate(target + u'?' + query);
+    const std::u16string submitted = target + u'?' + query;
+    if (const HRESULT hr = browser.Navigate(submitted); FAILED(hr))
+        Trace(u"page: the form's answer %s not sent (0x%08x)", submitted,
+              static_cast<unsigned>(hr));
 }
 
 PageElement FindIn(BrowserC& browser, std::u16string_view id) {
@@ -137,8 +141,11 @@ bool ClickElement(BrowserC& browser, HtmlElement& element, ClickPoint at) {
     switch (element.Kind()) {
         case ElementKind::kAnchor:
         case ElementKind::kArea:
-            if (auto href = element.Href(); href && !href->empty())
-                browser.Navigate(*href);
+            if (auto href = element.Href(); href && !href->empty()) {
+                if (const HRESULT hr = browser.Navigate(*href); FAILED(hr))
+                    Trace(u"page: link to %s not followed (0x%08x)", *href,
+                          static_cast<unsigned>(hr));
+            }
             break;
         case ElementKind::kInput:
             if (type == u"submit" || type == u"image") {

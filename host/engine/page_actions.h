@@ -33,7 +33,9 @@ struct ClickPoint {
 };
 
 // False when the element is not in a page of that browser any more.
-bool ClickElement(BrowserC& browser, HtmlElement& element, ClickPoint at = {});
-bool TypeIntoElement(BrowserC& browser, HtmlElement& element, std::u16string_view text);
+[[nodiscard]] bool ClickElement(BrowserC& browser, HtmlElement& element, ClickPoint at = {});
+[[nodiscard]] bool TypeIntoElement(BrowserC& browser,
+                                   HtmlElement& element,
+                                   std::u16string_view text);
 
 }  // namespace lumexo::host

@@ -87,7 +87,7 @@ std::string_view WithoutPartialCharacter(std::string_view bytes) {
 }  // namespace
 
 std::u16string EscapeHtml(std::u16string_view text) {
-    return EscapeMarkup(text, EscapeApostrophe::No);
+    return EscapeMarkup(text, EscapeApostrophe::kNo);
 }
 
 std::u16string PageHtmlOf(const LoadResult& result) {

@@ -1,6 +1,7 @@
 #include "host/engine/url_loader.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 
 #include "host/engine/http_client.h"
@@ -51,7 +52,9 @@ LoadResult About(const std::u16string& url) {
     return result;
 }
 
-// The file's first `limit` bytes; `truncated` tells whether more followed.
+// The file's first `limit` bytes; `truncated` tells whether more followed. Pieces are read
+// into a buffer of the stack and appended, so a small page costs its own size and no more (a
+// string sized for a whole piece up front would be zero-filled, and paged in, every time).
 std::optional<std::string> ReadFileUpTo(const std::string& path,
                                         std::size_t limit,
                                         bool& truncated) {
@@ -59,14 +62,12 @@ std::optional<std::string> ReadFileUpTo(const std::string& path,
     if (!file)
         return std::nullopt;
     std::string bytes;
-    constexpr std::size_t kPiece = 256 * 1024;
+    std::array<char, 64 * 1024> piece;
     truncated = false;
     while (file) {
-        const std::size_t at = bytes.size();
-        const std::size_t want = std::min(kPiece, limit + 1 - at);
-        bytes.resize(at + want);
-        file.read(bytes.data() + at, static_cast<std::streamsize>(want));
-        bytes.resize(at + static_cast<std::size_t>(file.gcount()));
+        const std::size_t want = std::min(piece.size(), limit + 1 - bytes.size());
+        file.read(piece.data(), static_cast<std::streamsize>(want));
+        bytes.append(piece.data(), static_cast<std::size_t>(file.gcount()));
         if (bytes.size() > limit) {
             bytes.resize(limit);
             truncated = true;

@@ -78,7 +78,7 @@ class LayoutTree {
     // Lays out again only the table cell around the patched element when the change cannot
     // move anything outside its row: the columns keep their widths and the row its height.
     // False when that cannot be shown; the caller then lays out the whole page.
-    bool LayOutCell();
+    [[nodiscard]] bool LayOutCell();
 
     // The model element an engine element (or its nearest shown ancestor) stands for.
     HtmlElement* ModelElement(const litehtml::element* element) const;

@@ -18,7 +18,7 @@ class TableElement final : public litehtml::el_table {
     // `cell` is a cell of this table whose content changed since the table was laid out.
     // True when it was laid out again in place; false when the table (and so the page) must
     // be laid out again.
-    bool LayOutCell(const litehtml::element::ptr& cell);
+    [[nodiscard]] bool LayOutCell(const litehtml::element::ptr& cell);
 
   private:
     int ContentCap() const;

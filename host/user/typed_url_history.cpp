@@ -57,7 +57,7 @@ void TypedUrlHistory::Add(const std::u16string& url) {
 bool TypedUrlHistory::Save() const {
     if (!m_changed)
         return true;
-    if (CurrentIntegrityLevel() == IntegrityLevel::Medium)
+    if (CurrentIntegrityLevel() == IntegrityLevel::kMedium)
         return WriteTypedUrlsDirectly(m_urls);
     const std::filesystem::path browser(U8(GetModuleFileName(nullptr)));
     const std::string helper = (browser.parent_path() / kUserHelperName).string();
@@ -93,7 +93,7 @@ bool WriteTypedUrlsDirectly(const std::vector<std::u16string>& urls) {
 }
 
 bool RegisterUserHelperPolicy(const std::string& browserProgram) {
-    if (CurrentIntegrityLevel() != IntegrityLevel::Medium)
+    if (CurrentIntegrityLevel() != IntegrityLevel::kMedium)
         return false;
     const std::filesystem::path browser(browserProgram);
     ScopedHKey key;

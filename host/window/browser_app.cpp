@@ -6,6 +6,7 @@
 #include "host/window/browser_window.h"
 #include "host/window/html_dialog.h"
 #include "host/window/web_browser_control.h"
+#include "platform/base/trace_log.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/window_directory.h"
 
@@ -38,7 +39,9 @@ BrowserWindow* BrowserApp::NewWindow(std::u16string_view url) {
     window->show();
     window->LoadBands();
     Activate(window);
-    window->Browser().Navigate(url.empty() ? u"about:blank" : url);
+    const std::u16string_view shown = url.empty() ? u"about:blank" : url;
+    if (const HRESULT hr = window->Browser().Navigate(shown); FAILED(hr))
+        Trace(u"browser window: %s not opened (0x%08x)", shown, static_cast<unsigned>(hr));
     return window;
 }
 

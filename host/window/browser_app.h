@@ -29,7 +29,7 @@ class BrowserApp final : public QObject {
     // (about:blank when empty).
     BrowserWindow* NewWindow(std::u16string_view url = u"");
     // Makes the index-th open window (from 0) the active one; false when there is none.
-    bool SwitchTo(std::size_t index);
+    [[nodiscard]] bool SwitchTo(std::size_t index);
     BrowserWindow* ActiveWindow() const { return m_active; }
     const std::vector<BrowserWindow*>& Windows() const { return m_windows; }
 

@@ -15,6 +15,7 @@
 #include "host/window/browser_app.h"
 #include "host/window/page_view.h"
 #include "host/window/rebar_widget.h"
+#include "platform/base/trace_log.h"
 #include "platform/registry/registry_read.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -61,7 +62,8 @@ BrowserWindow::BrowserWindow(BrowserApp& app) : m_app(app) {
     connect(m_address, &QLineEdit::returnPressed, this, [this] {
         const std::u16string typed = FromQString(m_address->text().trimmed());
         m_typedUrls.Add(typed);
-        m_browser->Navigate(typed);
+        if (const HRESULT hr = m_browser->Navigate(typed); FAILED(hr))
+            Trace(u"browser window: %s not opened (0x%08x)", typed, static_cast<unsigned>(hr));
     });
     m_rebar = new RebarWidget(central);
     layout->addWidget(m_rebar);
@@ -97,15 +99,19 @@ void BrowserWindow::FillToolbarsMenu() {
             shown = shown || (band.clsid == clsid && widget && widget->isVisible());
         }
         action->setChecked(shown);
-        connect(action, &QAction::toggled, this,
-                [this, clsid](bool checked) { m_bands->ShowBand(clsid, checked); });
+        connect(action, &QAction::toggled, this, [this, clsid](bool checked) {
+            if (const HRESULT hr = m_bands->ShowBand(clsid, checked); FAILED(hr))
+                Trace(u"browser window: a toolbar cannot be %s (0x%08x)",
+                      checked ? u"shown" : u"hidden", static_cast<unsigned>(hr));
+        });
     }
 }
 
 void BrowserWindow::CloseWindow() {
     if (m_closing)
         return;
-    m_browser->Quit();
+    if (const HRESULT hr = m_browser->Quit(); FAILED(hr))
+        Trace(u"browser window: the browser cannot quit (0x%08x)", static_cast<unsigned>(hr));
 }
 
 bool BrowserWindow::IsInRebar(const QWidget* widget) const {
@@ -122,8 +128,10 @@ bool BrowserWindow::RouteBandKey(QKeyEvent& event) {
         return true;
     // The browser's own keys.
     if (event.type() == QEvent::KeyPress && event.key() == Qt::Key_F5) {
-        if (!m_browser->LocationUrl().empty())
-            m_browser->Navigate(m_browser->LocationUrl());
+        if (const std::u16string url = m_browser->LocationUrl(); !url.empty()) {
+            if (const HRESULT hr = m_browser->Navigate(url); FAILED(hr))
+                Trace(u"browser window: %s not reloaded (0x%08x)", url, static_cast<unsigned>(hr));
+        }
         return true;
     }
     return false;

@@ -53,7 +53,7 @@ class BrowserWindow final : public QMainWindow, public BrowserHostI {
     void OnStatusText(std::u16string_view text) override;
     void OnTitleChanged(std::u16string_view title) override;
     void OnAlert(std::u16string_view text) override;
-    HRESULT OnShowBrowserBar(const CLSID& clsid, bool show) override;
+    [[nodiscard]] HRESULT OnShowBrowserBar(const CLSID& clsid, bool show) override;
     void OnQuit(BrowserC& browser) override;
 
   protected:

@@ -17,6 +17,7 @@
 #include "host/window/headless_script.h"
 #include "host/window/page_view.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/ui/automation.h"
 #include "platform/ui/message_loop.h"
 #include "platform/ui/modal.h"
@@ -147,9 +148,10 @@ std::optional<std::string> EditorsScript::Execute(const std::vector<std::string>
             SendKey(address, 0, QString(c));
         ComPtr<BrowserC> browser(&window->Browser());
         SendKey(address, Qt::Key_Return, QStringLiteral("\r"));
-        PumpMessagesUntil(
-            [&] { return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE; },
-            kPageTimeLimit);
+        if (!PumpMessagesUntil(
+                [&] { return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE; },
+                kPageTimeLimit))
+            Trace(u"script: the typed page did not finish loading in time; going on");
         return "";
     }
 

@@ -15,6 +15,7 @@
 #include "host/window/page_view.h"
 #include "host/window/rebar_widget.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/com/toolbar_automation.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
@@ -126,6 +127,10 @@ int HeadlessScript::Run(const std::string& text) {
         if (words.empty())
             continue;
         const std::string failure = Execute(words);
+        // Windows the step closed are deleted here, between steps, as a running message loop
+        // would delete them: the script's own waits never return to such a loop, and every
+        // closed window would otherwise stay until the program ends.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_out.flush();
         if (!failure.empty()) {
             m_err << "line " << number << ": " << words[0] << ": " << failure << "\n";
@@ -140,9 +145,13 @@ std::string HeadlessScript::WaitForPage() {
     if (!window)
         return "no window is open";
     ComPtr<BrowserC> browser(&window->Browser());
-    PumpMessagesUntil(
+    const bool loaded = PumpMessagesUntil(
         [&] { return !browser->IsBusy() && browser->ReadyState() == READYSTATE_COMPLETE; },
         kPageTimeLimit);
+    // A page that never finishes (a stalled or dripping server) does not stop the script: the
+    // next step works on what has arrived.
+    if (!loaded)
+        Trace(u"script: the page did not finish loading in time; going on");
     window = m_app.ActiveWindow();
     if (window)
         window->View().RebuildIfChanged();
@@ -202,7 +211,7 @@ struct HeadlessScript::Commands {
 
     static std::string Wait(const Step& step) {
         const int ms = IntegerOfText(step.Argument(1));
-        PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(std::max(0, ms)));
+        PumpMessagesFor(std::chrono::milliseconds(std::max(0, ms)));
         return "";
     }
 
@@ -241,11 +250,13 @@ struct HeadlessScript::Commands {
         const int boxAnswer = MessageBoxAnswerOf(button);
         automation::RunWhenModalShown([button, fills, boxAnswer](QWidget* modal) {
             for (const auto& [id, text] : fills) {
-                if (QWidget* control = automation::FindControlById(modal, id))
-                    automation::SetControlText(control, U16(text));
+                QWidget* control = automation::FindControlById(modal, id);
+                if (!control || !automation::SetControlText(control, U16(text)))
+                    Trace(u"script: control %d of the dialog does not take the text", id);
             }
-            if (!automation::ClickButtonByText(modal, U16(button)) && boxAnswer)
-                automation::AnswerOpenMessageBox(boxAnswer);
+            if (!automation::ClickButtonByText(modal, U16(button)) &&
+                (!boxAnswer || !automation::AnswerOpenMessageBox(boxAnswer)))
+                Trace(u"script: the dialog has no button %s to answer with", button);
         });
         return "";
     }

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "host/window/page_view.h"
+#include "platform/base/trace_log.h"
 #include "platform/system/builtin_modules.h"
 #include "platform/ui/html_dialog.h"
 #include "platform/ui/message_box.h"
@@ -55,7 +56,8 @@ HtmlDialog::~HtmlDialog() {
 }
 
 int HtmlDialog::Run(std::u16string_view url) {
-    m_browser->Navigate(url);
+    if (const HRESULT hr = m_browser->Navigate(url); FAILED(hr))
+        Trace(u"HTML dialog: %s not opened (0x%08x)", url, static_cast<unsigned>(hr));
     return RunModalDialog(*this);
 }
 

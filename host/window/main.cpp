@@ -27,6 +27,7 @@
 #include "host/window/registry_problem.h"
 #include "platform/base/process_environment.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/system/module.h"
 #include "platform/ui/application.h"
 #include "platform/ui/message_loop.h"
@@ -76,10 +77,10 @@ int main(int argc, char** argv) {
     }
     // The browser's user helper stores typed addresses for windows in Protected Mode; listing
     // it needs the integrity this process was started with, before it drops to low.
-    if (lumexo::CurrentIntegrityLevel() == lumexo::IntegrityLevel::Medium &&
+    if (lumexo::CurrentIntegrityLevel() == lumexo::IntegrityLevel::kMedium &&
         !lumexo::host::RegisterUserHelperPolicy(lumexo::U8(lumexo::GetModuleFileName(nullptr))))
         std::cerr << "the browser's user helper cannot be registered\n";
-    if (lumexo::CurrentIntegrityLevel() == lumexo::IntegrityLevel::Low)
+    if (lumexo::CurrentIntegrityLevel() == lumexo::IntegrityLevel::kLow)
         protectedMode = true;
     // The integrity level is a fact of the process environment: set before anything reads it,
     // and inherited by whatever the browser starts.
@@ -103,7 +104,9 @@ int main(int argc, char** argv) {
         const lumexo::VARIANT clsid = lumexo::VARIANT::String(lumexo::U16(showBarClsid));
         const lumexo::VARIANT show = lumexo::VARIANT::Bool(true);
         lumexo::HRESULT hr = window->Browser().ShowBrowserBar(&clsid, &show, nullptr);
-        window->Browser().Quit();
+        if (const lumexo::HRESULT quit = window->Browser().Quit(); lumexo::FAILED(quit))
+            lumexo::Trace(u"browser: cannot quit after showing the bar (0x%08x)",
+                          static_cast<unsigned>(quit));
         return lumexo::SUCCEEDED(hr) ? 0 : 1;
     }
     if (headless) {

@@ -21,6 +21,12 @@
 namespace lumexo::host {
 namespace {
 
+// A control can outlive the page it was made for by a moment (the page moved on before the
+// controls were rebuilt); its click then reaches no element.
+void TraceStaleClick() {
+    Trace(u"page: a control's element is no longer in the page; the click does nothing");
+}
+
 std::u16string TypeOf(const HtmlElement& element) {
     return element.Kind() == ElementKind::kInput ? AsciiLower(element.InputType()) : u"";
 }
@@ -123,7 +129,10 @@ QWidget* MakeFormControl(BrowserC& browser,
             url, declared, ToQString(element.GetAttribute(u"alt").value_or(u"")), actions, parent);
         QObject::connect(button, &QAbstractButton::clicked, button, [act, owner, actions, button] {
             const QPoint point = button->ClickPoint();
-            act([&](HtmlElement& e) { ClickElement(*owner.Get(), e, {point.x(), point.y()}); });
+            act([&](HtmlElement& e) {
+                if (!ClickElement(*owner.Get(), e, {point.x(), point.y()}))
+                    TraceStaleClick();
+            });
             actions.onAction();
         });
         button->setObjectName(ToQString(element.Id()));
@@ -137,7 +146,10 @@ QWidget* MakeFormControl(BrowserC& browser,
         box->setAutoExclusive(false);
         box->setChecked(element.Checked());
         QObject::connect(box, &QAbstractButton::clicked, box, [act, owner, actions](bool) {
-            act([&](HtmlElement& e) { ClickElement(*owner.Get(), e); });
+            act([&](HtmlElement& e) {
+                if (!ClickElement(*owner.Get(), e))
+                    TraceStaleClick();
+            });
             actions.onAction();
         });
         widget = box;
@@ -149,7 +161,10 @@ QWidget* MakeFormControl(BrowserC& browser,
             caption = type == u"reset" ? QStringLiteral("Reset") : QStringLiteral("Submit");
         auto* button = new QPushButton(caption, parent);
         QObject::connect(button, &QPushButton::clicked, button, [act, owner, actions](bool) {
-            act([&](HtmlElement& e) { ClickElement(*owner.Get(), e); });
+            act([&](HtmlElement& e) {
+                if (!ClickElement(*owner.Get(), e))
+                    TraceStaleClick();
+            });
             actions.onAction();
         });
         widget = button;

@@ -17,6 +17,7 @@
 #include "host/engine/page_actions.h"
 #include "host/window/page_shown.h"
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/html/element_kind.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
@@ -55,6 +56,9 @@ PageView::PageView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // paintEvent fills all it is asked to paint with the canvas, so the window underneath
+    // need not fill that area of the backing store first (most of the window).
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(kScrollStep);
     horizontalScrollBar()->setSingleStep(kScrollStep);
     // Before the thread waits, the page shows what the document holds now.
@@ -370,7 +374,8 @@ void PageView::OnClick(QPoint point) {
     if (!target || !m_browser)
         return;
     ComPtr<BrowserC> keep(m_browser);
-    host::ClickElement(*m_browser.Get(), *target);
+    if (!host::ClickElement(*m_browser.Get(), *target))
+        Trace(u"page view: the element clicked is no longer in the page");
     QueueRebuild();
 }
 

@@ -55,8 +55,8 @@ class PageView final : public QAbstractScrollArea {
     // As a person would: clicks the element's widget (or the element itself when it has no
     // widget of its own, such as a link), or types `text` into its widget key by key. False
     // when the page holds no such element or it takes no typing.
-    bool ClickElement(std::u16string_view id);
-    bool TypeIntoElement(std::u16string_view id, std::u16string_view text);
+    [[nodiscard]] bool ClickElement(std::u16string_view id);
+    [[nodiscard]] bool TypeIntoElement(std::u16string_view id, std::u16string_view text);
 
     // The text of the page as laid out (frames not included), for tests and dumps.
     QString ShownText() const;

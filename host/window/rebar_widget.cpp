@@ -3,6 +3,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "platform/base/trace_log.h"
 #include "platform/ui/popup_menu.h"
 #include "platform/ui/tool_bar_ctrl.h"
 
@@ -124,8 +125,9 @@ void RebarWidget::Relayout() {
                     const HWND child = band.child;
                     connect(button, &QToolButton::clicked, this, [this, child] {
                         for (std::size_t i = 0; i < m_bands.size(); ++i) {
-                            if (m_bands[i].child == child)
-                                PushChevron(i);
+                            if (m_bands[i].child == child && !PushChevron(i))
+                                Trace(u"rebar: band %d shows no chevron to push",
+                                      static_cast<int>(i));
                         }
                     });
                     placed.chevron = button;

@@ -55,7 +55,7 @@ class RebarWidget final : public QWidget, public RebarI {
     std::vector<ChevronItem> ChevronItems(std::size_t band) const;
     // Pushes the chevron of the band: drops the menu and clicks the chosen button. False when
     // the band shows no chevron.
-    bool PushChevron(std::size_t band);
+    [[nodiscard]] bool PushChevron(std::size_t band);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

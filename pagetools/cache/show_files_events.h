@@ -18,7 +18,10 @@ class ShowFilesEventsC final : public WebBrowserEventsC {
     // Navigates the browser to `url` without a history entry, as the dialog's own navigation.
     void NavigateTo(std::u16string_view url);
 
-    HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result) override;
+    [[nodiscard]] HRESULT Invoke(DISPID dispId,
+                                 WORD flags,
+                                 DISPPARAMS* params,
+                                 VARIANT* result) override;
 
   private:
     ComPtr<IWebBrowser2> m_browser;

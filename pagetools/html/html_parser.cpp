@@ -56,7 +56,7 @@ bool HtmlParserC::ParseHtml(std::u16string_view url,
     if (!document)
         return false;
     if (root) {
-        *root = std::make_unique<UrlNode>(kUrlNodePage, url, false);
+        *root = std::make_unique<UrlNode>(kUrlNodePage, url, InSelection::kNo);
         WalkOffScreenElements(*document, url, **root);
     }
     if (text) {
@@ -94,7 +94,7 @@ bool HtmlParserC::ParseBrowserInto(DocumentHostI* browser,
 
     // 2. The root and the page's own elements.
     if (root) {
-        *root = std::make_unique<UrlNode>(rootKind, url, false);
+        *root = std::make_unique<UrlNode>(rootKind, url, InSelection::kNo);
         WalkLiveElements(*document, **root);
     }
 

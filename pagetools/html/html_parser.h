@@ -24,23 +24,23 @@ class HtmlParserI {
     virtual ~HtmlParserI() = default;
     // Creates and starts the off-screen document. False when that fails; the owner then
     // deletes the parser.
-    virtual bool InitParser() = 0;
+    [[nodiscard]] virtual bool InitParser() = 0;
     // One integer setting, 10000 at construction; no operation of the reader uses it.
     virtual void SetIntegerSetting(int value) = 0;
     // Loads `html` into the off-screen document. With `root`, builds a tree whose root is a
     // kind-0 node for `url` with the page's URLs below it, made absolute against `url`; with
     // `text`, the body's inner text (null when there is none). Either may be null. An empty
     // `url` means there is none. False when the HTML cannot be loaded or there is no document.
-    virtual bool ParseHtml(std::u16string_view url,
-                           std::u16string_view html,
-                           std::unique_ptr<UrlNode>* root,
-                           std::optional<std::u16string>* text) = 0;
+    [[nodiscard]] virtual bool ParseHtml(std::u16string_view url,
+                                         std::u16string_view html,
+                                         std::unique_ptr<UrlNode>* root,
+                                         std::optional<std::u16string>* text) = 0;
     // The same for the live document of a browser and its frames (each frame's tree a kind-3
     // child of the root; texts joined with a space); with `root`, the page's HTML is also
     // scanned for embed and script URLs. False when the browser has no document.
-    virtual bool ParseBrowser(DocumentHostI* browser,
-                              std::unique_ptr<UrlNode>* root,
-                              std::optional<std::u16string>* text) = 0;
+    [[nodiscard]] virtual bool ParseBrowser(DocumentHostI* browser,
+                                            std::unique_ptr<UrlNode>* root,
+                                            std::optional<std::u16string>* text) = 0;
 };
 
 class HtmlParserC final : public HtmlParserI {
@@ -51,15 +51,15 @@ class HtmlParserC final : public HtmlParserI {
     explicit HtmlParserC(MsHtmlLoaderC::MessagePump pump = {});
     ~HtmlParserC() override;
 
-    bool InitParser() override;
+    [[nodiscard]] bool InitParser() override;
     void SetIntegerSetting(int value) override { m_integerSetting = value; }
-    bool ParseHtml(std::u16string_view url,
-                   std::u16string_view html,
-                   std::unique_ptr<UrlNode>* root,
-                   std::optional<std::u16string>* text) override;
-    bool ParseBrowser(DocumentHostI* browser,
-                      std::unique_ptr<UrlNode>* root,
-                      std::optional<std::u16string>* text) override;
+    [[nodiscard]] bool ParseHtml(std::u16string_view url,
+                                 std::u16string_view html,
+                                 std::unique_ptr<UrlNode>* root,
+                                 std::optional<std::u16string>* text) override;
+    [[nodiscard]] bool ParseBrowser(DocumentHostI* browser,
+                                    std::unique_ptr<UrlNode>* root,
+                                    std::optional<std::u16string>* text) override;
 
     int IntegerSetting() const { return m_integerSetting; }
     void SetMakerHost(std::u16string_view host) { m_makerHost = host; }
@@ -67,12 +67,12 @@ class HtmlParserC final : public HtmlParserI {
   private:
     // One browser or frame: its tree (when `root` is given), its text and its HTML with those
     // of its frames appended.
-    bool ParseBrowserInto(DocumentHostI* browser,
-                          std::uint32_t rootKind,
-                          std::unique_ptr<UrlNode>* root,
-                          std::optional<std::u16string>* text,
-                          std::optional<std::u16string>* html,
-                          int frameDepth);
+    [[nodiscard]] bool ParseBrowserInto(DocumentHostI* browser,
+                                        std::uint32_t rootKind,
+                                        std::unique_ptr<UrlNode>* root,
+                                        std::optional<std::u16string>* text,
+                                        std::optional<std::u16string>* html,
+                                        int frameDepth);
 
     std::unique_ptr<MsHtmlLoaderC> m_loader;
     std::unique_ptr<ScriptUrlScannerC> m_scanner;

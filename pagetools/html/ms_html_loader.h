@@ -15,7 +15,7 @@ class MsHtmlLoaderI {
     virtual ~MsHtmlLoaderI() = default;
     // Replaces the document's content by `html` and waits for it to load (see
     // MsHtmlLoaderC). False when there is no document to load into.
-    virtual bool LoadHtml(std::u16string_view html) = 0;
+    [[nodiscard]] virtual bool LoadHtml(std::u16string_view html) = 0;
     // The document, owned by the loader; null before start-up and after CloseDocument.
     virtual HtmlDocument* GetDocument() = 0;
     // Stops listening to the document and releases it.
@@ -33,13 +33,13 @@ class MsHtmlLoaderC final : public MsHtmlLoaderI, private ReadyStateObserverI {
 
     // Start-up: creates the off-screen document and listens to its ready state. False when
     // it cannot (then the loader stays without a document).
-    bool Start();
+    [[nodiscard]] bool Start();
 
     // Waits while the stored ready state is not complete: dispatch the thread's messages,
     // sleep 10 ms, count the pass. After more than 101 passes an interactive document is
     // taken as it is; a document stuck in an earlier state is given up after kMaxWaitPasses.
     // The result tells only whether the text could be handed to the document.
-    bool LoadHtml(std::u16string_view html) override;
+    [[nodiscard]] bool LoadHtml(std::u16string_view html) override;
     HtmlDocument* GetDocument() override { return m_document.get(); }
     void CloseDocument() override;
 

@@ -76,7 +76,7 @@ void WalkOffScreenElements(const HtmlDocument& document, std::u16string_view bas
         std::optional<ElementLink> link = LinkOf(*element, DocumentWalk::kOffScreen);
         if (!link || !link->url || link->url->empty())
             continue;
-        root.AppendChild(ResolveLinkUrl(link->kind, base, *link->url, false));
+        root.AppendChild(ResolveLinkUrl(link->kind, base, *link->url, InSelection::kNo));
     }
 }
 
@@ -85,7 +85,8 @@ void WalkLiveElements(const HtmlDocument& document, UrlNode& root) {
         std::optional<ElementLink> link = LinkOf(*element, DocumentWalk::kLive);
         if (!link || !link->url || link->url->empty())
             continue;
-        bool selected = IsInSelection(document, *element);
+        const InSelection selected =
+            IsInSelection(document, *element) ? InSelection::kYes : InSelection::kNo;
         if (link->kind == kUrlNodeEmbed)
             root.AppendChild(ResolveLinkUrl(link->kind, document.Url(), *link->url, selected));
         else

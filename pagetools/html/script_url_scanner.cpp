@@ -85,7 +85,7 @@ void ScriptUrlScannerC::Scan(std::u16string_view html,
         if (auto source = m_embedSource->Find(element)) {
             std::u16string_view value =
                 ValueOf(element.substr(source->start, source->end - source->start), Pass::kEmbed);
-            root.AppendChild(ResolveLinkUrl(kUrlNodeEmbed, base, value, false));
+            root.AppendChild(ResolveLinkUrl(kUrlNodeEmbed, base, value, InSelection::kNo));
         }
         position = embed->end;
     }
@@ -96,7 +96,7 @@ void ScriptUrlScannerC::Scan(std::u16string_view html,
         if (auto argument = m_callArgument->Find(text)) {
             std::u16string_view value = ValueOf(
                 text.substr(argument->start, argument->end - argument->start), Pass::kScript);
-            root.AppendChild(ResolveLinkUrl(kUrlNodePage, base, value, false));
+            root.AppendChild(ResolveLinkUrl(kUrlNodePage, base, value, InSelection::kNo));
         }
         position = call->end;
     }

@@ -7,8 +7,8 @@
 
 namespace lumexo {
 
-UrlNode::UrlNode(std::uint32_t nodeKind, std::u16string_view nodeUrl, bool selected)
-    : kind(nodeKind), url(nodeUrl), inSelection(selected) {
+UrlNode::UrlNode(std::uint32_t nodeKind, std::u16string_view nodeUrl, InSelection selection)
+    : kind(nodeKind), url(nodeUrl), inSelection(selection == InSelection::kYes) {
     std::size_t schemeLength = 0;
     if (StartsWithIgnoreCase(url, u"http://"))
         schemeLength = 7;
@@ -71,7 +71,7 @@ std::size_t UrlNode::ChildCount() const {
 std::unique_ptr<UrlNode> ResolveLinkUrl(std::uint32_t kind,
                                         std::u16string_view base,
                                         std::u16string_view href,
-                                        bool inSelection) {
+                                        InSelection selection) {
     constexpr std::u16string_view kBlank = u"about:blank";
     constexpr std::u16string_view kAbout = u"about:";
     if (href.starts_with(kBlank))
@@ -82,7 +82,7 @@ std::unique_ptr<UrlNode> ResolveLinkUrl(std::uint32_t kind,
     DWORD capacity = static_cast<DWORD>(href.size() + base.size() + 10);
     if (!InternetCombineUrl(base, href, combined, &capacity, ICU_NO_ENCODE))
         combined = std::u16string(href);
-    return std::make_unique<UrlNode>(kind, combined, inSelection);
+    return std::make_unique<UrlNode>(kind, combined, selection);
 }
 
 }  // namespace lumexo

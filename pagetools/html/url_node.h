@@ -23,10 +23,13 @@ enum UrlNodeKind : std::uint32_t {
     kUrlNodeEmbed = 5,      // an embed element
 };
 
+// Whether the element a URL came from lay wholly inside the user's text selection.
+enum class InSelection { kNo, kYes };
+
 class UrlNode {
   public:
     // A node for `url`, with host, path and query split out for http and https URLs.
-    UrlNode(std::uint32_t kind, std::u16string_view url, bool inSelection);
+    UrlNode(std::uint32_t kind, std::u16string_view url, InSelection selection);
     ~UrlNode();
     UrlNode(const UrlNode&) = delete;
     UrlNode& operator=(const UrlNode&) = delete;
@@ -64,6 +67,6 @@ class UrlNode {
 std::unique_ptr<UrlNode> ResolveLinkUrl(std::uint32_t kind,
                                         std::u16string_view base,
                                         std::u16string_view href,
-                                        bool inSelection);
+                                        InSelection selection);
 
 }  // namespace lumexo

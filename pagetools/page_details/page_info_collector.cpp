@@ -17,7 +17,8 @@ bool CollectLink(const HtmlDocument& document,
     const std::optional<std::u16string> href = element.Href();
     if (!href)
         return true;
-    const std::unique_ptr<UrlNode> link = ResolveLinkUrl(0, document.Url(), *href, false);
+    const std::unique_ptr<UrlNode> link =
+        ResolveLinkUrl(0, document.Url(), *href, InSelection::kNo);
     const std::u16string text = element.InnerText();
     // An element with no text at all reads as null, as the page's object model answers it.
     return collector.OnLink(link->url, text.empty() ? nullptr : &text);

@@ -34,6 +34,8 @@ class PageInfoCollectorI {
 enum class PageInfoMode { kLinks = 0, kFormFields = 1 };
 
 // False when `browser` shows no document or the collector stopped the walk.
-bool CollectPageInfo(DocumentHostI& browser, PageInfoMode mode, PageInfoCollectorI& collector);
+[[nodiscard]] bool CollectPageInfo(DocumentHostI& browser,
+                                   PageInfoMode mode,
+                                   PageInfoCollectorI& collector);
 
 }  // namespace lumexo

@@ -65,7 +65,7 @@ bool CheckTypedUrlsEdit(HWND window, HKEY root, std::u16string_view productKey) 
     // editor reads the list once they have (or after a time limit, as a window may hang).
     const auto deadline = std::chrono::steady_clock::now() + kOldBrowsersTimeLimit;
     while (OtherBrowsersOpen() && std::chrono::steady_clock::now() < deadline)
-        PumpMessagesUntil([] { return false; }, kOldBrowsersPollInterval);
+        PumpMessagesFor(kOldBrowsersPollInterval);
     DlgEditTypedUrlsC dialog(window);
     dialog.DoModal();
     return true;

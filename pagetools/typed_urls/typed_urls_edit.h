@@ -30,6 +30,6 @@ void CloseBrowserFrames();
 
 // Closes the browser's frame windows, then starts the browser program again. Answers true, as
 // it waits for neither.
-bool RestartBrowser();
+[[nodiscard]] bool RestartBrowser();
 
 }  // namespace lumexo

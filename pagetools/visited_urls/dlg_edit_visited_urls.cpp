@@ -107,8 +107,9 @@ void ShowVisitedUrls(HWND owner, IWebBrowser2* browser) {
     NestedLoop loop;
     QObject::connect(&dialog, &QDialog::finished, [&loop] { loop.Quit(); });
     // The dialog lives as long as the user keeps it open; each turn waits at most an hour.
+    // A turn that times out only starts the next one.
     while (dialog.IsOpen())
-        loop.Run(std::chrono::hours(1));
+        (void)loop.Run(std::chrono::hours(1));
     if (ownerWidget)
         ownerWidget->removeEventFilter(&filter);
     t_shownDialog = nullptr;

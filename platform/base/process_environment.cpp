@@ -42,12 +42,12 @@ std::string ProfileDirectory() {
 IntegrityLevel CurrentIntegrityLevel() {
     const char* value = std::getenv(kEnvIntegrity);
     if (!value || !*value || std::strcmp(value, "medium") == 0)
-        return IntegrityLevel::Medium;
-    return IntegrityLevel::Low;
+        return IntegrityLevel::kMedium;
+    return IntegrityLevel::kLow;
 }
 
 const char* IntegrityLevelName(IntegrityLevel level) {
-    return level == IntegrityLevel::Low ? "low" : "medium";
+    return level == IntegrityLevel::kLow ? "low" : "medium";
 }
 
 }  // namespace lumexo

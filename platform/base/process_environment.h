@@ -15,7 +15,7 @@ inline constexpr const char* kEnvHome = "LUMEXO_HOME";
 inline constexpr const char* kEnvIntegrity = "LUMEXO_INTEGRITY";
 inline constexpr const char* kEnvOsVersion = "LUMEXO_OS_VERSION";
 
-enum class IntegrityLevel { Low, Medium };
+enum class IntegrityLevel { kLow, kMedium };
 
 // The profile folder, without a trailing "/". Created (mode 0700) when missing; an empty
 // string when it cannot be created.

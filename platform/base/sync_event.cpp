@@ -6,7 +6,7 @@
 namespace lumexo {
 
 Event::Event(Reset reset, Initially initially)
-    : m_reset(reset), m_signalled(initially == Initially::Signalled) {}
+    : m_reset(reset), m_signalled(initially == Initially::kSignalled) {}
 
 Event::~Event() = default;
 
@@ -37,7 +37,7 @@ bool Event::IsSignalled() const {
 bool Event::TryConsume() {
     if (!m_signalled)
         return false;
-    if (m_reset == Reset::Auto)
+    if (m_reset == Reset::kAuto)
         m_signalled = false;
     return true;
 }

@@ -13,10 +13,10 @@ namespace lumexo {
 
 class Event {
   public:
-    enum class Reset { Manual, Auto };
-    enum class Initially { NotSignalled, Signalled };
+    enum class Reset { kManual, kAuto };
+    enum class Initially { kNotSignalled, kSignalled };
 
-    explicit Event(Reset reset = Reset::Auto, Initially initially = Initially::NotSignalled);
+    explicit Event(Reset reset = Reset::kAuto, Initially initially = Initially::kNotSignalled);
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
     ~Event();

@@ -43,10 +43,15 @@ int IntegerOfTextImpl(std::basic_string_view<Char> text) {
     return static_cast<int>(value);
 }
 
-// UTF-8 decoding; with `keepSurrogates`, three-byte forms of surrogate code units decode to
-// those code units instead of U+FFFD. The result has at most one code unit per byte, so it is
-// sized once and written in place.
-size_t DecodeUtf8Into(std::string_view utf8, bool keepSurrogates, char16_t* const begin) {
+// What the converters make of a lone surrogate: U+FFFD (UTF-8), or the code unit itself in its
+// three-byte form (WTF-8).
+enum class Surrogates { kReplace, kKeep };
+
+// UTF-8 decoding into `begin`, which has room for one code unit per byte (never fewer are
+// needed); with kKeep, three-byte forms of surrogate code units decode to those code units
+// instead of U+FFFD. The result is how many code units were written.
+size_t DecodeUtf8Into(std::string_view utf8, Surrogates surrogates, char16_t* const begin) {
+    const bool keepSurrogates = surrogates == Surrogates::kKeep;
     char16_t* at = begin;
     size_t i = 0;
     while (i < utf8.size()) {
@@ -106,9 +111,10 @@ size_t DecodeUtf8Into(std::string_view utf8, bool keepSurrogates, char16_t* cons
     return static_cast<size_t>(at - begin);
 }
 
-std::u16string DecodeUtf8(std::string_view utf8, bool keepSurrogates) {
+// The same into a string of its own, sized once and written in place.
+std::u16string DecodeUtf8(std::string_view utf8, Surrogates surrogates) {
     std::u16string out(utf8.size(), u'\0');
-    out.resize(DecodeUtf8Into(utf8, keepSurrogates, out.data()));
+    out.resize(DecodeUtf8Into(utf8, surrogates, out.data()));
     return out;
 }
 
@@ -131,10 +137,11 @@ size_t Utf8Length(char32_t cp) {
     return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
 
-// UTF-8 encoding; with `keepSurrogates`, an unpaired surrogate is encoded as its own
-// three-byte form instead of U+FFFD. The length is counted first, so the result is sized once
-// and written in place.
-std::string EncodeUtf8(std::u16string_view utf16, bool keepSurrogates) {
+// UTF-8 encoding; with kKeep, an unpaired surrogate is encoded as its own three-byte form
+// instead of U+FFFD. The length is counted first, so the result is sized once and written in
+// place.
+std::string EncodeUtf8(std::u16string_view utf16, Surrogates surrogates) {
+    const bool keepSurrogates = surrogates == Surrogates::kKeep;
     size_t length = 0;
     for (size_t i = 0, units = 0; i < utf16.size(); i += units)
         length += Utf8Length(CodePointAt(utf16, i, keepSurrogates, &units));
@@ -164,23 +171,23 @@ std::string EncodeUtf8(std::u16string_view utf16, bool keepSurrogates) {
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-    return DecodeUtf8(utf8, false);
+    return DecodeUtf8(utf8, Surrogates::kReplace);
 }
 
 size_t Utf8ToUtf16(std::string_view utf8, char16_t* out) {
-    return DecodeUtf8Into(utf8, false, out);
+    return DecodeUtf8Into(utf8, Surrogates::kReplace, out);
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-    return EncodeUtf8(utf16, false);
+    return EncodeUtf8(utf16, Surrogates::kReplace);
 }
 
 std::u16string Wtf8ToUtf16(std::string_view wtf8) {
-    return DecodeUtf8(wtf8, true);
+    return DecodeUtf8(wtf8, Surrogates::kKeep);
 }
 
 std::string Utf16ToWtf8(std::u16string_view utf16) {
-    return EncodeUtf8(utf16, true);
+    return EncodeUtf8(utf16, Surrogates::kKeep);
 }
 
 std::string Utf16ToAnsi(std::u16string_view utf16) {
@@ -347,7 +354,7 @@ std::u16string EscapeMarkup(std::u16string_view text, EscapeApostrophe apostroph
                 out += u"&quot;";
                 break;
             case u'\'':
-                if (apostrophe == EscapeApostrophe::Yes)
+                if (apostrophe == EscapeApostrophe::kYes)
                     out += u"&apos;";
                 else
                     out += c;

@@ -40,7 +40,7 @@ bool EndsWithIgnoreCase(std::u16string_view text, std::u16string_view affix);
 int HexDigitValue(char16_t c);
 
 // Escapes text for markup: & < > and " become entity references, and ' too when asked.
-enum class EscapeApostrophe { No, Yes };
+enum class EscapeApostrophe { kNo, kYes };
 std::u16string EscapeMarkup(std::u16string_view text, EscapeApostrophe apostrophe);
 
 // ASCII-only lower case, as the product uses for the URLs it builds; the 8-bit form for protocol

@@ -8,7 +8,12 @@ namespace lumexo {
 
 namespace {
 
-void AppendEscaped(std::u16string& out, std::u16string_view text, bool inAttribute) {
+// Both escape "&" and the no-break space; text also "<" and ">", an attribute value (written in
+// double quotes) also the double quote.
+enum class EscapeFor { kText, kAttribute };
+
+void AppendEscaped(std::u16string& out, std::u16string_view text, EscapeFor context) {
+    const bool inAttribute = context == EscapeFor::kAttribute;
     for (char16_t c : text) {
         switch (c) {
             case u'&':
@@ -48,7 +53,7 @@ void AppendNode(std::u16string& out, const HtmlNode& node, bool rawText) {
             if (rawText)
                 out += text;
             else
-                AppendEscaped(out, text, false);
+                AppendEscaped(out, text, EscapeFor::kText);
             return;
         }
         case HtmlNodeType::kComment:
@@ -66,7 +71,7 @@ void AppendNode(std::u16string& out, const HtmlNode& node, bool rawText) {
         out += u' ';
         out += attribute.name;
         out += u"=\"";
-        AppendEscaped(out, attribute.value, true);
+        AppendEscaped(out, attribute.value, EscapeFor::kAttribute);
         out += u'"';
     }
     out += u'>';

@@ -193,7 +193,7 @@ bool InternetSetCookie(std::u16string_view url,
     std::u16string data = cookieName.empty()
                               ? std::u16string(cookieData)
                               : std::u16string(cookieName) + u"=" + std::u16string(cookieData);
-    if (!store->SetCookie(url, data, inet::CookieSource::Caller))
+    if (!store->SetCookie(url, data, inet::CookieSource::kCaller))
         return Fail(ERROR_INVALID_PARAMETER);
     return true;
 }

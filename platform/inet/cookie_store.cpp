@@ -101,9 +101,9 @@ bool CookieStore::SetCookie(std::u16string_view url,
             return false;
         domain = wanted;
     }
-    std::u16string path = cookie->path                     ? *cookie->path
-                          : source == CookieSource::Caller ? scope->path
-                                                           : DefaultResponsePath(scope->path);
+    std::u16string path = cookie->path                      ? *cookie->path
+                          : source == CookieSource::kCaller ? scope->path
+                                                            : DefaultResponsePath(scope->path);
 
     const std::int64_t nowMs = m_clock.NowUnixMs();
     const std::int64_t nowSeconds = nowMs / 1000;

@@ -35,8 +35,8 @@
 namespace lumexo::inet {
 
 enum class CookieSource {
-    Caller,          // InternetSetCookie: the default path is the URL's path
-    ResponseHeader,  // Set-Cookie of an HTTP response: the default path is its folder
+    kCaller,          // InternetSetCookie: the default path is the URL's path
+    kResponseHeader,  // Set-Cookie of an HTTP response: the default path is its folder
 };
 
 // The cookies of one domain and path: what the URL cache lists as one cookie entry.

@@ -25,7 +25,7 @@ class Connection final : public InternetObject {
                std::u16string host,
                INTERNET_PORT port,
                DWORD_PTR context)
-        : InternetObject(Kind::Connection, context),
+        : InternetObject(Kind::kConnection, context),
           session(std::move(session)),
           host(std::move(host)),
           port(port),
@@ -48,7 +48,7 @@ HINTERNET FailHandle(LSTATUS error) {
 }
 
 std::shared_ptr<Request> FindRequest(HINTERNET handle) {
-    return HandleTable::Instance().FindAs<Request>(handle, InternetObject::Kind::Request);
+    return HandleTable::Instance().FindAs<Request>(handle, InternetObject::Kind::kRequest);
 }
 
 bool Result(bool ok, LSTATUS error) {
@@ -66,15 +66,15 @@ HINTERNET InternetOpen(std::u16string_view agent,
     inet::ProxyConfig named;
     switch (accessType) {
         case INTERNET_OPEN_TYPE_PRECONFIG:
-            mode = Session::ProxyMode::Preconfigured;
+            mode = Session::ProxyMode::kPreconfigured;
             break;
         case INTERNET_OPEN_TYPE_DIRECT:
-            mode = Session::ProxyMode::Direct;
+            mode = Session::ProxyMode::kDirect;
             break;
         case INTERNET_OPEN_TYPE_PROXY:
             if (proxy.empty())
                 return FailHandle(ERROR_INVALID_PARAMETER);
-            mode = Session::ProxyMode::Named;
+            mode = Session::ProxyMode::kNamed;
             named = {true, std::u16string(proxy), std::u16string(proxyBypass)};
             break;
         default:
@@ -88,7 +88,7 @@ HINTERNET InternetOpen(std::u16string_view agent,
 
 bool InternetSetStatusCallback(HINTERNET session, INTERNET_STATUS_CALLBACK callback) {
     std::shared_ptr<Session> found =
-        HandleTable::Instance().FindAs<Session>(session, InternetObject::Kind::Session);
+        HandleTable::Instance().FindAs<Session>(session, InternetObject::Kind::kSession);
     if (!found)
         return Fail(ERROR_INVALID_HANDLE);
     found->SetCallback(std::move(callback));
@@ -104,7 +104,7 @@ HINTERNET InternetConnect(HINTERNET session,
                           DWORD /*flags*/,
                           DWORD_PTR context) {
     std::shared_ptr<Session> found =
-        HandleTable::Instance().FindAs<Session>(session, InternetObject::Kind::Session);
+        HandleTable::Instance().FindAs<Session>(session, InternetObject::Kind::kSession);
     if (!found)
         return FailHandle(ERROR_INVALID_HANDLE);
     if (service != INTERNET_SERVICE_HTTP)
@@ -136,7 +136,7 @@ HINTERNET HttpOpenRequest(HINTERNET connection,
                           DWORD flags,
                           DWORD_PTR context) {
     std::shared_ptr<Connection> found =
-        HandleTable::Instance().FindAs<Connection>(connection, InternetObject::Kind::Connection);
+        HandleTable::Instance().FindAs<Connection>(connection, InternetObject::Kind::kConnection);
     if (!found)
         return FailHandle(ERROR_INVALID_HANDLE);
     Request::Target target;
@@ -254,13 +254,13 @@ bool InternetSetOption(HINTERNET handle, DWORD option, const void* buffer, DWORD
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     const DWORD ms = *static_cast<const DWORD*>(buffer);
     switch (object->kind()) {
-        case InternetObject::Kind::Session:
+        case InternetObject::Kind::kSession:
             std::static_pointer_cast<Session>(object)->SetReceiveTimeout(ms);
             break;
-        case InternetObject::Kind::Connection:
+        case InternetObject::Kind::kConnection:
             std::static_pointer_cast<Connection>(object)->receiveTimeoutMs = ms;
             break;
-        case InternetObject::Kind::Request:
+        case InternetObject::Kind::kRequest:
             std::static_pointer_cast<Request>(object)->SetReceiveTimeout(ms);
             break;
     }
@@ -271,7 +271,8 @@ bool InternetQueryOption(HINTERNET handle, DWORD option, void* buffer, DWORD* le
     std::shared_ptr<InternetObject> object = HandleTable::Instance().Find(handle);
     if (!object)
         return Fail(ERROR_INVALID_HANDLE);
-    if (option != INTERNET_OPTION_LAST_BODY_TICK || object->kind() != InternetObject::Kind::Request)
+    if (option != INTERNET_OPTION_LAST_BODY_TICK ||
+        object->kind() != InternetObject::Kind::kRequest)
         return Fail(ERROR_INTERNET_INVALID_OPTION);
     if (!length)
         return Fail(ERROR_INVALID_PARAMETER);

@@ -22,13 +22,18 @@
 namespace lumexo::inet {
 namespace {
 
-// The receive queue pauses the transfer above this many unread bytes.
+// The receive queue pauses the transfer above this many unread bytes, and resumes it once the
+// reader has taken it below the second mark. The resume comes early in the reader's take, so
+// the rest of the body arrives while the reader is still busy with the queue rather than after
+// it has emptied it (a reader that finds the queue empty waits a round).
 constexpr std::size_t kQueueHighWater = 8 * 1024 * 1024;
+constexpr std::size_t kQueueResumeMark = kQueueHighWater / 4 * 3;
 // Bodies larger than this are not kept in the URL cache (as a cache with a size quota would
 // not keep them): a large download is then written to disk once, by its reader.
 constexpr std::uint64_t kMaxCachedBody = 4 * 1024 * 1024;
-// Bytes curl receives per read of the socket and hands to the body callback at once.
-constexpr long kReceiveBufferBytes = 64 * 1024;
+// Bytes curl receives per read of the socket and hands to the body callback at once: large
+// reads, so that a fast connection fills the queue faster than the reader empties it.
+constexpr long kReceiveBufferBytes = 512 * 1024;
 constexpr int kMaxRedirects = 10;
 
 LSTATUS ErrorOfCurl(CURLcode code) {
@@ -81,6 +86,9 @@ bool IsWebScheme(std::u16string_view url) {
            (cracked->scheme == INTERNET_SCHEME_HTTP || cracked->scheme == INTERNET_SCHEME_HTTPS);
 }
 
+// Bodies up to this size are kept in memory until the transfer ends (see m_caching).
+constexpr std::size_t kCacheBodyInMemory = 64 * 1024;
+
 std::u16string ExtensionForCache(std::u16string_view url, std::string_view contentType) {
     if (std::optional<CrackedUrl> cracked = CrackUrl(url)) {
         std::u16string_view path = cracked->path;
@@ -110,7 +118,7 @@ Request::Request(std::shared_ptr<Session> session,
                  Target target,
                  DWORD receiveTimeoutMs,
                  DWORD_PTR context)
-    : InternetObject(Kind::Request, context),
+    : InternetObject(Kind::kRequest, context),
       m_session(std::move(session)),
       m_target(std::move(target)),
       m_receiveTimeoutMs(receiveTimeoutMs) {
@@ -121,8 +129,7 @@ Request::Request(std::shared_ptr<Session> session,
 }
 
 Request::~Request() {
-    if (m_cacheFd)
-        CacheWriter::Instance().Discard(std::move(m_cacheFile), std::move(m_cacheFd));
+    CloseCacheFile(CacheCopy::kDiscard);
 }
 
 std::uint64_t Request::Now() const {
@@ -132,7 +139,7 @@ std::uint64_t Request::Now() const {
 void Request::Fail(LSTATUS error) {
     if (m_error == 0)
         m_error = error;
-    CloseCacheFile(false);
+    CloseCacheFile(CacheCopy::kDiscard);
 }
 
 // Caller side ---------------------------------------------------------------------------------
@@ -183,13 +190,13 @@ bool Request::AddHeaders(std::u16string_view headers, DWORD modifiers, LSTATUS* 
 bool Request::Send(DWORD bodyTotal, LSTATUS* error) {
     {
         std::lock_guard lock(m_mutex);
-        if (m_phase != Phase::Opened) {
+        if (m_phase != Phase::kOpened) {
             *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
             return false;
         }
-        m_phase = Phase::Started;
+        m_phase = Phase::kStarted;
         m_bodyTotal = bodyTotal;
-        m_pending = Pending::Send;
+        m_pending = Pending::kSend;
         m_pendingSinceMs = m_lastActivityMs = Now();
     }
     m_session->StartTransfer(shared_from_this());
@@ -201,7 +208,7 @@ bool Request::WriteBody(const void* data, DWORD size, DWORD* written, LSTATUS* e
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_phase != Phase::Started || m_body.size() + size > m_bodyTotal) {
+        if (m_phase != Phase::kStarted || m_body.size() + size > m_bodyTotal) {
             *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
             return false;
         }
@@ -220,17 +227,24 @@ bool Request::WriteBody(const void* data, DWORD size, DWORD* written, LSTATUS* e
 }
 
 bool Request::End(LSTATUS* error) {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_phase != Phase::Started || m_pending != Pending::None) {
+        if (m_phase != Phase::kStarted || m_pending != Pending::kNone) {
             *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
             return false;
         }
-        m_pending = Pending::End;
+        m_pending = Pending::kEnd;
         m_pendingSinceMs = Now();
         m_endCalled = true;
+        // A head already in (or a failure) is answered at once. Else the I/O thread answers
+        // when the head arrives, and its next look, at most kLongestWaitMs away, comes before
+        // a longer receive timeout is due: only a shorter one needs the thread woken now.
+        wake = m_headersDone || m_error != 0 ||
+               m_receiveTimeoutMs < static_cast<DWORD>(Session::kLongestWaitMs);
     }
-    m_session->Wake();
+    if (wake)
+        m_session->Wake();
     *error = ERROR_IO_PENDING;
     return false;
 }
@@ -246,7 +260,8 @@ bool Request::Read(void* buffer, DWORD toRead, DWORD* read, LSTATUS* error) {
     bool result = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_phase != Phase::Started || m_pending == Pending::Send || m_pending == Pending::End) {
+        if (m_phase != Phase::kStarted || m_pending == Pending::kSend ||
+            m_pending == Pending::kEnd) {
             *error = ERROR_INTERNET_INCORRECT_HANDLE_STATE;
             return false;
         }
@@ -256,7 +271,7 @@ bool Request::Read(void* buffer, DWORD toRead, DWORD* read, LSTATUS* error) {
             if (buffer) {
                 count = static_cast<DWORD>(
                     m_queue.Take(static_cast<char*>(buffer), std::min<DWORD>(count, toRead)));
-                if (m_paused && m_queue.size() < kQueueHighWater / 2) {
+                if (m_paused && !m_wantResume && m_queue.size() < kQueueResumeMark) {
                     m_wantResume = true;
                     wake = true;
                 }
@@ -272,11 +287,11 @@ bool Request::Read(void* buffer, DWORD toRead, DWORD* read, LSTATUS* error) {
             answered = true;
         }
         if (answered) {
-            m_pending = Pending::None;
+            m_pending = Pending::kNone;
         } else {
-            if (m_pending != Pending::Data)
+            if (m_pending != Pending::kData)
                 m_pendingSinceMs = Now();
-            m_pending = Pending::Data;
+            m_pending = Pending::kData;
             *read = 0;
             *error = ERROR_IO_PENDING;
             wake = true;
@@ -378,7 +393,13 @@ std::uint64_t Request::LastBodyTick() const {
 }
 
 void Request::OnClose() {
-    m_session->StopTransfer(shared_from_this());
+    bool ended = false;
+    {
+        std::lock_guard lock(m_mutex);
+        ended = m_transferDone;
+    }
+    // A finished transfer holds no connection: nothing is waiting on the I/O thread for it.
+    m_session->StopTransfer(shared_from_this(), !ended);
 }
 
 // I/O thread side ------------------------------------------------------------------------------
@@ -497,7 +518,7 @@ void Request::Detach(CURLM* multi) {
         // A request closed or failed keeps no partial body; a finished one is committed by
         // Finish, and one cut off by its session is discarded when it is destroyed.
         if (closed() || m_error != 0)
-            CloseCacheFile(false);
+            CloseCacheFile(CacheCopy::kDiscard);
     }
     if (easy) {
         curl_multi_remove_handle(multi, easy);
@@ -522,7 +543,7 @@ void Request::Finish(CURLM* multi, CURLcode result) {
                 Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
             } else {
                 m_transferDone = true;
-                CloseCacheFile(true);
+                CloseCacheFile(CacheCopy::kCommit);
             }
             return;
         }
@@ -544,23 +565,23 @@ void Request::Finish(CURLM* multi, CURLcode result) {
 
 bool Request::Evaluate(std::uint64_t nowMs, std::vector<Completion>& completions, long* waitMs) {
     std::lock_guard lock(m_mutex);
-    if (closed() || m_pending == Pending::None)
+    if (closed() || m_pending == Pending::kNone)
         return false;
     std::optional<INTERNET_ASYNC_RESULT> result;
     switch (m_pending) {
-        case Pending::Send:
+        case Pending::kSend:
             if (m_sendDone)
                 result = INTERNET_ASYNC_RESULT{1, 0};
             else if (m_error != 0)
                 result = INTERNET_ASYNC_RESULT{0, static_cast<DWORD>(m_error)};
             break;
-        case Pending::End:
+        case Pending::kEnd:
             if (m_headersDone)
                 result = INTERNET_ASYNC_RESULT{1, 0};
             else if (m_error != 0)
                 result = INTERNET_ASYNC_RESULT{0, static_cast<DWORD>(m_error)};
             break;
-        case Pending::Data:
+        case Pending::kData:
             if (std::size_t queued = m_queue.size(); queued > 0)
                 result = INTERNET_ASYNC_RESULT{1, static_cast<DWORD>(queued)};
             else if (m_transferDone)
@@ -568,7 +589,7 @@ bool Request::Evaluate(std::uint64_t nowMs, std::vector<Completion>& completions
             else if (m_error != 0)
                 result = INTERNET_ASYNC_RESULT{0, static_cast<DWORD>(m_error)};
             break;
-        case Pending::None:
+        case Pending::kNone:
             break;
     }
     bool drop = false;
@@ -584,7 +605,7 @@ bool Request::Evaluate(std::uint64_t nowMs, std::vector<Completion>& completions
         }
     }
     if (result) {
-        m_pending = Pending::None;
+        m_pending = Pending::kNone;
         completions.push_back({shared_from_this(), *result});
     }
     return drop;
@@ -648,7 +669,7 @@ void Request::EndOfHeaderBlock() {
             // A cookie the rules refuse is dropped, as browsers do; the trace tells it from a
             // store that could not write.
             if (store &&
-                !store->SetCookie(m_url, Latin1ToUtf16(value), CookieSource::ResponseHeader))
+                !store->SetCookie(m_url, Latin1ToUtf16(value), CookieSource::kResponseHeader))
                 Trace(u"cookie of %s not stored", m_url);
         }
     }
@@ -678,6 +699,7 @@ void Request::EndOfHeaderBlock() {
 }
 
 void Request::OpenCacheFile() {
+    CloseCacheFile(CacheCopy::kDiscard);  // a body begun for an earlier head is not this one
     if (m_status != 200 || m_target.verb != u"GET" ||
         (m_target.flags & INTERNET_FLAG_NO_CACHE_WRITE))
         return;
@@ -696,27 +718,44 @@ void Request::OpenCacheFile() {
         return;
     if (CacheWriter::Instance().FirstUse(cache->CacheFolder()))
         CacheWriter::Instance().Sweep(UrlCache::ForProfile());
-    std::optional<UrlCache::OpenFile> file =
-        cache->OpenEntryFile(m_url, ExtensionForCache(m_url, contentType));
-    if (!file)
-        return;
+    m_caching = true;
     m_cache = std::move(cache);
-    m_cacheFile = std::move(file->path);
-    m_cacheFd = std::move(file->fd);
+    m_cacheExtension = ExtensionForCache(m_url, contentType);
+    m_cacheBody.clear();
     m_cacheBytes = 0;
+    // A body known to be large goes to its file from the start.
+    if (contentLength && *contentLength > kCacheBodyInMemory && !OpenCacheBodyFile())
+        CloseCacheFile(CacheCopy::kDiscard);
 }
 
-void Request::CloseCacheFile(bool commit) {
-    if (!m_cacheFd)
+bool Request::OpenCacheBodyFile() {
+    std::optional<UrlCache::OpenFile> file = m_cache->OpenEntryFile(m_url, m_cacheExtension);
+    if (!file)
+        return false;
+    m_cacheFile = std::move(file->path);
+    m_cacheFd = std::move(file->fd);
+    return true;
+}
+
+void Request::CloseCacheFile(CacheCopy copy) {
+    if (!m_caching)
         return;
-    if (commit) {
-        CacheWriter::Instance().Commit({std::move(m_cache), m_url, std::move(m_cacheFile),
-                                        std::move(m_cacheFd), NORMAL_CACHE_ENTRY,
-                                        Latin1ToUtf16(m_rawHeaders)});
-    } else {
+    if (copy == CacheCopy::kCommit) {
+        CacheWriter::Instance().Commit({.cache = std::move(m_cache),
+                                        .url = m_url,
+                                        .file = std::move(m_cacheFile),
+                                        .fd = std::move(m_cacheFd),
+                                        .type = NORMAL_CACHE_ENTRY,
+                                        .headers = Latin1ToUtf16(m_rawHeaders),
+                                        .extension = std::move(m_cacheExtension),
+                                        .body = std::move(m_cacheBody)});
+    } else if (m_cacheFd) {
         CacheWriter::Instance().Discard(std::move(m_cacheFile), std::move(m_cacheFd));
     }
+    m_caching = false;
     m_cache.reset();
+    m_cacheExtension.clear();
+    m_cacheBody = std::string();
     m_cacheFile.clear();
     m_cacheFd.Reset();
 }
@@ -724,20 +763,33 @@ void Request::CloseCacheFile(bool commit) {
 void Request::WriteCacheFile(const char* data, std::size_t size) {
     m_cacheBytes += size;
     bool failed = m_cacheBytes > kMaxCachedBody;
-    while (size > 0 && !failed) {
-        ssize_t n = ::write(m_cacheFd.Get(), data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        failed = n <= 0;
-        if (!failed) {
-            data += n;
-            size -= static_cast<std::size_t>(n);
+    if (!failed && !m_cacheFd) {
+        if (m_cacheBytes <= kCacheBodyInMemory) {
+            m_cacheBody.append(data, size);
+            return;
         }
+        // Grown past what is kept in memory: what came so far goes first into the file.
+        failed =
+            !OpenCacheBodyFile() || !WriteAllToCacheFile(m_cacheBody.data(), m_cacheBody.size());
+        m_cacheBody = std::string();
     }
     // A cache that cannot take the body (or a body past the size kept) drops its copy; the
     // transfer goes on.
-    if (failed)
-        CloseCacheFile(false);
+    if (failed || !WriteAllToCacheFile(data, size))
+        CloseCacheFile(CacheCopy::kDiscard);
+}
+
+bool Request::WriteAllToCacheFile(const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(m_cacheFd.Get(), data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
@@ -750,10 +802,13 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
         request->m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    if (request->m_pending == Pending::End && request->m_headersDone) {
+    if (request->m_pending == Pending::kEnd && request->m_headersDone &&
+        !request->m_queue.empty()) {
         // The head is complete but its completion waits for this read of the connection to
-        // end, which on a fast link takes megabytes. Held back until the completion is out, so
-        // the caller starts reading while the rest of the body arrives.
+        // end, which on a fast link takes megabytes. What came with the head is taken (a small
+        // body is then whole when the caller first asks, with no further round to the I/O
+        // thread); the rest is held back until the completion is out, so the caller starts
+        // reading while it arrives.
         request->m_paused = true;
         request->m_wantResume = true;
         request->m_session->Wake();
@@ -761,7 +816,7 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
     }
     request->m_queue.Append(data, bytes);
     request->m_lastActivityMs = request->m_lastBodyTick = request->Now();
-    if (request->m_cacheFd)
+    if (request->m_caching)
         request->WriteCacheFile(data, bytes);
     return bytes;
 }

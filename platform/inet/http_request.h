@@ -82,20 +82,25 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     void ResumeIfWanted();
 
   private:
-    enum class Pending { None, Send, End, Data };
-    enum class Phase { Opened, Started };
+    enum class Pending { kNone, kSend, kEnd, kData };
+    enum class Phase { kOpened, kStarted };
+    // What becomes of the cached copy of the body: handed to the cache as the URL's entry, or
+    // dropped with its file.
+    enum class CacheCopy { kDiscard, kCommit };
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnUpload(char* data, std::size_t size, std::size_t count, void* self);
     static int OnPrereq(void* self, char*, char*, int, int);
 
-    void EndOfHeaderBlock();           // under m_mutex
-    void OpenCacheFile();              // under m_mutex
-    void CloseCacheFile(bool commit);  // under m_mutex; the store work is handed over
-    void WriteCacheFile(const char* data, std::size_t size);  // under m_mutex
-    void Fail(LSTATUS error);                                 // under m_mutex
-    std::u16string CurrentUrl() const;                        // under m_mutex
+    void EndOfHeaderBlock();              // under m_mutex
+    void OpenCacheFile();                 // under m_mutex
+    void CloseCacheFile(CacheCopy copy);  // under m_mutex; the store work is handed over
+    void WriteCacheFile(const char* data, std::size_t size);       // under m_mutex
+    bool OpenCacheBodyFile();                                      // under m_mutex
+    bool WriteAllToCacheFile(const char* data, std::size_t size);  // under m_mutex
+    void Fail(LSTATUS error);                                      // under m_mutex
+    std::u16string CurrentUrl() const;                             // under m_mutex
     std::uint64_t Now() const;
 
     const std::shared_ptr<Session> m_session;
@@ -105,8 +110,8 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     std::u16string m_url;                                        // the URL of the current hop
     std::vector<std::pair<std::string, std::string>> m_headers;  // added by the caller
     DWORD m_receiveTimeoutMs;
-    Phase m_phase = Phase::Opened;
-    Pending m_pending = Pending::None;
+    Phase m_phase = Phase::kOpened;
+    Pending m_pending = Pending::kNone;
     std::uint64_t m_pendingSinceMs = 0;
     std::uint64_t m_lastActivityMs = 0;
     bool m_sendDone = false;
@@ -136,9 +141,14 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     bool m_paused = false;
     bool m_wantResume = false;
 
-    // The body as it goes into the URL cache: the file's descriptor from its exclusive
-    // create, the cache it is recorded in, and the bytes written so far.
+    // The body as it goes into the URL cache (while m_caching): the cache it is recorded in,
+    // the bytes received so far, and where they are. A small body stays in memory and the
+    // cache writer makes its file, so the I/O thread does no file work for it; one that grows
+    // past kCacheBodyInMemory goes to a file of its own, from its exclusive create on.
+    bool m_caching = false;
     std::unique_ptr<UrlCache> m_cache;
+    std::u16string m_cacheExtension;
+    std::string m_cacheBody;
     std::string m_cacheFile;
     ScopedFd m_cacheFd;
     std::uint64_t m_cacheBytes = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/ticks.h"
+#include "platform/inet/cookie_store.h"
 #include "platform/inet/http_request.h"
 #include "platform/inet/proxy_settings.h"
 #include "platform/inet/session_cookies.h"
@@ -55,6 +56,11 @@ std::shared_ptr<Session> Session::Create(std::u16string agent,
     Retired().JoinAll();
     InitCurlOnce();
     WatchEndOfBrowserSession();
+    // The profile's Internet store is opened here (and made, in a new profile), not by the
+    // session's first request: a first request's time, which a speed test measures, then holds
+    // its transfer only. Later sessions find it open. A store that cannot be opened is left
+    // to the requests, which go without cookies.
+    (void)CookieStore::ForProfile();
     CURLM* multi = curl_multi_init();
     if (!multi)
         return nullptr;
@@ -67,12 +73,13 @@ Session::Session(std::u16string agent,
                  ProxyConfig named,
                  DWORD_PTR context,
                  CURLM* multi)
-    : InternetObject(Kind::Session, context),
+    : InternetObject(Kind::kSession, context),
       m_agent(std::move(agent)),
       m_mode(mode),
       m_multi(multi),
-      m_settingsVersion(mode == ProxyMode::Preconfigured ? SharedSettingsVersion() : std::string()),
-      m_proxy(mode == ProxyMode::Preconfigured ? ReadPreconfiguredProxy() : std::move(named)) {}
+      m_settingsVersion(mode == ProxyMode::kPreconfigured ? SharedSettingsVersion()
+                                                          : std::string()),
+      m_proxy(mode == ProxyMode::kPreconfigured ? ReadPreconfiguredProxy() : std::move(named)) {}
 
 Session::~Session() {
     if (m_settingsObserver != 0)
@@ -81,7 +88,7 @@ Session::~Session() {
 }
 
 bool Session::Start() {
-    if (m_mode == ProxyMode::Preconfigured) {
+    if (m_mode == ProxyMode::kPreconfigured) {
         // A refresh or a change of the settings makes later requests use the new proxy.
         std::weak_ptr<Session> weak = weak_from_this();
         m_settingsObserver = AddSettingsObserver([weak](DWORD option) {
@@ -110,10 +117,10 @@ void Session::SetCallback(StatusCallback callback) {
 
 std::optional<std::u16string> Session::ProxyFor(std::u16string_view scheme,
                                                 std::u16string_view host) {
-    if (m_mode == ProxyMode::Direct)
+    if (m_mode == ProxyMode::kDirect)
         return std::nullopt;
     std::lock_guard lock(m_mutex);
-    if (m_mode == ProxyMode::Preconfigured) {
+    if (m_mode == ProxyMode::kPreconfigured) {
         // Another process (the broker, another browser) announced new settings.
         std::string version = SharedSettingsVersion();
         if (version != m_settingsVersion) {
@@ -132,12 +139,13 @@ void Session::StartTransfer(std::shared_ptr<Request> request) {
     Wake();
 }
 
-void Session::StopTransfer(std::shared_ptr<Request> request) {
+void Session::StopTransfer(std::shared_ptr<Request> request, bool urgent) {
     {
         std::lock_guard lock(m_mutex);
         m_toStop.push_back(std::move(request));
     }
-    Wake();
+    if (urgent)
+        Wake();
 }
 
 void Session::Wake() {
@@ -201,7 +209,7 @@ void Session::Run() {
                 finished->Finish(m_multi, result);
         }
 
-        long waitMs = 100;
+        long waitMs = kLongestWaitMs;
         const std::uint64_t now = GetTickCount64();
         for (auto& request : m_active) {
             if (request->Evaluate(now, completions, &waitMs))

@@ -26,7 +26,7 @@ using StatusCallback = std::function<
 
 class Session final : public InternetObject, public std::enable_shared_from_this<Session> {
   public:
-    enum class ProxyMode { Preconfigured, Direct, Named };
+    enum class ProxyMode { kPreconfigured, kDirect, kNamed };
 
     // Null when libcurl cannot be set up.
     static std::shared_ptr<Session> Create(std::u16string agent,
@@ -45,9 +45,14 @@ class Session final : public InternetObject, public std::enable_shared_from_this
     DWORD receiveTimeoutMs() const { return m_receiveTimeoutMs.load(); }
     void SetReceiveTimeout(DWORD ms) { m_receiveTimeoutMs = ms; }
 
-    // Requests from the caller's side; the I/O thread acts on them at once.
+    // The I/O thread looks at its requests at least this often, woken or not.
+    static constexpr long kLongestWaitMs = 100;
+
+    // Requests from the caller's side; the I/O thread acts on them at once. A stop that is not
+    // `urgent` (the transfer has ended, only the request is let go) waits for the thread's next
+    // round instead of waking it.
     void StartTransfer(std::shared_ptr<Request> request);
-    void StopTransfer(std::shared_ptr<Request> request);
+    void StopTransfer(std::shared_ptr<Request> request, bool urgent = true);
     void Wake();
 
     // Whether the calling thread is this session's I/O thread.

@@ -15,7 +15,7 @@ namespace lumexo::inet {
 
 class InternetObject {
   public:
-    enum class Kind { Session, Connection, Request };
+    enum class Kind { kSession, kConnection, kRequest };
 
     InternetObject(Kind kind, DWORD_PTR context) : m_kind(kind), m_context(context) {}
     virtual ~InternetObject() = default;

@@ -15,20 +15,20 @@
 namespace lumexo::inet {
 namespace {
 
-enum class SeenVersion { Current, Behind, Failed };
-enum class DropWhen { Behind, Always };
+enum class SeenVersion { kCurrent, kBehind, kFailed };
+enum class DropWhen { kBehind, kAlways };
 
 // Whether the store has dropped its session cookies for `version`. Called under the lock.
 SeenVersion CompareSeen(InetDatabase& database, const std::u16string& version) {
     sql::Statement select = database.Prepare(inet_sql::kSessionEndSeen);
     if (!select)
-        return SeenVersion::Failed;
+        return SeenVersion::kFailed;
     const int rc = select.Step();
     if (rc == SQLITE_DONE)  // a store that never saw an end of session
-        return version.empty() ? SeenVersion::Current : SeenVersion::Behind;
+        return version.empty() ? SeenVersion::kCurrent : SeenVersion::kBehind;
     if (rc != SQLITE_ROW)
-        return SeenVersion::Failed;
-    return ColumnText(select, 0) == version ? SeenVersion::Current : SeenVersion::Behind;
+        return SeenVersion::kFailed;
+    return ColumnText(select, 0) == version ? SeenVersion::kCurrent : SeenVersion::kBehind;
 }
 
 // Drops the session cookies and records `version`, in one transaction with a fresh look at the
@@ -36,9 +36,9 @@ SeenVersion CompareSeen(InetDatabase& database, const std::u16string& version) {
 bool DropFor(InetDatabase& database, const std::u16string& version, DropWhen when) {
     return database.InTransaction([&] {
         const SeenVersion seen = CompareSeen(database, version);
-        if (seen == SeenVersion::Failed)
+        if (seen == SeenVersion::kFailed)
             return false;
-        if (seen == SeenVersion::Current && when == DropWhen::Behind)
+        if (seen == SeenVersion::kCurrent && when == DropWhen::kBehind)
             return true;
         if (database.Exec(inet_sql::kDeleteSessionCookies) != SQLITE_OK)
             return false;
@@ -66,7 +66,7 @@ void WatchEndOfBrowserSession() {
             if (!database)
                 return;
             auto lock = database->Lock();
-            if (!DropFor(*database, Utf8ToUtf16(SharedSessionEndVersion()), DropWhen::Always))
+            if (!DropFor(*database, Utf8ToUtf16(SharedSessionEndVersion()), DropWhen::kAlways))
                 Trace(u"session cookies not dropped");
         });
     });
@@ -85,13 +85,13 @@ bool CatchUpEndOfBrowserSession(InetDatabase& database) {
     const std::u16string version = Utf8ToUtf16(SharedSessionEndVersion());
     bool upToDate = false;
     switch (CompareSeen(database, version)) {
-        case SeenVersion::Current:
+        case SeenVersion::kCurrent:
             upToDate = true;
             break;
-        case SeenVersion::Failed:
+        case SeenVersion::kFailed:
             return false;
-        case SeenVersion::Behind:
-            upToDate = DropFor(database, version, DropWhen::Behind);
+        case SeenVersion::kBehind:
+            upToDate = DropFor(database, version, DropWhen::kBehind);
             break;
     }
     if (upToDate)

@@ -9,7 +9,7 @@ std::string InternetStoreFolder() {
     std::string profile = ProfileDirectory();
     if (profile.empty())
         return {};
-    if (CurrentIntegrityLevel() == IntegrityLevel::Medium)
+    if (CurrentIntegrityLevel() == IntegrityLevel::kMedium)
         return profile;
     std::string folder = profile + "/LocalLow/Internet";
     return MakeDirectories(folder, 0700) ? folder : std::string();

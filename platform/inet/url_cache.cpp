@@ -142,38 +142,54 @@ bool UrlCache::CommitEntry(std::u16string_view url,
             return false;
         size = static_cast<std::uint64_t>(info.st_size);
     }
+    return CommitEntries(
+        {{.url = url, .localFile = localFile, .type = type, .headers = headers, .size = size}});
+}
+
+bool UrlCache::CommitEntries(const std::vector<NewEntry>& entries) {
+    if (entries.empty())
+        return true;
     const auto now = static_cast<std::int64_t>(FileTimeFromUnixMs(m_clock.NowUnixMs()));
-    std::string replaced;
+    std::vector<std::string> replaced;
     {
         auto lock = m_database->Lock();
         const bool committed = m_database->InTransaction([&] {
-            sql::Statement select = m_database->Prepare(inet_sql::kCacheEntryByUrl);
-            if (!select)
-                return false;
-            BindText(select, 1, url);
-            const int found = select.Step();
-            if (found == SQLITE_ROW)
-                replaced = U8(ColumnText(select, 2));
-            else if (found != SQLITE_DONE)
-                return false;
-            sql::Statement upsert = m_database->Prepare(inet_sql::kUpsertCacheEntry);
-            if (!upsert)
-                return false;
-            BindText(upsert, 1, url);
-            upsert.Bind(2, type);
-            BindText(upsert, 3, U16(localFile));
-            upsert.Bind(4, static_cast<std::int64_t>(size));
-            upsert.Bind(5, now);
-            upsert.Bind(6, now);
-            BindText(upsert, 7, headers);
-            return upsert.Step() == SQLITE_DONE;
+            for (const NewEntry& entry : entries) {
+                // Each statement is reset as it goes out of scope, ready for the next entry.
+                sql::Statement select = m_database->Prepare(inet_sql::kCacheEntryByUrl);
+                if (!select)
+                    return false;
+                BindText(select, 1, entry.url);
+                const int found = select.Step();
+                if (found == SQLITE_ROW) {
+                    std::string old = U8(ColumnText(select, 2));
+                    // The old file goes only once no entry names it.
+                    if (!old.empty() && old != entry.localFile)
+                        replaced.push_back(std::move(old));
+                } else if (found != SQLITE_DONE) {
+                    return false;
+                }
+                sql::Statement upsert = m_database->Prepare(inet_sql::kUpsertCacheEntry);
+                if (!upsert)
+                    return false;
+                BindText(upsert, 1, entry.url);
+                upsert.Bind(2, entry.type);
+                BindText(upsert, 3, Utf8ToUtf16(entry.localFile));
+                upsert.Bind(4, static_cast<std::int64_t>(entry.size));
+                upsert.Bind(5, now);
+                upsert.Bind(6, now);
+                BindText(upsert, 7, entry.headers);
+                if (upsert.Step() != SQLITE_DONE)
+                    return false;
+            }
+            return true;
         });
         if (!committed)
             return false;
     }
-    // The old file goes only once no entry names it; a file that is already gone is fine.
-    if (!replaced.empty() && replaced != localFile)
-        ::unlink(replaced.c_str());
+    // A file that is already gone is fine.
+    for (const std::string& file : replaced)
+        ::unlink(file.c_str());
     return true;
 }
 

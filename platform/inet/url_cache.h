@@ -80,6 +80,19 @@ class UrlCache {
                      DWORD type,
                      std::u16string_view headers);
 
+    // An entry to record whose file size is known (the caller holds the file open).
+    struct NewEntry {
+        std::u16string_view url;
+        std::string_view localFile;
+        DWORD type = NORMAL_CACHE_ENTRY;
+        std::u16string_view headers;
+        std::uint64_t size = 0;
+    };
+    // Records every entry, in order, in one transaction (a later entry of the same URL replaces
+    // an earlier one); the files they replace are deleted once it is committed. False when the
+    // store fails: then none of them is recorded.
+    bool CommitEntries(const std::vector<NewEntry>& entries);
+
     // Whether an entry names `localFile` as its file.
     bool HasEntryFile(const std::string& localFile);
 

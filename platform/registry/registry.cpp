@@ -43,7 +43,7 @@ bool IsDatabaseFailure(LSTATUS status) {
 // May a process of the current integrity level write the key at `relativePath` below `root`?
 // The level is read on every call, so a process (or a test) that changes it is obeyed at once.
 bool MayWrite(KeyId root, std::u16string_view relativePath) {
-    if (CurrentIntegrityLevel() != IntegrityLevel::Low)
+    if (CurrentIntegrityLevel() != IntegrityLevel::kLow)
         return true;
     return root == registry_internal::kCurrentUserId &&
            registry_internal::IsAtOrBelow(relativePath, kLowRegistryPath);
@@ -136,12 +136,15 @@ Registry& TheRegistry() {
     return registry;
 }
 
+// Whether a missing key on the path is made (RegCreateKeyEx) or the open fails (RegOpenKeyEx).
+enum class MissingKey { kFail, kCreate };
+
 LSTATUS OpenOrCreate(HKEY key,
                      std::u16string_view subKey,
                      REGSAM access,
                      HKEY* result,
                      DWORD* disposition,
-                     bool create) {
+                     MissingKey missing) {
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = kNullHKey;
@@ -160,9 +163,9 @@ LSTATUS OpenOrCreate(HKEY key,
     std::vector<std::u16string> storedNames;
     bool created = false;
     LSTATUS status;
-    if (create) {
+    if (missing == MissingKey::kCreate) {
         MayCreate mayCreate =
-            writable && (parent->access & KEY_CREATE_SUB_KEY) ? MayCreate::Yes : MayCreate::No;
+            writable && (parent->access & KEY_CREATE_SUB_KEY) ? MayCreate::kYes : MayCreate::kNo;
         status = registry.m_store->CreatePath(parent->key, names, mayCreate, &id, &storedNames,
                                               &created);
     } else {
@@ -235,11 +238,11 @@ LSTATUS RegCreateKeyEx(HKEY key,
                        REGSAM access,
                        HKEY* result,
                        DWORD* disposition) {
-    return OpenOrCreate(key, subKey, access, result, disposition, /*create=*/true);
+    return OpenOrCreate(key, subKey, access, result, disposition, MissingKey::kCreate);
 }
 
 LSTATUS RegOpenKeyEx(HKEY key, std::u16string_view subKey, REGSAM access, HKEY* result) {
-    return OpenOrCreate(key, subKey, access, result, nullptr, /*create=*/false);
+    return OpenOrCreate(key, subKey, access, result, nullptr, MissingKey::kFail);
 }
 
 LSTATUS RegCloseKey(HKEY key) {
@@ -316,7 +319,7 @@ LSTATUS DeleteKeyOrTree(HKEY key, std::u16string_view subKey, RegistryStore::Sub
         return registry.Conclude(status);
     if (!MayWrite(entry->root, registry_internal::JoinKeyPath(entry->relativePath, names)))
         return registry.Conclude(ERROR_ACCESS_DENIED);
-    if (names.empty() && subtree == RegistryStore::Subtree::Delete)
+    if (names.empty() && subtree == RegistryStore::Subtree::kDelete)
         return registry.Conclude(registry.m_store->ClearKey(entry->key));
     return registry.Conclude(registry.m_store->DeleteKey(entry->key, names, subtree));
 }
@@ -324,11 +327,11 @@ LSTATUS DeleteKeyOrTree(HKEY key, std::u16string_view subKey, RegistryStore::Sub
 }  // namespace
 
 LSTATUS RegDeleteKey(HKEY key, std::u16string_view subKey) {
-    return DeleteKeyOrTree(key, subKey, RegistryStore::Subtree::Refuse);
+    return DeleteKeyOrTree(key, subKey, RegistryStore::Subtree::kRefuse);
 }
 
 LSTATUS RegDeleteTree(HKEY key, std::u16string_view subKey) {
-    return DeleteKeyOrTree(key, subKey, RegistryStore::Subtree::Delete);
+    return DeleteKeyOrTree(key, subKey, RegistryStore::Subtree::kDelete);
 }
 
 LSTATUS RegEnumKeyEx(HKEY key, DWORD index, std::u16string* name) {
@@ -380,7 +383,7 @@ LSTATUS RegNotifyChangeKeyValue(HKEY key,
     }
     // The watch ends with a change or with the handle's closing; either sets the event. The
     // wait is unbounded by contract, exactly as the caller asked for.
-    Event done(Event::Reset::Manual);
+    Event done(Event::Reset::kManual);
     if (LSTATUS status = ArmWatch(key, watchSubtree, filter, &done); status != ERROR_SUCCESS)
         return status;
     done.Wait(INFINITE);

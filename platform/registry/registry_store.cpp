@@ -428,7 +428,7 @@ LSTATUS RegistryStore::CreatePath(KeyId from,
             *storedNames = std::move(names);
         return status;
     }
-    if (mayCreate == MayCreate::No)
+    if (mayCreate == MayCreate::kNo)
         return ERROR_ACCESS_DENIED;
 
     sql::Transaction transaction(*m_db, sql::Transaction::Kind::kWrite);
@@ -584,7 +584,7 @@ LSTATUS RegistryStore::DeleteKey(KeyId from,
             return ERROR_ACCESS_DENIED;  // the roots stay
         parent = statement.ColumnInt(0);
     }
-    if (subtree == Subtree::Refuse) {
+    if (subtree == Subtree::kRefuse) {
         sql::Statement children = m_db->Prepare(registry_sql::kHasChildren);
         if (!children)
             return FailStatement();

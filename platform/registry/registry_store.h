@@ -36,7 +36,7 @@ struct ValueRecord {
     std::vector<std::uint8_t> data;
 };
 
-enum class MayCreate { No, Yes };
+enum class MayCreate { kNo, kYes };
 
 // The deepest a key may lie below its root, as on the original platform.
 inline constexpr std::int64_t kMaxKeyDepth = 512;
@@ -79,9 +79,9 @@ class RegistryStore {
     LSTATUS DeleteValue(KeyId key, std::u16string_view name);
 
     // Deletes the key at `segments` below `from` (`from` itself when `segments` is empty):
-    // only when it has no subkeys (ERROR_ACCESS_DENIED otherwise) or, with Subtree::Delete,
+    // only when it has no subkeys (ERROR_ACCESS_DENIED otherwise) or, with Subtree::kDelete,
     // together with everything below. A root is never deleted (ERROR_ACCESS_DENIED).
-    enum class Subtree { Refuse, Delete };
+    enum class Subtree { kRefuse, kDelete };
     LSTATUS DeleteKey(KeyId from,
                       const std::vector<std::u16string_view>& segments,
                       Subtree subtree);

@@ -43,7 +43,7 @@ bool PolicyStartsAtMedium(HKEY policies, const std::u16string& subKey, const std
 
 IntegrityLevel ChildIntegrityLevel(const std::string& programPath) {
     IntegrityLevel callerLevel = CurrentIntegrityLevel();
-    if (callerLevel != IntegrityLevel::Low)
+    if (callerLevel != IntegrityLevel::kLow)
         return callerLevel;
     std::optional<std::string> program = ResolvedPath(programPath);
     if (!program)
@@ -56,7 +56,7 @@ IntegrityLevel ChildIntegrityLevel(const std::string& programPath) {
     std::u16string subKey;
     for (DWORD index = 0; RegEnumKeyEx(policies.Get(), index, &subKey) == ERROR_SUCCESS; ++index) {
         if (PolicyStartsAtMedium(policies.Get(), subKey, *program))
-            return IntegrityLevel::Medium;
+            return IntegrityLevel::kMedium;
     }
     return callerLevel;
 }

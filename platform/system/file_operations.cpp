@@ -76,7 +76,7 @@ bool CopyToEntry(const std::string& source, const WritableEntry& target, IfTarge
 
     // A low-integrity caller never writes through a link that might lead out of its folders.
     int flags = O_WRONLY | O_CLOEXEC;
-    if (target.level == IntegrityLevel::Low)
+    if (target.level == IntegrityLevel::kLow)
         flags |= O_NOFOLLOW;
     ScopedFd to(::openat(target.folder.Get(), target.name.c_str(), flags | O_CREAT | O_EXCL,
                          sourceStat.st_mode & 07777));

@@ -20,7 +20,7 @@ bool GrantEveryoneRead(std::u16string_view path) {
     }
     // A medium caller changes what a link leads to, as a path-based call would; a low caller
     // may not follow links, which could lead out of its folders.
-    const int statFlags = entry.level == IntegrityLevel::Low ? AT_SYMLINK_NOFOLLOW : 0;
+    const int statFlags = entry.level == IntegrityLevel::kLow ? AT_SYMLINK_NOFOLLOW : 0;
     struct stat st;
     if (::fstatat(entry.folder.Get(), entry.name.c_str(), &st, statFlags) != 0) {
         SetLastError(errno == ENOENT ? MissingPathError(utf8) : ErrorFromErrno(errno));

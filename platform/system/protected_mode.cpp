@@ -8,14 +8,14 @@ namespace {
 HRESULT IsProtectedModeProcess(bool* result) {
     if (!result)
         return E_POINTER;
-    *result = CurrentIntegrityLevel() == IntegrityLevel::Low;
+    *result = CurrentIntegrityLevel() == IntegrityLevel::kLow;
     return S_OK;
 }
 
 HRESULT GetWriteableHKCU(HKEY* key) {
     if (!key)
         return E_POINTER;
-    if (CurrentIntegrityLevel() != IntegrityLevel::Low)
+    if (CurrentIntegrityLevel() != IntegrityLevel::kLow)
         return E_NOTIMPL;
     HKEY opened = kNullHKey;
     LSTATUS status = RegCreateKeyEx(HKEY_CURRENT_USER, kLowRegistryPath, REG_OPTION_NON_VOLATILE,

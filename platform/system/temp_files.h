@@ -33,7 +33,7 @@ struct TempFile {
     UniqueFile file;  // open for writing
 };
 
-enum class FileMode { Text, Binary };
+enum class FileMode { kText, kBinary };
 
 // Creates a new temporary file and answers it open for writing.
 std::optional<TempFile> OpenTempFile(std::u16string_view extension, FileMode mode);

@@ -18,7 +18,7 @@ std::u16string GetTempPath() {
         return {};
     }
     std::string folder = profile + "/Temp";
-    if (CurrentIntegrityLevel() == IntegrityLevel::Low)
+    if (CurrentIntegrityLevel() == IntegrityLevel::kLow)
         folder += "/Low";
     if (!MakeDirectories(folder, 0700)) {
         SetLastError(ErrorFromErrno(errno));

@@ -64,7 +64,7 @@ DWORD OpenWritableEntry(const std::string& path, WritableEntry* entry) {
         return error == ENOENT || error == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(error);
     }
     IntegrityLevel level = CurrentIntegrityLevel();
-    if (level == IntegrityLevel::Low) {
+    if (level == IntegrityLevel::kLow) {
         std::optional<std::string> canonical = PathOfOpenFolder(folder.Get());
         if (!canonical || !IsInsideLowFolders(*canonical))
             return ERROR_ACCESS_DENIED;
@@ -79,7 +79,7 @@ DWORD OpenFileForWriting(const std::string& path, unsigned mode, ScopedFd* file)
     WritableEntry entry;
     if (DWORD error = OpenWritableEntry(path, &entry); error != ERROR_SUCCESS)
         return error;
-    const bool low = entry.level == IntegrityLevel::Low;
+    const bool low = entry.level == IntegrityLevel::kLow;
     // Not truncated at open: a file found to be a second name of another is not touched.
     ScopedFd fd(::openat(entry.folder.Get(), entry.name.c_str(),
                          O_WRONLY | O_CREAT | O_CLOEXEC | (low ? O_NOFOLLOW : 0), mode));

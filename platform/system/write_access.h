@@ -25,7 +25,7 @@ std::vector<std::string> LowIntegrityWritableFolders();
 struct WritableEntry {
     ScopedFd folder;  // O_PATH descriptor of the entry's folder
     std::string name;
-    IntegrityLevel level = IntegrityLevel::Medium;  // of the caller, when checked
+    IntegrityLevel level = IntegrityLevel::kMedium;  // of the caller, when checked
 };
 
 // Opens the folder of `path` (UTF-8) and checks that the caller may write the entry.

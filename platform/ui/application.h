@@ -7,7 +7,7 @@ namespace lumexo {
 // Creates the application object when none exists yet, on the calling thread, which becomes
 // the user-interface thread. False when another kind of application object (one without
 // widgets) already exists.
-bool EnsureUiApplication();
+[[nodiscard]] bool EnsureUiApplication();
 
 // Whether the calling thread is the user-interface thread.
 bool IsUiThread();

@@ -33,7 +33,9 @@ QString WithoutMnemonics(QString text) {
     return text;
 }
 
-QWidget* FindTopLevel(std::u16string_view caption, bool visibleOnly) {
+enum class Visibility { kVisibleOnly, kAny };
+
+QWidget* FindTopLevel(std::u16string_view caption, Visibility visibility) {
     const QString wanted = ToQString(caption);
     const QWidget* active = QApplication::activeModalWidget();
     if (active && active->windowTitle() == wanted)
@@ -42,7 +44,8 @@ QWidget* FindTopLevel(std::u16string_view caption, bool visibleOnly) {
     // Later windows were created later; prefer them.
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         QWidget* window = *it;
-        if (window->windowTitle() == wanted && (!visibleOnly || window->isVisible()))
+        if (window->windowTitle() == wanted &&
+            (visibility == Visibility::kAny || window->isVisible()))
             return window;
     }
     return nullptr;
@@ -51,11 +54,11 @@ QWidget* FindTopLevel(std::u16string_view caption, bool visibleOnly) {
 }  // namespace
 
 QWidget* FindWindowByCaption(std::u16string_view caption) {
-    return FindTopLevel(caption, true);
+    return FindTopLevel(caption, Visibility::kVisibleOnly);
 }
 
 QWidget* FindAnyWindowByCaption(std::u16string_view caption) {
-    return FindTopLevel(caption, false);
+    return FindTopLevel(caption, Visibility::kAny);
 }
 
 QWidget* FindControlById(QWidget* root, int id) {

@@ -33,12 +33,12 @@ QWidget* FindControlById(QWidget* root, int id);
 // windows (their caption). Empty for other widgets.
 std::u16string GetControlText(const QWidget* control);
 // Sets a control's text as the program would (no keystrokes); false for kinds without text.
-bool SetControlText(QWidget* control, std::u16string_view text);
+[[nodiscard]] bool SetControlText(QWidget* control, std::u16string_view text);
 
 // Clicks a button widget; false when it is no button or disabled.
-bool ClickButton(QWidget* button);
+[[nodiscard]] bool ClickButton(QWidget* button);
 // Clicks the button of `window` whose text, without "&", is `text`.
-bool ClickButtonByText(QWidget* window, std::u16string_view text);
+[[nodiscard]] bool ClickButtonByText(QWidget* window, std::u16string_view text);
 
 // Answers for the next message boxes, in order: IDOK, IDCANCEL, IDYES or IDNO.
 void QueueMessageBoxAnswer(int answer);
@@ -63,9 +63,9 @@ const std::vector<PopupMenuRecord>& TrackedPopupMenus();
 void RecordPopupMenu(const PopupMenuRecord& record);
 
 // Clicks the button of an open message box that gives `answer`; false when none is open.
-bool AnswerOpenMessageBox(int answer);
+[[nodiscard]] bool AnswerOpenMessageBox(int answer);
 
 // Renders `window` (with its children) and saves it as a PNG file.
-bool SaveScreenshot(QWidget* window, const std::string& path);
+[[nodiscard]] bool SaveScreenshot(QWidget* window, const std::string& path);
 
 }  // namespace lumexo::automation

@@ -58,7 +58,7 @@ class Bitmap {
 
 // Decodes uncompressed BMP data of 1, 4, 8, 24 or 32 bits per pixel, bottom-up or top-down,
 // with or without the 14-byte file header. Null for anything else or for truncated data.
-std::unique_ptr<Bitmap> DecodeBmp(std::span<const std::uint8_t> data);
+[[nodiscard]] std::unique_ptr<Bitmap> DecodeBmp(std::span<const std::uint8_t> data);
 
 // A 24-bit BMP file (file header included).
 std::vector<std::uint8_t> EncodeBmp24(const Bitmap& bitmap);
@@ -66,6 +66,6 @@ std::vector<std::uint8_t> EncodeBmp24(const Bitmap& bitmap);
 // Loads the RT_BITMAP resource `id` of `module` (null: the executable), as the original
 // platform's LoadImage with a device-independent section. Null when the module has no such
 // resource or its data cannot be decoded.
-std::unique_ptr<Bitmap> LoadBitmapResource(HMODULE module, int id);
+[[nodiscard]] std::unique_ptr<Bitmap> LoadBitmapResource(HMODULE module, int id);
 
 }  // namespace lumexo

@@ -23,7 +23,7 @@ class ImageList {
     // Adds the images of `bitmap` (its width cut into cx-wide images; a bitmap narrower than cx
     // gives one image, padded with transparency); answers the index of the first, -1 when the
     // bitmap is empty or not as tall as the list's images.
-    int AddMasked(const Bitmap& bitmap, COLORREF mask);
+    [[nodiscard]] int AddMasked(const Bitmap& bitmap, COLORREF mask);
     int ImageCount() const { return static_cast<int>(m_images.size()); }
     QSize ImageSize() const { return QSize(m_cx, m_cy); }
     // Images allocated so far (grows by `grow` as images are added).
@@ -34,7 +34,7 @@ class ImageList {
     COLORREF BkColor() const { return m_background; }
 
     // Draws image `index` with its top-left corner at `at`; false for a bad index.
-    bool Draw(QPainter& painter, int index, QPoint at) const;
+    [[nodiscard]] bool Draw(QPainter& painter, int index, QPoint at) const;
 
     // Image `index` rendered over `background`, as a bitmap of the image size; an empty bitmap
     // for a bad index.

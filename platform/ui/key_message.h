@@ -47,6 +47,6 @@ MSG KeyMessageFromEvent(const QKeyEvent& event, HWND window);
 
 // Delivers a key message as a key event to `target`, or to the widget with the keyboard focus
 // when `target` is null; WM_CHAR delivers its text. False when there is no such widget.
-bool DispatchKeyMessage(const MSG& message, HWND target);
+[[nodiscard]] bool DispatchKeyMessage(const MSG& message, HWND target);
 
 }  // namespace lumexo

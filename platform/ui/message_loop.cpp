@@ -87,4 +87,9 @@ bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseco
     return done();
 }
 
+void PumpMessagesFor(std::chrono::milliseconds duration) {
+    // Nothing ends the pause early, so the answer is always "not done".
+    (void)PumpMessagesUntil([] { return false; }, duration);
+}
+
 }  // namespace lumexo

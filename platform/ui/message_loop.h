@@ -30,7 +30,7 @@ class NestedLoop {
     NestedLoop(const NestedLoop&) = delete;
     NestedLoop& operator=(const NestedLoop&) = delete;
 
-    Result Run(std::chrono::milliseconds limit);
+    [[nodiscard]] Result Run(std::chrono::milliseconds limit);
     void Quit();
 
   private:
@@ -41,6 +41,10 @@ class NestedLoop {
 // Dispatches messages until `done()` holds or the limit passes; `done` is tested after every
 // batch of messages, so whatever makes it true must run on this thread or post to it.
 // True when `done()` held.
-bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+[[nodiscard]] bool PumpMessagesUntil(const std::function<bool()>& done,
+                                     std::chrono::milliseconds limit);
+
+// Dispatches messages for `duration`: a pause that keeps this thread's windows and timers live.
+void PumpMessagesFor(std::chrono::milliseconds duration);
 
 }  // namespace lumexo

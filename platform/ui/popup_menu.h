@@ -43,15 +43,15 @@ class PopupMenu {
     void AppendSeparator(const void* tag = nullptr);
 
     // Item operations by command id, searching submenus too; false when no item has the id.
-    bool EnableItem(int id, bool enabled);
-    bool CheckItem(int id, bool checked);
-    bool SetItemText(int id, std::u16string_view text);
-    bool RemoveItem(int id);
-    bool RemoveSeparator(const void* tag);
+    [[nodiscard]] bool EnableItem(int id, bool enabled);
+    [[nodiscard]] bool CheckItem(int id, bool checked);
+    [[nodiscard]] bool SetItemText(int id, std::u16string_view text);
+    [[nodiscard]] bool RemoveItem(int id);
+    [[nodiscard]] bool RemoveSeparator(const void* tag);
     // Submenu item operations by the submenu shown.
-    bool EnableSubMenu(const PopupMenu* subMenu, bool enabled);
-    bool SetSubMenuText(const PopupMenu* subMenu, std::u16string_view text);
-    bool RemoveSubMenu(const PopupMenu* subMenu);
+    [[nodiscard]] bool EnableSubMenu(const PopupMenu* subMenu, bool enabled);
+    [[nodiscard]] bool SetSubMenuText(const PopupMenu* subMenu, std::u16string_view text);
+    [[nodiscard]] bool RemoveSubMenu(const PopupMenu* subMenu);
 
     int ItemCount() const { return static_cast<int>(m_items.size()); }
     ItemInfo Item(int position) const;

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <vector>
 
+#include "platform/base/trace_log.h"
+
 namespace lumexo {
 namespace {
 
@@ -91,7 +93,8 @@ bool ThreadTimer::Start(std::uint32_t intervalMs, std::function<void()> callback
 
 void ThreadTimer::Stop() {
     if (m_id != 0) {
-        m_service.Stop(m_id);
+        if (!m_service.Stop(m_id))
+            Trace(u"timer %u was no longer known to its service", static_cast<unsigned>(m_id));
         m_id = 0;
     }
 }

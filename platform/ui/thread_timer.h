@@ -18,9 +18,10 @@ class TimerService {
   public:
     virtual ~TimerService() = default;
     // Starts a repeating timer; 0 on failure. The callback may stop its own timer.
-    virtual TimerId Start(std::uint32_t intervalMs, std::function<void()> callback) = 0;
+    [[nodiscard]] virtual TimerId Start(std::uint32_t intervalMs,
+                                        std::function<void()> callback) = 0;
     // False when no such timer runs.
-    virtual bool Stop(TimerId id) = 0;
+    [[nodiscard]] virtual bool Stop(TimerId id) = 0;
 };
 
 // Timers of the thread's message loop (Qt timers): they fire while the thread dispatches
@@ -32,8 +33,8 @@ class ManualTimerService final : public TimerService {
   public:
     explicit ManualTimerService(ManualTickClock& clock) : m_clock(clock) {}
 
-    TimerId Start(std::uint32_t intervalMs, std::function<void()> callback) override;
-    bool Stop(TimerId id) override;
+    [[nodiscard]] TimerId Start(std::uint32_t intervalMs, std::function<void()> callback) override;
+    [[nodiscard]] bool Stop(TimerId id) override;
 
     // Moves the clock forward by `ms`, firing every timer that falls due on the way.
     void Advance(std::uint64_t ms);
@@ -58,7 +59,7 @@ class ThreadTimer {
     ThreadTimer(const ThreadTimer&) = delete;
     ThreadTimer& operator=(const ThreadTimer&) = delete;
 
-    bool Start(std::uint32_t intervalMs, std::function<void()> callback);
+    [[nodiscard]] bool Start(std::uint32_t intervalMs, std::function<void()> callback);
     void Stop();
     bool IsActive() const { return m_id != 0; }
 

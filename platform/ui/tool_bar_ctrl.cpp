@@ -370,8 +370,9 @@ void ToolBarCtrl::DrawButton(QPainter& painter,
         const ImageList* list =
             (!enabled && m_disabledImageList) ? m_disabledImageList : m_imageList;
         const int y = rect.top() + (rect.height() - m_bitmapSize.height()) / 2 + shift;
+        // An image index past the list draws no image, and the text keeps its place.
         if (list)
-            list->Draw(painter, button.image, QPoint(x, y));
+            (void)list->Draw(painter, button.image, QPoint(x, y));
         x += m_bitmapSize.width() + kImageTextGap;
     }
     if (TextShown(button)) {
@@ -465,7 +466,8 @@ void ToolBarCtrl::mousePressEvent(QMouseEvent* event) {
     if (!button || !(button->state & TBSTATE_ENABLED))
         return;
     QRect rect;
-    GetRect(id, &rect);
+    if (!GetRect(id, &rect))
+        return;
     const bool wholeDropDown = button->style & BTNS_WHOLEDROPDOWN;
     const bool splitDropDown = button->style & BTNS_DROPDOWN;
     const bool inArrow = HasSplitArrow(*button) && point.x() > rect.right() - ArrowWidth(*button);

@@ -112,27 +112,27 @@ class ToolBarCtrl : public QWidget {
     std::uint32_t GetExtendedStyle() const { return m_extendedStyles; }
 
     // Index -1 or past the end appends. False for a negative index other than -1.
-    bool InsertButton(int index, const TBBUTTON& button);
-    bool DeleteButton(int index);
+    [[nodiscard]] bool InsertButton(int index, const TBBUTTON& button);
+    [[nodiscard]] bool DeleteButton(int index);
     int ButtonCount() const { return static_cast<int>(m_buttons.size()); }
     int CommandToIndex(int id) const;
     // The button's rectangle in client coordinates; false for a bad index or a hidden button.
-    bool GetItemRect(int index, QRect* rect) const;
-    bool GetRect(int id, QRect* rect) const;
-    bool GetButtonInfo(int id, TBBUTTONINFO* info) const;
-    bool SetButtonInfo(int id, const TBBUTTONINFO& info);
-    bool CheckButton(int id, bool checked);
-    bool EnableButton(int id, bool enabled);
+    [[nodiscard]] bool GetItemRect(int index, QRect* rect) const;
+    [[nodiscard]] bool GetRect(int id, QRect* rect) const;
+    [[nodiscard]] bool GetButtonInfo(int id, TBBUTTONINFO* info) const;
+    [[nodiscard]] bool SetButtonInfo(int id, const TBBUTTONINFO& info);
+    [[nodiscard]] bool CheckButton(int id, bool checked);
+    [[nodiscard]] bool EnableButton(int id, bool enabled);
     bool IsButtonChecked(int id) const;
     bool IsButtonEnabled(int id) const;
     // The text of a button as drawn ("" when none).
     std::u16string ButtonText(int id) const;
 
     // Adds a string to the control's string list; answers its index.
-    int AddString(std::u16string_view text);
+    [[nodiscard]] int AddString(std::u16string_view text);
     int StringCount() const { return static_cast<int>(m_strings.size()); }
 
-    bool SetBitmapSize(QSize size);
+    [[nodiscard]] bool SetBitmapSize(QSize size);
     QSize GetBitmapSize() const { return m_bitmapSize; }
     // Image lists are not owned; the caller keeps them alive while they are set.
     ImageList* SetImageList(ImageList* list);

@@ -104,8 +104,11 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-// Reads until the peer closes or `stopAtNewline` sees a line end, within the time limit.
-bool ReadAll(int fd, std::string* text, bool stopAtNewline, std::size_t limit) {
+// Where a read ends: when the peer closes, or already at the first line end.
+enum class ReadUntil { kClose, kNewline };
+
+// Reads until `until` is met, within the time limit and `limit` bytes.
+bool ReadAll(int fd, std::string* text, ReadUntil until, std::size_t limit) {
     char buffer[1024];
     for (;;) {
         pollfd readable{fd, POLLIN, 0};
@@ -124,7 +127,7 @@ bool ReadAll(int fd, std::string* text, bool stopAtNewline, std::size_t limit) {
         text->append(buffer, static_cast<std::size_t>(n));
         if (text->size() > limit)
             return false;
-        if (stopAtNewline && text->find('\n') != std::string::npos)
+        if (until == ReadUntil::kNewline && text->find('\n') != std::string::npos)
             return true;
     }
 }
@@ -154,7 +157,7 @@ void ServeOne(int listener) {
         return;
     ScopedFd peer(accepted);
     std::string request;
-    if (!ReadAll(peer.Get(), &request, true, kMaxRequestBytes))
+    if (!ReadAll(peer.Get(), &request, ReadUntil::kNewline, kMaxRequestBytes))
         return;
     request = request.substr(0, request.find('\n'));
     std::string reply = "unknown\n";
@@ -186,7 +189,7 @@ std::optional<std::string> Ask(const std::string& folder, pid_t pid, const std::
     if (!WriteAll(fd.Get(), request + "\n"))
         return std::nullopt;
     std::string reply;
-    if (!ReadAll(fd.Get(), &reply, false, 1 << 20))
+    if (!ReadAll(fd.Get(), &reply, ReadUntil::kClose, 1 << 20))
         return std::nullopt;
     return reply;
 }

@@ -1,8 +1,8 @@
 #include "platform/urlmon/url_history.h"
 
 #include "platform/base/text.h"
-#include "platform/inet/store_folder.h"
 #include "platform/base/wall_clock.h"
+#include "platform/inet/store_folder.h"
 #include "platform/sqlite/sqlite_database.h"
 #include "platform/urlmon/url_history_queries.h"
 
@@ -48,8 +48,14 @@ std::unique_ptr<UrlHistoryStg> UrlHistoryStg::Open(const std::string& path,
     if (inet::CheckStoreWritable(path) != ERROR_SUCCESS)
         return nullptr;
     sql::OpenError error;
-    auto db = sql::Database::Open(
-        path, {.mode = sql::OpenMode::kReadWriteCreate, .journal = sql::JournalMode::kWal}, &error);
+    // A visit is recorded on the UI thread as each page completes: with the log synced only at
+    // checkpoints, a commit costs no wait on the disk. A power failure may lose the last
+    // visits; the store stays whole.
+    auto db = sql::Database::Open(path,
+                                  {.mode = sql::OpenMode::kReadWriteCreate,
+                                   .journal = sql::JournalMode::kWal,
+                                   .synchronous = sql::Synchronous::kNormal},
+                                  &error);
     if (!db || db->Exec(history_sql::kCreateSchema) != SQLITE_OK)
         return nullptr;
     std::unique_ptr<UrlHistoryStg> store(

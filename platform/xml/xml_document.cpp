@@ -265,14 +265,14 @@ std::optional<std::u16string> XmlDocument::GetProperty(std::u16string_view name)
 bool XmlDocument::Load(std::u16string_view url) {
     Clear();
     m_url = url;
-    m_readyState = XmlReadyState::Loading;
+    m_readyState = XmlReadyState::kLoading;
     LSTATUS error = ERROR_SUCCESS;
     std::optional<std::vector<std::uint8_t>> bytes = xml::ReadDocumentSource(url, error);
     if (!bytes) {
         m_parseError = XmlParseError{
             -1, u"the document could not be read (error " + U16(std::to_string(error)) + u")",
             std::u16string(url), 0, 0};
-        m_readyState = XmlReadyState::Completed;
+        m_readyState = XmlReadyState::kCompleted;
         return false;
     }
     return Parse(*bytes, url, std::nullopt);
@@ -281,14 +281,14 @@ bool XmlDocument::Load(std::u16string_view url) {
 bool XmlDocument::LoadBytes(std::span<const std::uint8_t> bytes, std::u16string_view url) {
     Clear();
     m_url = url;
-    m_readyState = XmlReadyState::Loading;
+    m_readyState = XmlReadyState::kLoading;
     return Parse(bytes, url, std::nullopt);
 }
 
 bool XmlDocument::LoadXml(std::u16string_view text) {
     Clear();
     m_url.clear();
-    m_readyState = XmlReadyState::Loading;
+    m_readyState = XmlReadyState::kLoading;
     if (!text.empty() && text.front() == u'\xFEFF')
         text.remove_prefix(1);
     std::string utf8 = Utf16ToUtf8(text);
@@ -313,7 +313,7 @@ bool XmlDocument::Parse(std::span<const std::uint8_t> bytes,
         m_parseError.reason = U16(errors.HasError() ? errors.message() : fallback);
         m_parseError.line = errors.line();
         m_parseError.column = errors.column();
-        m_readyState = XmlReadyState::Completed;
+        m_readyState = XmlReadyState::kCompleted;
         return false;
     };
     if (bytes.size() > static_cast<size_t>(INT_MAX))
@@ -352,7 +352,7 @@ bool XmlDocument::Parse(std::span<const std::uint8_t> bytes,
                             : xmlStrdup(reinterpret_cast<const xmlChar*>(textEncoding->c_str()));
     }
     m_hasDeclaration = HasDeclaration(bytes);
-    m_readyState = XmlReadyState::Completed;
+    m_readyState = XmlReadyState::kCompleted;
     return true;
 }
 

@@ -37,11 +37,11 @@ struct _xmlXPathCompExpr;
 namespace lumexo {
 
 enum class XmlReadyState {
-    Uninitialized = 0,
-    Loading = 1,
-    Loaded = 2,
-    Interactive = 3,
-    Completed = 4
+    kUninitialized = 0,
+    kLoading = 1,
+    kLoaded = 2,
+    kInteractive = 3,
+    kCompleted = 4
 };
 
 // Why the last Load or LoadXml failed (code 0 after a success).
@@ -137,7 +137,7 @@ class XmlDocument {
     bool m_resolveExternals = true;
     std::u16string m_selectionNamespacesText;
     std::vector<std::pair<std::string, std::string>> m_selectionNamespaces;
-    XmlReadyState m_readyState = XmlReadyState::Uninitialized;
+    XmlReadyState m_readyState = XmlReadyState::kUninitialized;
     XmlParseError m_parseError;
     std::u16string m_url;
 };

@@ -101,6 +101,20 @@ std::string TextOf(const xmlNode* node) {
     return complete ? out : std::string();
 }
 
+// Whether the zero-terminated `text` is exactly `name`, compared in place: attribute names are
+// asked of every element the toolbar compares, and most differ in their first character.
+bool IsName(const xmlChar* text, std::string_view name) {
+    if (!text)
+        return false;
+    for (char c : name) {
+        // A zero inside `name` can match nothing, and stops the walk at the end of `text`.
+        if (c == '\0' || *text != static_cast<xmlChar>(c))
+            return false;
+        ++text;
+    }
+    return *text == 0;
+}
+
 // The attribute whose qualified name ("prefix:local", or "local" without a prefix) is `name`.
 const xmlAttr* FindAttribute(const xmlNode* element, std::string_view name) {
     const size_t colon = name.find(':');
@@ -108,12 +122,12 @@ const xmlAttr* FindAttribute(const xmlNode* element, std::string_view name) {
         colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
     const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
     for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
-        const char* attributePrefix =
-            attribute->ns && attribute->ns->prefix ? Chars(attribute->ns->prefix) : nullptr;
+        const xmlChar* attributePrefix =
+            attribute->ns && attribute->ns->prefix ? attribute->ns->prefix : nullptr;
         const bool prefixMatches =
-            attributePrefix ? colon != std::string_view::npos && prefix == attributePrefix
+            attributePrefix ? colon != std::string_view::npos && IsName(attributePrefix, prefix)
                             : colon == std::string_view::npos;
-        if (prefixMatches && attribute->name && local == Chars(attribute->name))
+        if (prefixMatches && IsName(attribute->name, local))
             return attribute;
     }
     return nullptr;
@@ -139,35 +153,35 @@ struct XPathObjectDeleter {
 
 XmlNodeType XmlNode::type() const {
     if (!m_node)
-        return XmlNodeType::Other;
+        return XmlNodeType::kOther;
     switch (m_node->type) {
         case XML_ELEMENT_NODE:
-            return XmlNodeType::Element;
+            return XmlNodeType::kElement;
         case XML_ATTRIBUTE_NODE:
-            return XmlNodeType::Attribute;
+            return XmlNodeType::kAttribute;
         case XML_TEXT_NODE:
-            return XmlNodeType::Text;
+            return XmlNodeType::kText;
         case XML_CDATA_SECTION_NODE:
-            return XmlNodeType::CData;
+            return XmlNodeType::kCData;
         case XML_ENTITY_REF_NODE:
-            return XmlNodeType::EntityReference;
+            return XmlNodeType::kEntityReference;
         case XML_ENTITY_DECL:
-            return XmlNodeType::Entity;
+            return XmlNodeType::kEntity;
         case XML_PI_NODE:
-            return XmlNodeType::ProcessingInstruction;
+            return XmlNodeType::kProcessingInstruction;
         case XML_COMMENT_NODE:
-            return XmlNodeType::Comment;
+            return XmlNodeType::kComment;
         case XML_DOCUMENT_NODE:
-            return XmlNodeType::Document;
+            return XmlNodeType::kDocument;
         case XML_DTD_NODE:
         case XML_DOCUMENT_TYPE_NODE:
-            return XmlNodeType::DocumentType;
+            return XmlNodeType::kDocumentType;
         case XML_DOCUMENT_FRAG_NODE:
-            return XmlNodeType::DocumentFragment;
+            return XmlNodeType::kDocumentFragment;
         case XML_NOTATION_NODE:
-            return XmlNodeType::Notation;
+            return XmlNodeType::kNotation;
         default:
-            return XmlNodeType::Other;
+            return XmlNodeType::kOther;
     }
 }
 
@@ -193,6 +207,20 @@ std::u16string XmlNode::Name() const {
     }
 }
 
+std::u16string XmlNode::LocalName() const {
+    if (!m_node || (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_ATTRIBUTE_NODE) ||
+        !m_node->name)
+        return {};
+    return U16(Chars(m_node->name));
+}
+
+std::u16string XmlNode::NamespaceUri() const {
+    if (!m_node || (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_ATTRIBUTE_NODE) ||
+        !m_node->ns || !m_node->ns->href)
+        return {};
+    return U16(Chars(m_node->ns->href));
+}
+
 std::u16string XmlNode::Text() const {
     if (!m_node)
         return {};
@@ -200,29 +228,37 @@ std::u16string XmlNode::Text() const {
 }
 
 std::optional<std::u16string> XmlNode::GetAttribute(std::u16string_view name) const {
+    std::string buffer;
+    std::optional<std::string_view> value = GetAttributeUtf8(NameInUtf8(name), buffer);
+    if (!value)
+        return std::nullopt;
+    return U16(*value);
+}
+
+std::optional<std::string_view> XmlNode::GetAttributeUtf8(std::string_view name,
+                                                          std::string& buffer) const {
     if (!m_node || m_node->type != XML_ELEMENT_NODE)
         return std::nullopt;
-    const std::string wanted = NameInUtf8(name);
-    if (wanted == "xmlns" || wanted.starts_with("xmlns:")) {
-        const std::string prefix = wanted.size() > 6 ? wanted.substr(6) : std::string();
+    if (name == "xmlns" || name.starts_with("xmlns:")) {
+        const std::string_view prefix = name.size() > 6 ? name.substr(6) : std::string_view();
         for (const xmlNs* ns = m_node->nsDef; ns; ns = ns->next) {
-            const std::string declared = ns->prefix ? Chars(ns->prefix) : "";
+            const std::string_view declared = ns->prefix ? Chars(ns->prefix) : "";
             if (declared == prefix)
-                return U16(ns->href ? Chars(ns->href) : "");
+                return std::string_view(ns->href ? Chars(ns->href) : "");
         }
         return std::nullopt;
     }
-    const xmlAttr* attribute = FindAttribute(m_node, wanted);
+    const xmlAttr* attribute = FindAttribute(m_node, name);
     if (!attribute)
         return std::nullopt;
-    // The usual value is one run of text.
+    // The usual value is one run of text, read where the document keeps it.
     if (const xmlNode* text = attribute->children;
         text && !text->next && text->type == XML_TEXT_NODE && text->content)
-        return U16(Chars(text->content));
-    std::string value;
-    if (!AppendText(attribute->children, value, 0))
-        value.clear();
-    return U16(value);
+        return std::string_view(Chars(text->content));
+    buffer.clear();
+    if (!AppendText(attribute->children, buffer, 0))
+        buffer.clear();
+    return std::string_view(buffer);
 }
 
 bool XmlNode::SetAttribute(std::u16string_view name, std::u16string_view value) {
@@ -283,6 +319,27 @@ std::vector<XmlNode> XmlNode::ChildElements() const {
             children.push_back(XmlNode(m_document, child));
     }
     return children;
+}
+
+XmlNode XmlNode::FirstChildElement() const {
+    if (!m_node || (m_node->type != XML_ELEMENT_NODE && m_node->type != XML_DOCUMENT_NODE))
+        return {};
+    for (xmlNode* child = m_node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            return XmlNode(m_document, child);
+    }
+    return {};
+}
+
+XmlNode XmlNode::NextSiblingElement() const {
+    // An attribute's siblings are attributes, and the document has none.
+    if (!m_node || m_node->type == XML_ATTRIBUTE_NODE || m_node->type == XML_DOCUMENT_NODE)
+        return {};
+    for (xmlNode* sibling = m_node->next; sibling; sibling = sibling->next) {
+        if (sibling->type == XML_ELEMENT_NODE)
+            return XmlNode(m_document, sibling);
+    }
+    return {};
 }
 
 XmlNode XmlNode::SelectSingleNode(std::u16string_view xpath) const {

@@ -21,19 +21,19 @@ class XmlDocument;
 
 // The DOM's node type numbers.
 enum class XmlNodeType {
-    Other = 0,
-    Element = 1,
-    Attribute = 2,
-    Text = 3,
-    CData = 4,
-    EntityReference = 5,
-    Entity = 6,
-    ProcessingInstruction = 7,
-    Comment = 8,
-    Document = 9,
-    DocumentType = 10,
-    DocumentFragment = 11,
-    Notation = 12,
+    kOther = 0,
+    kElement = 1,
+    kAttribute = 2,
+    kText = 3,
+    kCData = 4,
+    kEntityReference = 5,
+    kEntity = 6,
+    kProcessingInstruction = 7,
+    kComment = 8,
+    kDocument = 9,
+    kDocumentType = 10,
+    kDocumentFragment = 11,
+    kNotation = 12,
 };
 
 class XmlNode {
@@ -45,12 +45,21 @@ class XmlNode {
 
     XmlNodeType type() const;
     std::u16string Name() const;
+    // Elements and attributes only (empty for any other node): the name without its prefix,
+    // and the namespace it is in (empty when none).
+    std::u16string LocalName() const;
+    std::u16string NamespaceUri() const;
     std::u16string Text() const;
 
     // Elements only. The value of the attribute of that qualified name ("xmlns" and
     // "xmlns:prefix" answer the namespace declarations); nothing when it is absent or this is
     // no element.
     std::optional<std::u16string> GetAttribute(std::u16string_view name) const;
+    // The same value as UTF-8, for a name in UTF-8, without converting either: a view of the
+    // text where the document keeps it (valid while the attribute is unchanged), or of
+    // `buffer` where the value has to be put together (entity references in it).
+    std::optional<std::string_view> GetAttributeUtf8(std::string_view name,
+                                                     std::string& buffer) const;
     // Elements only. Sets the attribute's value, creating it when absent; the value is text
     // (serialization escapes it). False for a node that is no element, a name that is not a
     // qualified XML name, a prefix that no namespace declaration in scope binds, or an
@@ -65,6 +74,11 @@ class XmlNode {
     // The element children in document order, as SelectNodes("child::*") gives them, without
     // running an expression; empty for any node but an element or the document.
     std::vector<XmlNode> ChildElements() const;
+    // The same children one at a time: the first element child (null when there is none or
+    // this is neither an element nor the document), and the element after this one among its
+    // siblings (null after the last, and for attributes and the document).
+    XmlNode FirstChildElement() const;
+    XmlNode NextSiblingElement() const;
 
     const XmlDocument* document() const { return m_document; }
 

@@ -9,7 +9,7 @@ std::unique_ptr<XmlDocument> CreateXmlDocument(AsyncLoad async,
     std::unique_ptr<XmlDocument> document = XmlDocument::Create();
     if (!document)
         return nullptr;
-    document->SetAsync(async == AsyncLoad::Yes);
+    document->SetAsync(async == AsyncLoad::kYes);
     document->SetValidateOnParse(false);
     document->SetResolveExternals(false);
     if (!document->SetProperty(u"SelectionLanguage", u"XPath"))
@@ -32,7 +32,7 @@ XmlNode FindNode(const XmlNode& node, std::u16string_view xpath) {
 }
 
 std::vector<XmlNode> FindNodes(const XmlNode& element, std::u16string_view xpath) {
-    if (element.type() != XmlNodeType::Element)
+    if (element.type() != XmlNodeType::kElement)
         return {};
     std::optional<std::vector<XmlNode>> nodes = element.SelectNodes(xpath);
     if (!nodes)
@@ -71,7 +71,7 @@ bool LoadXmlFromBytes(XmlDocument& document, std::string_view bytes) {
 }
 
 std::u16string EscapeXml(std::u16string_view text) {
-    return EscapeMarkup(text, EscapeApostrophe::Yes);
+    return EscapeMarkup(text, EscapeApostrophe::kYes);
 }
 
 }  // namespace lumexo

@@ -16,7 +16,7 @@
 
 namespace lumexo {
 
-enum class AsyncLoad { No, Yes };
+enum class AsyncLoad { kNo, kYes };
 
 // A new document with `async` as given, validateOnParse and resolveExternals off, XPath as the
 // selection language and, when given, `namespaces` ("xmlns:p='uri' ...") as the selection

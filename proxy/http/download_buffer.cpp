@@ -82,7 +82,7 @@ bool DownloadBuffer::WriteToFile(const void* bytes, std::size_t count) {
 }
 
 bool DownloadBuffer::MoveToFile() {
-    std::optional<TempFile> temp = OpenTempFile(u"dpt", FileMode::Binary);
+    std::optional<TempFile> temp = OpenTempFile(u"dpt", FileMode::kBinary);
     if (!temp) {
         m_failed = true;
         return false;

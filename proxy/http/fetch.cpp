@@ -43,7 +43,7 @@ FetchResult FetchPage(std::u16string_view url,
     DownloadTracerC tracer;
     tracer.Start();
     int id = SendRequest(connection, address->path, std::nullopt, timeoutMs, std::nullopt, 0,
-                         AllowCache::No, FollowRedirects::Yes, HeadOnly::No);
+                         AllowCache::kNo, FollowRedirects::kYes, HeadOnly::kNo);
     if (id == 0) {
         result.status = GetRequestStatus(connection);
         CloseConnection(connection);
@@ -69,7 +69,7 @@ FetchResult FetchPage(std::u16string_view url,
         tracer.Finish(result.bytes);
         result.kbps = tracer.SpeedKBps();
         // Kept as it is, not copied: a large body stays in its file.
-        if (keepBody == KeepBody::Yes)
+        if (keepBody == KeepBody::kYes)
             result.body = GetResultBuffer(connection);
     }
     CloseConnection(connection);

@@ -29,11 +29,11 @@ struct FetchResult {
     RefPtr<DownloadBuffer> body;
 };
 
-enum class KeepBody { Yes, No };
+enum class KeepBody { kYes, kNo };
 
 FetchResult FetchPage(std::u16string_view url,
                       std::u16string_view proxy,
                       int timeoutMs,
-                      KeepBody keepBody = KeepBody::Yes);
+                      KeepBody keepBody = KeepBody::kYes);
 
 }  // namespace lumexo

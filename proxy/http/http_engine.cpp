@@ -204,8 +204,8 @@ int SendRequest(HttpConnection* connection,
     request->timeoutMs = timeoutMs;
     request->sentTick = GetTickCount64();
     request->sizeLimit = sizeLimit;
-    request->allowCache = allowCache == AllowCache::Yes;
-    request->verb = headOnly == HeadOnly::Yes ? u"HEAD" : body ? u"POST" : u"GET";
+    request->allowCache = allowCache == AllowCache::kYes;
+    request->verb = headOnly == HeadOnly::kYes ? u"HEAD" : body ? u"POST" : u"GET";
     request->id = RequestTable::Instance().Register(request);
     connection->request = request;
 
@@ -220,7 +220,7 @@ int SendRequest(HttpConnection* connection,
     }
 
     DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NEED_FILE;
-    if (followRedirects == FollowRedirects::No)
+    if (followRedirects == FollowRedirects::kNo)
         flags |= INTERNET_FLAG_NO_AUTO_REDIRECT;
     // The path is kept without its leading "/" (as the page URL is split); the object name
     // asked of the server is rooted.

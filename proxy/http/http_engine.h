@@ -20,9 +20,9 @@ inline constexpr int kRequestRunning = 997;  // GetRequestStatus while the trans
 inline constexpr int kErrorOutOfMemory = 8;  // the size limit was reached
 inline constexpr int kErrorWriteFault = 29;  // the buffer could not take the bytes
 
-enum class FollowRedirects { No, Yes };
-enum class HeadOnly { No, Yes };
-enum class AllowCache { No, Yes };
+enum class FollowRedirects { kNo, kYes };
+enum class HeadOnly { kNo, kYes };
+enum class AllowCache { kNo, kYes };
 
 // A connection to `host` (which may name a port, "host:8080"; 80 otherwise), through `proxy`
 // ("host:port") unless it is empty. Null when the session or the connection cannot be made.

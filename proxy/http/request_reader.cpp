@@ -22,6 +22,11 @@ constexpr std::chrono::milliseconds kRoundPause{20};
 constexpr int kWouldBlockRetries = 100;
 // How many bytes of reads the step gathers before appending them to the body.
 constexpr int kReadBlockBytes = 256 * 1024;
+// How many bytes one read step takes at most. The step goes on past the amount the wait step
+// found while more has arrived, so a fast transfer is not held back a whole round (and its
+// sender paused) by data that came in while the step was reading. The bound keeps a step short
+// enough that the request's lock, which the step holds, is not kept from its owner for long.
+constexpr int kMaxStepBytes = 16 * 1024 * 1024;
 
 struct StepResult {
     bool proceed = false;     // go on with the next step
@@ -113,19 +118,19 @@ StepResult WaitStep(int id) {
         input.status = request->status;
         PendingWaitDecision decision = DecidePendingWait(input);
         switch (decision.trace) {
-            case WaitTrace::FoundInCache:
+            case WaitTrace::kFoundInCache:
                 Trace(u"Found in cache : %s/%s", host, request->path);
                 break;
-            case WaitTrace::RedirectedOrError:
+            case WaitTrace::kRedirectedOrError:
                 Trace(u"Redirected, or error : %s/%s", host, request->path);
                 break;
-            case WaitTrace::TimedOut:
+            case WaitTrace::kTimedOut:
                 Trace(u"Timed out      : %s/%s", host, request->path);
                 break;
-            case WaitTrace::ForcedTimeout:
+            case WaitTrace::kForcedTimeout:
                 Trace(u"Forced timeout : %s/%s", host, request->path);
                 break;
-            case WaitTrace::None:
+            case WaitTrace::kNone:
                 break;
         }
         if (decision.dropReceiveTimeout)
@@ -181,6 +186,7 @@ StepResult ReadStep(int id, int amount) {
     };
     DWORD lastRead = 0;
     int wouldBlock = 0;
+    int stepBytes = 0;
     StepResult result{true, false, 0};
     while (amount > 0) {
         // A body that keeps coming is still cut short, or bounded, within one step.
@@ -198,6 +204,7 @@ StepResult ReadStep(int id, int amount) {
         if (ok && read > 0) {
             lastRead = read;
             amount -= static_cast<int>(read);
+            stepBytes += static_cast<int>(read);
             if (request->sizeLimit > 0 &&
                 buffer.Size() + gathered + static_cast<int>(read) >= request->sizeLimit) {
                 // The rest is not wanted: the step ends here rather than reading it to drop it.
@@ -209,6 +216,14 @@ StepResult ReadStep(int id, int amount) {
             }
             gathered += static_cast<int>(read);
             request->lastDataTick = GetTickCount64();
+            if (amount == 0 && stepBytes < kMaxStepBytes) {
+                // What came in meanwhile is read in this step too. Nothing more (or a failure)
+                // is left to the check after the loop, which asks again.
+                DWORD more = 0;
+                if (InternetQueryDataAvailable(handle, &more, 0, static_cast<DWORD_PTR>(id)))
+                    amount = static_cast<int>(
+                        std::min<DWORD>(more, static_cast<DWORD>(kMaxStepBytes - stepBytes)));
+            }
             continue;
         }
         // Success with no bytes is the end of the body.

@@ -86,21 +86,21 @@ RequestTable::Locked& RequestTable::Locked::operator=(Locked&& other) noexcept {
 }
 
 void RequestTable::Locked::Release() {
-    End(false, 0);
+    End(EntryFate::kKept, 0);
 }
 
 void RequestTable::Locked::Delete(int finalValue) {
-    End(true, finalValue);
+    End(EntryFate::kDeleted, finalValue);
 }
 
-void RequestTable::Locked::End(bool deleteEntry, int finalValue) {
+void RequestTable::Locked::End(EntryFate fate, int finalValue) {
     if (!m_entry)
         return;
     {
         std::lock_guard inUse(m_table->m_inUseLock);
         ++m_table->m_entryOperations;
     }
-    if (deleteEntry) {
+    if (fate == EntryFate::kDeleted) {
         m_entry->deleted = true;
         m_entry->finalValue = finalValue;
         ++m_table->m_deletedWaiting;

@@ -51,7 +51,8 @@ class RequestTable {
         friend class RequestTable;
         Locked(RequestTable* table, Entry* entry, HttpRequest* request)
             : m_table(table), m_entry(entry), m_request(request) {}
-        void End(bool deleteEntry, int finalValue);
+        enum class EntryFate { kKept, kDeleted };
+        void End(EntryFate fate, int finalValue);
 
         RequestTable* m_table = nullptr;
         Entry* m_entry = nullptr;

@@ -14,13 +14,13 @@ PendingWaitDecision DecidePendingWait(const PendingWaitInput& input) {
     switch (input.waitState) {
         case kWaiting:
             if (input.pageInCache) {
-                decision.trace = WaitTrace::FoundInCache;
+                decision.trace = WaitTrace::kFoundInCache;
                 decision.nextState = kFoundInCache;
             } else if (IsRedirectOrErrorStatus(input.status)) {
-                decision.trace = WaitTrace::RedirectedOrError;
+                decision.trace = WaitTrace::kRedirectedOrError;
                 decision.nextState = kRedirectOrErrorSeen;
             } else if (input.waitedMs > timeout) {
-                decision.trace = WaitTrace::TimedOut;
+                decision.trace = WaitTrace::kTimedOut;
                 decision.dropReceiveTimeout = true;
                 decision.nextState = kTimedOut;
             }
@@ -32,7 +32,7 @@ PendingWaitDecision DecidePendingWait(const PendingWaitInput& input) {
             break;
         case kTimedOut:
             if (input.waitedMs > 3 * timeout) {
-                decision.trace = WaitTrace::ForcedTimeout;
+                decision.trace = WaitTrace::kForcedTimeout;
                 decision.nextState = kForcedTimeout;
                 decision.queryNow = true;
             }

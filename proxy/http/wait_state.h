@@ -16,11 +16,11 @@ struct PendingWaitInput {
     int status = 0;
 };
 
-enum class WaitTrace { None, FoundInCache, RedirectedOrError, TimedOut, ForcedTimeout };
+enum class WaitTrace { kNone, kFoundInCache, kRedirectedOrError, kTimedOut, kForcedTimeout };
 
 struct PendingWaitDecision {
     int nextState = kWaiting;
-    WaitTrace trace = WaitTrace::None;
+    WaitTrace trace = WaitTrace::kNone;
     bool dropReceiveTimeout = false;
     // True when the step goes on to ask for available data at once (forced timeout);
     // false when it keeps waiting.

@@ -24,9 +24,9 @@ TEST(ProcessEnvironmentTest, IntegrityLevelFromEnvironment) {
         const char* value;  // null: unset
         IntegrityLevel expected;
     } kCases[] = {
-        {nullptr, IntegrityLevel::Medium}, {"medium", IntegrityLevel::Medium},
-        {"", IntegrityLevel::Medium},      {"low", IntegrityLevel::Low},
-        {"LOW", IntegrityLevel::Low},      {"high", IntegrityLevel::Low},
+        {nullptr, IntegrityLevel::kMedium}, {"medium", IntegrityLevel::kMedium},
+        {"", IntegrityLevel::kMedium},      {"low", IntegrityLevel::kLow},
+        {"LOW", IntegrityLevel::kLow},      {"high", IntegrityLevel::kLow},
     };
     for (const auto& c : kCases) {
         if (c.value)

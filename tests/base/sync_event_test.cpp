@@ -7,7 +7,7 @@ namespace lumexo {
 namespace {
 
 TEST(EventTest, AutoResetEventIsConsumedByOneWait) {
-    Event event(Event::Reset::Auto);
+    Event event(Event::Reset::kAuto);
     EXPECT_EQ(event.Wait(0), WAIT_TIMEOUT);
     event.Set();
     EXPECT_EQ(event.Wait(0), WAIT_OBJECT_0);
@@ -15,7 +15,7 @@ TEST(EventTest, AutoResetEventIsConsumedByOneWait) {
 }
 
 TEST(EventTest, ManualResetEventStaysSignalledUntilReset) {
-    Event event(Event::Reset::Manual, Event::Initially::Signalled);
+    Event event(Event::Reset::kManual, Event::Initially::kSignalled);
     EXPECT_EQ(event.Wait(0), WAIT_OBJECT_0);
     EXPECT_EQ(event.Wait(0), WAIT_OBJECT_0);
     event.ResetEvent();

@@ -176,9 +176,9 @@ TEST(TextTest, HexDigitValue) {
 }
 
 TEST(TextTest, EscapeMarkup) {
-    EXPECT_EQ(EscapeMarkup(u"a<b>&\"c'", EscapeApostrophe::No), u"a&lt;b&gt;&amp;&quot;c'");
-    EXPECT_EQ(EscapeMarkup(u"a<b>&\"c'", EscapeApostrophe::Yes), u"a&lt;b&gt;&amp;&quot;c&apos;");
-    EXPECT_EQ(EscapeMarkup(u"plain \u00e9", EscapeApostrophe::Yes), u"plain \u00e9");
+    EXPECT_EQ(EscapeMarkup(u"a<b>&\"c'", EscapeApostrophe::kNo), u"a&lt;b&gt;&amp;&quot;c'");
+    EXPECT_EQ(EscapeMarkup(u"a<b>&\"c'", EscapeApostrophe::kYes), u"a&lt;b&gt;&amp;&quot;c&apos;");
+    EXPECT_EQ(EscapeMarkup(u"plain \u00e9", EscapeApostrophe::kYes), u"plain \u00e9");
 }
 
 TEST(TextTest, IntegerOfText) {

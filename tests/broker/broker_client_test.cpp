@@ -1,5 +1,6 @@
 #include "broker/client/broker_client.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/base/process_environment.h"
@@ -51,13 +52,27 @@ TEST_F(ProtectedModeTest, ProtectedModeNeedsNt6AndLowIntegrity) {
 }
 
 TEST_F(ProtectedModeTest, WindowsXpIsNeverProtected) {
-    SetOsVersionOverride({5, 1, VER_PLATFORM_WIN32_NT});
-    BecomeLowIntegrity();
-    // The class is computed once per process; this process has not asked before.
-    EXPECT_EQ(GetOsVersionClass(), 4);
-    EXPECT_FALSE(IsProtectedMode());
-    EXPECT_EQ(GetWritableUserRoot().Get(), HKEY_CURRENT_USER);
-    ClearOsVersionOverride();
+    // The class is computed once per process, so the check runs in a process of its own that
+    // has not asked before (the whole test binary may already have asked in this one).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetOsVersionOverride({5, 1, VER_PLATFORM_WIN32_NT});
+            BecomeLowIntegrity();
+            int failures = 0;
+            const auto check = [&](bool holds, const char* what) {
+                if (!holds) {
+                    std::fprintf(stderr, "does not hold: %s\n", what);
+                    ++failures;
+                }
+            };
+            check(GetOsVersionClass() == 4, "the class of NT 5.1 is 4");
+            check(!IsProtectedMode(), "NT 5.1 is not in Protected Mode");
+            check(GetWritableUserRoot().Get() == HKEY_CURRENT_USER,
+                  "the writable root is HKEY_CURRENT_USER");
+            std::_Exit(failures == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 HRESULT AnswerAccessDenied(bool*) {

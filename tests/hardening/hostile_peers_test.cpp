@@ -158,7 +158,7 @@ TEST_F(HostilePeersTest, FetchToolEndsInTimeWithTheRightOutcomeDirectlyAndThroug
 TEST_F(HostilePeersTest, TheEngineLeavesNoRequestThreadOrTemporaryFileBehind) {
     // A first request starts the engine's lasting threads.
     (void)FetchPage(U16(m_server.Url(Hostility::kAlteredLastByte)), u"", kTimeoutSeconds * 1000,
-                    KeepBody::No);
+                    KeepBody::kNo);
     const std::size_t threadsBefore = ThreadCount();
     const std::size_t requestsBefore = LiveRequests();
     for (const Expected& c : kExpected) {
@@ -166,7 +166,7 @@ TEST_F(HostilePeersTest, TheEngineLeavesNoRequestThreadOrTemporaryFileBehind) {
         const long long residentBefore = ResidentKb();
         const auto started = std::chrono::steady_clock::now();
         FetchResult result =
-            FetchPage(U16(m_server.Url(c.hostility)), u"", kTimeoutSeconds * 1000, KeepBody::No);
+            FetchPage(U16(m_server.Url(c.hostility)), u"", kTimeoutSeconds * 1000, KeepBody::kNo);
         const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - started)
                                 .count();
@@ -267,8 +267,9 @@ TEST_F(HostilePeersTest, ACutOrASizeLimitEndsAFlowingBodyAtOnce) {
         HttpConnection* connection = OpenConnection(address->host, u"");
         ASSERT_NE(connection, nullptr) << c.label;
         // A long timeout: only the cut or the limit can end the transfer early.
-        const int id = SendRequest(connection, address->path, std::nullopt, 60000, std::nullopt,
-                                   c.sizeLimit, AllowCache::No, FollowRedirects::Yes, HeadOnly::No);
+        const int id =
+            SendRequest(connection, address->path, std::nullopt, 60000, std::nullopt, c.sizeLimit,
+                        AllowCache::kNo, FollowRedirects::kYes, HeadOnly::kNo);
         ASSERT_NE(id, 0) << c.label;
         bool cut = false;
         WatchTransfer(

@@ -61,9 +61,11 @@ class EventRecorder final : public ComObject<IDispatch> {
                 std::int32_t flags = -1;
                 std::int32_t mask = -1;
                 // A missing or non-integer argument shows as -1 in the recorded event.
-                if (!params->Arg(0)->AsInt(&flags))
+                const VARIANT* flagsArg = params ? params->Arg(0) : nullptr;
+                const VARIANT* maskArg = params ? params->Arg(1) : nullptr;
+                if (!flagsArg || !flagsArg->AsInt(&flags))
                     flags = -1;
-                if (!params->Arg(1)->AsInt(&mask))
+                if (!maskArg || !maskArg->AsInt(&mask))
                     mask = -1;
                 events.push_back("WindowStateChanged " + std::to_string(flags) + " " +
                                  std::to_string(mask));
@@ -72,13 +74,18 @@ class EventRecorder final : public ComObject<IDispatch> {
             default:
                 return S_OK;
         }
-        const VARIANT* who = params->Arg(0);
-        const bool top = who->vt == VT_DISPATCH && IsSameObject(who->pdispVal, m_top);
-        const std::u16string* url = params->Arg(1)->AsString();
-        line += std::string(top ? " top " : " frame ") + (url ? U8(*url) : "?");
+        // An event with fewer arguments than it should have is recorded with "?" parts, so a
+        // test sees it instead of the recorder crashing.
+        const VARIANT* who = params ? params->Arg(0) : nullptr;
+        const VARIANT* urlArg = params ? params->Arg(1) : nullptr;
+        const bool top = who && who->vt == VT_DISPATCH && IsSameObject(who->pdispVal, m_top);
+        const std::u16string* url = urlArg ? urlArg->AsString() : nullptr;
+        line += std::string(!who ? " ? " : top ? " top " : " frame ") + (url ? U8(*url) : "?");
+        VARIANT* cancel = params ? params->Arg(6) : nullptr;
         if (id == DISPID_BEFORENAVIGATE2 && url && !cancelContaining.empty() &&
-            url->find(cancelContaining) != std::u16string::npos)
-            *params->Arg(6)->pboolVal = VARIANT_TRUE;
+            url->find(cancelContaining) != std::u16string::npos && cancel &&
+            cancel->vt == (VT_BYREF | VT_BOOL))
+            *cancel->pboolVal = VARIANT_TRUE;
         if (id == DISPID_DOCUMENTCOMPLETE && top)
             ++topCompletes;
         events.push_back(line);

@@ -27,16 +27,16 @@ TEST_F(BrowserTest, ATopLevelPageRaisesItsEventsInOrder) {
     // BeforeNavigate2 comes before Navigate2 returns; the rest later.
     EXPECT_EQ(recorder->events, (Events{"BeforeNavigate2 top " + U(url)}));
     READYSTATE state;
-    browser->get_ReadyState(&state);
+    EXPECT_TRUE(SUCCEEDED(browser->get_ReadyState(&state)));
     EXPECT_EQ(state, READYSTATE_LOADING);
     ASSERT_TRUE(WaitForTopComplete());
     EXPECT_EQ(recorder->events,
               (Events{"BeforeNavigate2 top " + U(url), "NavigateComplete2 top " + U(url),
                       "DownloadComplete", "DocumentComplete top " + U(url)}));
-    browser->get_ReadyState(&state);
+    EXPECT_TRUE(SUCCEEDED(browser->get_ReadyState(&state)));
     EXPECT_EQ(state, READYSTATE_COMPLETE);
     std::u16string location;
-    browser->get_LocationURL(&location);
+    EXPECT_TRUE(SUCCEEDED(browser->get_LocationURL(&location)));
     EXPECT_EQ(location, url);
     HtmlDocument* document = nullptr;
     ASSERT_EQ(browser->get_Document(&document), S_OK);
@@ -76,7 +76,7 @@ TEST_F(BrowserTest, ACancelledNavigationChangesNothing) {
     recorder->cancelContaining = u"second";
     const std::u16string second = DataUrl("second.htm");
     ASSERT_EQ(browser->Navigate(second), S_OK);
-    PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(200));
+    PumpMessagesFor(std::chrono::milliseconds(200));
     EXPECT_EQ(recorder->events, (Events{"BeforeNavigate2 top " + U(second)}));
     EXPECT_EQ(browser->LocationUrl(), DataUrl("page.htm"));
     EXPECT_FALSE(browser->IsBusy());
@@ -193,7 +193,7 @@ TEST_F(BrowserTest, WindowStateChangedTellsWhichWindowIsActive) {
     ComPtr<IConnectionPoint> point;
     ASSERT_EQ(other->FindConnectionPoint(DIID_DWebBrowserEvents2, point.Put()), S_OK);
     DWORD otherCookie = 0;
-    point->Advise(static_cast<IDispatch*>(otherRecorder.Get()), &otherCookie);
+    ASSERT_EQ(point->Advise(static_cast<IDispatch*>(otherRecorder.Get()), &otherCookie), S_OK);
 
     services.Activate(browser.Get());
     EXPECT_EQ(recorder->events, (Events{"WindowStateChanged 3 3"}));

@@ -2,10 +2,15 @@
 // band registered, pages from files, the module's resources and loopback HTTP servers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "host/window/browser_app.h"
+#include "host/window/browser_window.h"
 #include "host/window/headless_script.h"
 #include "platform/base/process_environment.h"
 #include "platform/inet/cookie_store.h"
@@ -83,6 +88,19 @@ TEST(ScriptLineTest, SplitsWordsKeepsQuotedSpacesAndSkipsComments) {
     };
     for (const auto& c : kCases)
         EXPECT_EQ(SplitScriptLine(c.line), c.words) << c.line;
+}
+
+// In process: a script's closed windows do not pile up while it runs.
+TEST(HeadlessScriptTest, WindowsClosedByAStepAreDeletedBeforeTheNext) {
+    BrowserApp app(BrowserApp::Mode::kHeadless);
+    app.NewWindow();
+    std::ostringstream out, err;
+    HeadlessScript runner(app, out, err);
+    ASSERT_EQ(runner.Run("new-window\nclose-window\nnew-window\nclose-window\n"), 0) << err.str();
+    int windows = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        windows += dynamic_cast<BrowserWindow*>(widget) != nullptr;
+    EXPECT_EQ(windows, 1);
 }
 
 TEST_F(HeadlessTest, TheBandSeesTheEventsOfAPageAndOfAPageWithTwoFrames) {
@@ -250,8 +268,8 @@ TEST_F(HeadlessTest, ProtectedModeRecordsInTheLowLevelsOwnStores) {
         IntegrityLevel level;
         bool expected;
     } kAfterProtected[] = {
-        {"medium stores after Protected Mode", IntegrityLevel::Medium, false},
-        {"low stores after Protected Mode", IntegrityLevel::Low, true},
+        {"medium stores after Protected Mode", IntegrityLevel::kMedium, false},
+        {"low stores after Protected Mode", IntegrityLevel::kLow, true},
     };
     for (const auto& c : kAfterProtected) {
         Stores found = storesAt(c.level);
@@ -262,7 +280,7 @@ TEST_F(HeadlessTest, ProtectedModeRecordsInTheLowLevelsOwnStores) {
 
     run = RunScript("navigate " + U8(url) + "\n", {"--no-protected-mode"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    Stores medium = storesAt(IntegrityLevel::Medium);
+    Stores medium = storesAt(IntegrityLevel::kMedium);
     EXPECT_TRUE(medium.cookie);
     EXPECT_TRUE(medium.cached);
     EXPECT_TRUE(medium.visited);

@@ -106,9 +106,9 @@ class PageGoldenTest : public BrowserFixture {
     }
     // Lets images load and the view take in every change.
     void Settle() {
-        PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(300));
+        PumpMessagesFor(std::chrono::milliseconds(300));
         view->RebuildIfChanged();
-        PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(50));
+        PumpMessagesFor(std::chrono::milliseconds(50));
     }
     QImage Shot() { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     void ExpectLooksLikeGolden(const std::string& name) {

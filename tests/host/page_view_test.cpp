@@ -34,9 +34,7 @@ class PageViewTest : public BrowserFixture {
         BrowserFixture::TearDown();
     }
     // Lets the thread go idle once, as it does between a person's actions.
-    void Settle() {
-        PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(50));
-    }
+    void Settle() { PumpMessagesFor(std::chrono::milliseconds(50)); }
     template <typename T>
     T* Find(const char* name) {
         return view->findChild<T*>(QString::fromLatin1(name));
@@ -215,7 +213,7 @@ TEST_F(PageViewTest, AnImageInputShowsItsPictureAndSubmitsThePointClicked) {
                             << "<p>Before <input type=image id=go " << c.input << " src=\"file://"
                             << gif << "\" alt=Go> after</p></form>";
         ASSERT_TRUE(NavigateAndWait(U16("file://" + page))) << c.label;
-        PumpMessagesUntil([] { return false; }, std::chrono::milliseconds(200));
+        PumpMessagesFor(std::chrono::milliseconds(200));
         view->RebuildIfChanged();
         Settle();
         auto* button = Find<QAbstractButton>("go");

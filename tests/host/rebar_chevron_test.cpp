@@ -36,7 +36,7 @@ class RebarChevronTest : public ::testing::Test {
             button.fsState = i == 10 ? 0 : TBSTATE_ENABLED;
             button.fsStyle = BTNS_BUTTON | BTNS_SHOWTEXT;
             button.iString = toolBar->AddString(u"Button number " + std::u16string(1, u'A' + i));
-            toolBar->InsertButton(-1, button);
+            EXPECT_TRUE(toolBar->InsertButton(-1, button));
         }
         rebar->show();
     }
@@ -50,7 +50,7 @@ class RebarChevronTest : public ::testing::Test {
     }
     int IdealWidth() const {
         QRect last;
-        toolBar->GetItemRect(kButtons - 1, &last);
+        EXPECT_TRUE(toolBar->GetItemRect(kButtons - 1, &last));
         return last.right() + 1;
     }
 

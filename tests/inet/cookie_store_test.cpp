@@ -28,7 +28,7 @@ class CookieStoreTest : public ::testing::Test {
         return m_store.CookieText(url).value_or(u"<none>");
     }
     void Set(std::u16string_view url, std::u16string_view data) {
-        EXPECT_TRUE(m_store.SetCookie(url, data, CookieSource::Caller)) << U8(data);
+        EXPECT_TRUE(m_store.SetCookie(url, data, CookieSource::kCaller)) << U8(data);
     }
 
     test::TempProfile m_profile;
@@ -125,29 +125,29 @@ TEST_F(CookieStoreTest, DomainAndPathRules) {
         const char16_t* visibleAt;  // a URL that then gets the cookie, when accepted
         const char16_t* notAt;      // a URL that does not
     } const kCases[] = {
-        {u"http://a.site.example/", u"c=1; domain=site.example", CookieSource::Caller, true,
+        {u"http://a.site.example/", u"c=1; domain=site.example", CookieSource::kCaller, true,
          u"http://b.site.example/", u"http://example/"},
-        {u"http://a.site.example/", u"c=1; domain=.a.site.example", CookieSource::Caller, true,
+        {u"http://a.site.example/", u"c=1; domain=.a.site.example", CookieSource::kCaller, true,
          u"http://x.a.site.example/", u"http://site.example/"},
-        {u"http://a.site.example/", u"c=1; domain=other.example", CookieSource::Caller, false,
+        {u"http://a.site.example/", u"c=1; domain=other.example", CookieSource::kCaller, false,
          nullptr, nullptr},
-        {u"http://a.site.example/", u"c=1; domain=example", CookieSource::Caller, false, nullptr,
+        {u"http://a.site.example/", u"c=1; domain=example", CookieSource::kCaller, false, nullptr,
          nullptr},
-        {u"http://127.0.0.1:8080/", u"c=1; domain=0.0.1", CookieSource::Caller, false, nullptr,
+        {u"http://127.0.0.1:8080/", u"c=1; domain=0.0.1", CookieSource::kCaller, false, nullptr,
          nullptr},
-        {u"http://127.0.0.1:8080/x", u"c=1", CookieSource::Caller, true,
+        {u"http://127.0.0.1:8080/x", u"c=1", CookieSource::kCaller, true,
          u"http://127.0.0.1:9999/x/y", u"http://127.0.0.1/"},
         // The caller's URL path is the default path; a response's default is its folder.
-        {u"http://p.example/dir/page.htm", u"c=1", CookieSource::Caller, true,
+        {u"http://p.example/dir/page.htm", u"c=1", CookieSource::kCaller, true,
          u"http://p.example/dir/page.htm", u"http://p.example/dir/"},
-        {u"http://p.example/dir/page.htm", u"c=1", CookieSource::ResponseHeader, true,
+        {u"http://p.example/dir/page.htm", u"c=1", CookieSource::kResponseHeader, true,
          u"http://p.example/dir/other.htm", u"http://p.example/"},
-        {u"http://p.example/dir/page.htm", u"c=1; path=/", CookieSource::ResponseHeader, true,
+        {u"http://p.example/dir/page.htm", u"c=1; path=/", CookieSource::kResponseHeader, true,
          u"http://p.example/", nullptr},
-        {u"http://s.example/", u"c=1; secure", CookieSource::Caller, true, u"https://s.example/",
+        {u"http://s.example/", u"c=1; secure", CookieSource::kCaller, true, u"https://s.example/",
          u"http://s.example/"},
-        {u"file:///tmp/x", u"c=1", CookieSource::Caller, false, nullptr, nullptr},
-        {u"http://e.example/", u"  ;  ", CookieSource::Caller, false, nullptr, nullptr},
+        {u"file:///tmp/x", u"c=1", CookieSource::kCaller, false, nullptr, nullptr},
+        {u"http://e.example/", u"  ;  ", CookieSource::kCaller, false, nullptr, nullptr},
     };
     for (const auto& c : kCases) {
         inet::CookieStore store(inet::InetDatabase::Open(m_profile.path() + "/case.db"), m_clock);

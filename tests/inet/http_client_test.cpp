@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +18,8 @@
 #include "tests/support/http_test_client.h"
 #include "tests/support/http_test_proxy.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/loopback_socket.h"
 #include "tests/support/temp_profile.h"
 
 namespace lumexo {
@@ -507,6 +511,108 @@ TEST_F(HttpClientTest, TheCacheKeepsOneFilePerUrlAndLeavesOutHugeBodies) {
     size = 8192;
     EXPECT_FALSE(GetUrlCacheEntryInfo(U16(m_server.Url("/huge.bin")), &entry, &size));
     EXPECT_EQ(CacheFiles(m_profile).size(), 1u);
+}
+
+// A small body is kept in memory until its transfer ends and its file is made afterwards; a
+// larger one goes to its file from the head on (when its length is announced) or from the
+// moment it outgrows memory (when it is not). Each way the entry holds the body whole.
+TEST_F(HttpClientTest, BodiesOfEverySizeReachTheirCacheFileWhole) {
+    struct Case {
+        const char* path;
+        long long size;
+        bool announced;  // a Content-Length is sent
+    };
+    const Case cases[] = {
+        {"/empty", 0, true},
+        {"/small", 1000, true},
+        {"/small-unannounced", 1000, false},
+        {"/memory-limit", 64 * 1024, false},
+        {"/just-past-memory", 64 * 1024 + 1, false},
+        {"/large-announced", 300 * 1024, true},
+        {"/large-unannounced", 300 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        m_server.Route(c.path, {.generatedBodySize = c.size, .sendContentLength = c.announced});
+    }
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        FetchResult result = Get(c.path);
+        ASSERT_TRUE(result.ok) << result.error;
+        ASSERT_EQ(result.body.size(), static_cast<std::size_t>(c.size));
+        INTERNET_CACHE_ENTRY_INFO entry;
+        DWORD size = 8192;
+        ASSERT_TRUE(GetUrlCacheEntryInfo(U16(m_server.Url(c.path)), &entry, &size));
+        EXPECT_EQ(entry.dwSize, static_cast<std::uint64_t>(c.size));
+        std::ifstream file(U8(entry.lpszLocalFileName), std::ios::binary);
+        ASSERT_TRUE(file);
+        std::stringstream content;
+        content << file.rdbuf();
+        EXPECT_TRUE(content.str() == result.body);
+    }
+    // One file per entry: nothing was left over by the bodies that changed place.
+    EXPECT_EQ(CacheFiles(m_profile).size(), std::size(cases));
+}
+
+// Answers a request with one write, the head and a small body together, so that both arrive
+// in one read of the connection; the answer waits until the test lets it go.
+class OneWriteServer final : public test::LoopbackServer {
+  public:
+    explicit OneWriteServer(std::string body) : m_body(std::move(body)) { Start(); }
+    ~OneWriteServer() override {
+        Answer();
+        Stop();
+    }
+    void Answer() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_answer = true;
+        }
+        m_go.notify_all();
+    }
+
+  private:
+    void Serve(int fd) override {
+        std::string rest;
+        if (!test::ReadHttpHead(fd, std::chrono::seconds(10), &rest))
+            return;
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_go.wait_for(lock, std::chrono::seconds(10), [&] { return m_answer; }))
+                return;
+        }
+        (void)test::WriteAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: " +
+                                     std::to_string(m_body.size()) + "\r\n\r\n" + m_body);
+    }
+    const std::string m_body;
+    std::mutex m_mutex;
+    std::condition_variable m_go;
+    bool m_answer = false;
+};
+
+// A body that came with the head is there when the head's completion is: the caller reads it
+// at once instead of waiting for another round of the I/O thread.
+TEST_F(HttpClientTest, ABodyThatCameWithTheHeadIsReadableWithTheHeadsCompletion) {
+    OneWriteServer server(std::string(1000, 'b'));
+    ASSERT_TRUE(server.ok());
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    HINTERNET connection =
+        InternetConnect(m_session, U16("127.0.0.1:" + std::to_string(server.port())), 80, u"", u"",
+                        INTERNET_SERVICE_HTTP, 0, 0);
+    ASSERT_NE(connection, kNullHInternet);
+    HINTERNET request = HttpOpenRequest(connection, u"GET", u"/page.htm", u"HTTP/1.0", u"", 0, 7);
+    ASSERT_NE(request, kNullHInternet);
+    EXPECT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 7));
+    ASSERT_TRUE(m_log.Next());
+    // The head is awaited before it is sent.
+    EXPECT_FALSE(HttpEndRequest(request, HSR_ASYNC, 7));
+    server.Answer();
+    ASSERT_TRUE(m_log.Next());
+    DWORD available = 0;
+    EXPECT_TRUE(InternetQueryDataAvailable(request, &available, 0, 0));
+    EXPECT_EQ(available, 1000u);
+    EXPECT_TRUE(InternetCloseHandle(request));
+    EXPECT_TRUE(InternetCloseHandle(connection));
 }
 
 TEST_F(HttpClientTest, TheLastBodyTickIsWhenTheBytesArrivedNotWhenTheyWereRead) {

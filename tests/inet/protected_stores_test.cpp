@@ -32,18 +32,18 @@ class ProtectedStoresTest : public ::testing::Test {
 
 TEST_F(ProtectedStoresTest, EachLevelHasItsOwnCookiesAndCache) {
     const char16_t* url = u"http://store.example/page.htm";
-    RunAt(IntegrityLevel::Medium);
+    RunAt(IntegrityLevel::kMedium);
     std::unique_ptr<inet::CookieStore> mediumCookies = inet::CookieStore::ForProfile();
     ASSERT_TRUE(mediumCookies);
-    ASSERT_TRUE(mediumCookies->SetCookie(url, u"level=medium", inet::CookieSource::Caller));
+    ASSERT_TRUE(mediumCookies->SetCookie(url, u"level=medium", inet::CookieSource::kCaller));
     mediumCookies.reset();
 
-    RunAt(IntegrityLevel::Low);
+    RunAt(IntegrityLevel::kLow);
     EXPECT_EQ(inet::InternetStoreFolder(), m_profile.path() + "/LocalLow/Internet");
     std::unique_ptr<inet::CookieStore> lowCookies = inet::CookieStore::ForProfile();
     ASSERT_TRUE(lowCookies);
     EXPECT_FALSE(lowCookies->CookieText(url)) << "the medium cookie is not the low level's";
-    ASSERT_TRUE(lowCookies->SetCookie(url, u"level=low", inet::CookieSource::Caller));
+    ASSERT_TRUE(lowCookies->SetCookie(url, u"level=low", inet::CookieSource::kCaller));
     EXPECT_EQ(lowCookies->CookieText(url).value_or(u""), u"level=low");
     lowCookies.reset();
     std::unique_ptr<inet::UrlCache> lowCache = inet::UrlCache::ForProfile();
@@ -54,7 +54,7 @@ TEST_F(ProtectedStoresTest, EachLevelHasItsOwnCookiesAndCache) {
     ASSERT_TRUE(lowCache->CommitEntry(url, *file, NORMAL_CACHE_ENTRY, u""));
     lowCache.reset();
 
-    RunAt(IntegrityLevel::Medium);
+    RunAt(IntegrityLevel::kMedium);
     EXPECT_EQ(inet::InternetStoreFolder(), m_profile.path());
     std::unique_ptr<inet::CookieStore> again = inet::CookieStore::ForProfile();
     ASSERT_TRUE(again);
@@ -66,14 +66,14 @@ TEST_F(ProtectedStoresTest, EachLevelHasItsOwnCookiesAndCache) {
 
 TEST_F(ProtectedStoresTest, ALowProcessCannotOpenTheMediumStore) {
     const std::string medium = m_profile.path() + "/internet.db";
-    RunAt(IntegrityLevel::Low);
+    RunAt(IntegrityLevel::kLow);
     EXPECT_FALSE(inet::InetDatabase::Open(medium)) << "a new medium store";
     EXPECT_FALSE(Exists(medium));
     EXPECT_EQ(inet::CheckStoreWritable(medium), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 
-    RunAt(IntegrityLevel::Medium);
+    RunAt(IntegrityLevel::kMedium);
     ASSERT_TRUE(inet::InetDatabase::Open(medium));
-    RunAt(IntegrityLevel::Low);
+    RunAt(IntegrityLevel::kLow);
     EXPECT_FALSE(inet::InetDatabase::Open(medium)) << "an existing medium store";
     EXPECT_EQ(inet::CheckStoreWritable(m_profile.path() + "/LocalLow/Internet/internet.db"),
               static_cast<DWORD>(ERROR_PATH_NOT_FOUND))

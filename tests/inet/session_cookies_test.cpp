@@ -38,34 +38,34 @@ class SessionCookiesTest : public ::testing::Test {
     static void Set(std::u16string_view data) {
         std::unique_ptr<inet::CookieStore> store = inet::CookieStore::ForProfile();
         ASSERT_TRUE(store);
-        ASSERT_TRUE(store->SetCookie(kUrl, data, inet::CookieSource::ResponseHeader));
+        ASSERT_TRUE(store->SetCookie(kUrl, data, inet::CookieSource::kResponseHeader));
     }
 
     test::TempProfile m_profile;
 };
 
 TEST_F(SessionCookiesTest, EndAtOneLevelDropsTheOtherLevelsSessionCookiesOnce) {
-    RunAt(IntegrityLevel::Medium);
+    RunAt(IntegrityLevel::kMedium);
     Set(u"medium=1");
-    RunAt(IntegrityLevel::Low);
+    RunAt(IntegrityLevel::kLow);
     Set(u"session=1");
     Set(kLasting);
     ASSERT_EQ(Sent(), u"session=1; lasting=2");
 
     // Refreshing and announcing new settings is no end of session.
-    RunAt(IntegrityLevel::Medium);
+    RunAt(IntegrityLevel::kMedium);
     ASSERT_TRUE(InternetSetNotification(INTERNET_OPTION_REFRESH));
     ASSERT_TRUE(InternetSetNotification(INTERNET_OPTION_SETTINGS_CHANGED));
-    RunAt(IntegrityLevel::Low);
+    RunAt(IntegrityLevel::kLow);
     EXPECT_EQ(Sent(), u"session=1; lasting=2");
 
     const std::string before = SharedSessionEndVersion();
-    RunAt(IntegrityLevel::Medium);
+    RunAt(IntegrityLevel::kMedium);
     ASSERT_TRUE(InternetSetNotification(INTERNET_OPTION_END_BROWSER_SESSION));
     EXPECT_NE(SharedSessionEndVersion(), before);
     EXPECT_EQ(Sent(), u"") << "the notifying level's store drops at once";
 
-    RunAt(IntegrityLevel::Low);
+    RunAt(IntegrityLevel::kLow);
     EXPECT_EQ(Sent(), u"lasting=2") << "the other level's store drops before its next use";
 
     // A session cookie of the new session survives later uses of the store, also by another
@@ -79,17 +79,17 @@ TEST_F(SessionCookiesTest, EndAtOneLevelDropsTheOtherLevelsSessionCookiesOnce) {
     EXPECT_EQ(Sent(), u"lasting=2; fresh=3");
 
     // The next end of session drops it.
-    RunAt(IntegrityLevel::Medium);
+    RunAt(IntegrityLevel::kMedium);
     ASSERT_TRUE(InternetSetNotification(INTERNET_OPTION_END_BROWSER_SESSION));
-    RunAt(IntegrityLevel::Low);
+    RunAt(IntegrityLevel::kLow);
     ASSERT_TRUE(inet::CatchUpEndOfBrowserSession(*otherProcess));
     EXPECT_EQ(Sent(), u"lasting=2");
 }
 
 TEST_F(SessionCookiesTest, StoreCreatedAfterAnEndKeepsItsNewSessionCookies) {
-    RunAt(IntegrityLevel::Medium);
+    RunAt(IntegrityLevel::kMedium);
     ASSERT_TRUE(InternetSetNotification(INTERNET_OPTION_END_BROWSER_SESSION));
-    RunAt(IntegrityLevel::Low);
+    RunAt(IntegrityLevel::kLow);
     Set(u"session=1");
     EXPECT_EQ(Sent(), u"session=1");
 }
@@ -105,7 +105,7 @@ void AgeSessionEndVersion() {
 }
 
 TEST_F(SessionCookiesTest, VersionStampTellsAMovedVersionFromAnUnmovedOne) {
-    RunAt(IntegrityLevel::Medium);
+    RunAt(IntegrityLevel::kMedium);
     const std::optional<VersionStamp> none = SessionEndVersionStamp();
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->present) << "no end of session yet";
@@ -128,19 +128,19 @@ TEST_F(SessionCookiesTest, VersionStampTellsAMovedVersionFromAnUnmovedOne) {
 // The store remembers the stamp at which it was up to date and skips the version read while
 // the stamp holds; a later end of session still reaches it, once.
 TEST_F(SessionCookiesTest, StoreUpToDateAtAnOldVersionStillSeesTheNextEnd) {
-    RunAt(IntegrityLevel::Medium);
+    RunAt(IntegrityLevel::kMedium);
     ASSERT_TRUE(InternetSetNotification(INTERNET_OPTION_END_BROWSER_SESSION));
     AgeSessionEndVersion();
-    RunAt(IntegrityLevel::Low);
+    RunAt(IntegrityLevel::kLow);
     Set(u"session=1");
     Set(kLasting);
     EXPECT_EQ(Sent(), u"session=1; lasting=2");
     EXPECT_EQ(Sent(), u"session=1; lasting=2");
 
-    RunAt(IntegrityLevel::Medium);
+    RunAt(IntegrityLevel::kMedium);
     ASSERT_TRUE(InternetSetNotification(INTERNET_OPTION_END_BROWSER_SESSION));
     AgeSessionEndVersion();
-    RunAt(IntegrityLevel::Low);
+    RunAt(IntegrityLevel::kLow);
     EXPECT_EQ(Sent(), u"lasting=2");
     Set(u"fresh=3");
     EXPECT_EQ(Sent(), u"lasting=2; fresh=3");

@@ -38,41 +38,41 @@ TEST(LayoutDocumentTest, DisplayStyleAndFlagsOfAnElement) {
         ControlFlags flags;
     } kCases[] = {
         {"image-only menu without command first: logo", "<menu image='209'/>",
-         LayoutPosition::FirstTopLevel, kHasImage, kNoCommand | kLogoMenu},
-        {"the same menu elsewhere", "<menu image='209'/>", LayoutPosition::Other, kHasImage,
+         LayoutPosition::kFirstTopLevel, kHasImage, kNoCommand | kLogoMenu},
+        {"the same menu elsewhere", "<menu image='209'/>", LayoutPosition::kOther, kHasImage,
          kNoCommand},
-        {"with a command", "<menu command='X' image='209'/>", LayoutPosition::FirstTopLevel,
+        {"with a command", "<menu command='X' image='209'/>", LayoutPosition::kFirstTopLevel,
          kHasImage, 0},
         {"with a shown caption", "<menu image='209' caption='Go' show-caption='yes'/>",
-         LayoutPosition::FirstTopLevel, kShowCaption | kHasImage, kNoCommand},
+         LayoutPosition::kFirstTopLevel, kShowCaption | kHasImage, kNoCommand},
         {"show-caption without a caption", "<menu image='209' show-caption='yes'/>",
-         LayoutPosition::FirstTopLevel, kHasImage, kNoCommand | kLogoMenu},
+         LayoutPosition::kFirstTopLevel, kHasImage, kNoCommand | kLogoMenu},
         {"\"Yes\" is not \"yes\"", "<menu image='209' caption='Go' show-caption='Yes'/>",
-         LayoutPosition::FirstTopLevel, kHasImage, kNoCommand | kLogoMenu},
+         LayoutPosition::kFirstTopLevel, kHasImage, kNoCommand | kLogoMenu},
         {"a caption that is not shown", "<menu image='209' caption='Go'/>",
-         LayoutPosition::FirstTopLevel, kHasImage, kNoCommand | kLogoMenu},
-        {"without image", "<menu caption='Go'/>", LayoutPosition::FirstTopLevel, 0, kNoCommand},
-        {"a button first", "<button image='209'/>", LayoutPosition::FirstTopLevel, kHasImage,
+         LayoutPosition::kFirstTopLevel, kHasImage, kNoCommand | kLogoMenu},
+        {"without image", "<menu caption='Go'/>", LayoutPosition::kFirstTopLevel, 0, kNoCommand},
+        {"a button first", "<button image='209'/>", LayoutPosition::kFirstTopLevel, kHasImage,
          kNoCommand},
         {"another flag spoils the logo", "<menu image='209' auto-size='yes'/>",
-         LayoutPosition::FirstTopLevel, kHasImage, kNoCommand | kAutoSize},
+         LayoutPosition::kFirstTopLevel, kHasImage, kNoCommand | kAutoSize},
         {"hidden spoils the logo", "<menu image='209' disabled='1'/>",
-         LayoutPosition::FirstTopLevel, kHasImage, kNoCommand | kHidden},
-        {"image 0 is still an image", "<button command='X' image='0'/>", LayoutPosition::Other,
+         LayoutPosition::kFirstTopLevel, kHasImage, kNoCommand | kHidden},
+        {"image 0 is still an image", "<button command='X' image='0'/>", LayoutPosition::kOther,
          kHasImage, 0},
         {"the yes flags",
          "<combo-box command='X' auto-size='yes' fixed-list='yes' toggle-button='yes'/>",
-         LayoutPosition::Other, 0, kAutoSize | kFixedList | kToggleButton},
+         LayoutPosition::kOther, 0, kAutoSize | kFixedList | kToggleButton},
         {"other words are no",
          "<combo-box command='X' auto-size='Yes' fixed-list='no' toggle-button='1'/>",
-         LayoutPosition::Other, 0, 0},
-        {"disabled 2 hides", "<button command='X' disabled='2'/>", LayoutPosition::Other, 0,
+         LayoutPosition::kOther, 0, 0},
+        {"disabled 2 hides", "<button command='X' disabled='2'/>", LayoutPosition::kOther, 0,
          kHidden},
-        {"disabled 0 shows", "<button command='X' disabled='0'/>", LayoutPosition::Other, 0, 0},
-        {"disabled text reads as 0", "<button command='X' disabled='abc'/>", LayoutPosition::Other,
+        {"disabled 0 shows", "<button command='X' disabled='0'/>", LayoutPosition::kOther, 0, 0},
+        {"disabled text reads as 0", "<button command='X' disabled='abc'/>", LayoutPosition::kOther,
          0, 0},
         {"shown caption on a button", "<button command='X' caption='Go' show-caption='yes'/>",
-         LayoutPosition::Other, kShowCaption, 0},
+         LayoutPosition::kOther, kShowCaption, 0},
     };
     for (const auto& c : kCases) {
         auto document =
@@ -117,6 +117,8 @@ TEST(LayoutDocumentTest, LayoutsEqualComparesTheNineAttributesAndChildCounts) {
          test::ReplaceFirst(builtIn, editMenu, editMenu + "<separator/>"), false},
         {"one control less", test::ReplaceFirst(builtIn, "<separator/>", ""), false},
         {"no toolband root", "<other/>", true},
+        {"the same value written with references",
+         test::ReplaceFirst(builtIn, "caption=\"Cache\"", "caption=\"Cach&#x65;\""), true},
     };
     // A separator carries no attribute, so any of the nine set on it is a difference.
     for (const char* attribute : {"command", "name", "caption", "width", "image", "tooltip",
@@ -134,6 +136,28 @@ TEST(LayoutDocumentTest, LayoutsEqualComparesTheNineAttributesAndChildCounts) {
         ASSERT_NE(other, nullptr) << c.label;
         EXPECT_EQ(LayoutsEqual(*reference, *other), c.equal) << c.label;
         EXPECT_EQ(LayoutsEqual(*other, *reference), c.equal) << c.label;
+    }
+}
+
+TEST(LayoutDocumentTest, ToolbandRootIsTheToolbandElementOfItsNamespace) {
+    const struct {
+        const char* label;
+        std::string text;
+        bool found;
+    } kCases[] = {
+        {"default namespace", std::string("<toolband ") + kNs + "/>", true},
+        {"any prefix", "<t:toolband xmlns:t='urn:schemas-orvane-com:toolband'/>", true},
+        {"no namespace", "<toolband/>", false},
+        {"another namespace", "<toolband xmlns='urn:other'/>", false},
+        {"another name", std::string("<Toolband ") + kNs + "/>", false},
+        {"only below the root", std::string("<other><toolband ") + kNs + "/></other>", false},
+    };
+    for (const auto& c : kCases) {
+        auto document = test::LayoutFromText(c.text);
+        ASSERT_NE(document, nullptr) << c.label;
+        // The same element the expression selects.
+        EXPECT_EQ(ToolbandRoot(*document), FindNode(*document, kToolbandRootXPath)) << c.label;
+        EXPECT_EQ(static_cast<bool>(ToolbandRoot(*document)), c.found) << c.label;
     }
 }
 

@@ -40,21 +40,21 @@ TEST_F(LayoutLoaderTest, BuiltInLayoutPutsEveryControlInPlace) {
         int width;
         int image;
     } kTopLevel[] = {
-        {ControlKind::Menu, "ToolBand.Nop", kNoCommand | kLogoMenu, kHasImage, -1, 209},
-        {ControlKind::ComboBox, "Lumexo.ComboBrowser", kFixedList, 0, 220, 0},
-        {ControlKind::Button, "Lumexo.ViewMode", 0, kHasImage, -1, 220},
-        {ControlKind::Separator, "", kNoCommand, 0, -1, 0},
-        {ControlKind::ComboBox, "Lumexo.SelectProxy", kFixedList, 0, 220, 0},
-        {ControlKind::Separator, "", kNoCommand, 0, -1, 0},
-        {ControlKind::Button, "Lumexo.SecurityLevel", 0, kHasImage, -1, 219},
-        {ControlKind::Separator, "", kNoCommand, 0, -1, 0},
-        {ControlKind::Button, "Lumexo.EditTypedUrls", 0, kShowCaption | kHasImage, -1, 210},
-        {ControlKind::Button, "Lumexo.EditVisitedUrls", 0, kShowCaption | kHasImage, -1, 211},
-        {ControlKind::Button, "Lumexo.EditCache", 0, kShowCaption | kHasImage, -1, 212},
-        {ControlKind::Button, "Lumexo.EditAutoFill", 0, kShowCaption | kHasImage, -1, 221},
-        {ControlKind::Separator, "", kNoCommand, 0, -1, 0},
-        {ControlKind::ReadOnly, "Lumexo.CookiePreview", kAutoSize, 0, -1, 0},
-        {ControlKind::Button, "Lumexo.EditCookie", 0, kHasImage, -1, 215},
+        {ControlKind::kMenu, "ToolBand.Nop", kNoCommand | kLogoMenu, kHasImage, -1, 209},
+        {ControlKind::kComboBox, "Lumexo.ComboBrowser", kFixedList, 0, 220, 0},
+        {ControlKind::kButton, "Lumexo.ViewMode", 0, kHasImage, -1, 220},
+        {ControlKind::kSeparator, "", kNoCommand, 0, -1, 0},
+        {ControlKind::kComboBox, "Lumexo.SelectProxy", kFixedList, 0, 220, 0},
+        {ControlKind::kSeparator, "", kNoCommand, 0, -1, 0},
+        {ControlKind::kButton, "Lumexo.SecurityLevel", 0, kHasImage, -1, 219},
+        {ControlKind::kSeparator, "", kNoCommand, 0, -1, 0},
+        {ControlKind::kButton, "Lumexo.EditTypedUrls", 0, kShowCaption | kHasImage, -1, 210},
+        {ControlKind::kButton, "Lumexo.EditVisitedUrls", 0, kShowCaption | kHasImage, -1, 211},
+        {ControlKind::kButton, "Lumexo.EditCache", 0, kShowCaption | kHasImage, -1, 212},
+        {ControlKind::kButton, "Lumexo.EditAutoFill", 0, kShowCaption | kHasImage, -1, 221},
+        {ControlKind::kSeparator, "", kNoCommand, 0, -1, 0},
+        {ControlKind::kReadOnly, "Lumexo.CookiePreview", kAutoSize, 0, -1, 0},
+        {ControlKind::kButton, "Lumexo.EditCookie", 0, kHasImage, -1, 215},
     };
     const std::vector<ControlC*> controls = TopLevel();
     ASSERT_EQ(controls.size(), std::size(kTopLevel));
@@ -84,14 +84,14 @@ TEST_F(LayoutLoaderTest, BuiltInLayoutPutsEveryControlInPlace) {
         const char* command;
         const char16_t* caption;
     } kItems[] = {
-        {ControlKind::Button, "Lumexo.Home", u"Orvane Home Page"},
-        {ControlKind::Button, "Lumexo.Help", u"Help..."},
-        {ControlKind::Button, "Lumexo.ProxyMgr", u"Proxy Servers..."},
-        {ControlKind::Button, "Lumexo.Harvest", u"Harvest..."},
-        {ControlKind::Menu, "ToolBand.Nop", u"Edit"},
-        {ControlKind::Button, "ToolBand.ToolbarLayout", u"Customize..."},
-        {ControlKind::Separator, "", u""},
-        {ControlKind::Button, "Lumexo.About", u"About..."},
+        {ControlKind::kButton, "Lumexo.Home", u"Orvane Home Page"},
+        {ControlKind::kButton, "Lumexo.Help", u"Help..."},
+        {ControlKind::kButton, "Lumexo.ProxyMgr", u"Proxy Servers..."},
+        {ControlKind::kButton, "Lumexo.Harvest", u"Harvest..."},
+        {ControlKind::kMenu, "ToolBand.Nop", u"Edit"},
+        {ControlKind::kButton, "ToolBand.ToolbarLayout", u"Customize..."},
+        {ControlKind::kSeparator, "", u""},
+        {ControlKind::kButton, "Lumexo.About", u"About..."},
     };
     const std::vector<ControlC*> items = Items(controls[0]);
     ASSERT_EQ(items.size(), std::size(kItems));
@@ -151,7 +151,7 @@ TEST_F(LayoutLoaderTest, UnregisteredCommandsDropControlsAndMenus) {
     EXPECT_EQ(controls[2]->GetFlags(), kNoCommand);
     // A menu takes no label: only its button remains.
     ASSERT_EQ(Items(controls[3]).size(), 1u);
-    EXPECT_EQ(Items(controls[3])[0]->GetKind(), ControlKind::Button);
+    EXPECT_EQ(Items(controls[3])[0]->GetKind(), ControlKind::kButton);
 }
 
 TEST_F(LayoutLoaderTest, DocumentsThatCannotBeUsedShowOneMessage) {
@@ -178,7 +178,7 @@ TEST_F(LayoutLoaderTest, DocumentsThatCannotBeUsedShowOneMessage) {
         ASSERT_TRUE(LoadLayout(m_host.toolBand(), m_context)) << c.label;
         const std::vector<ControlC*> controls = TopLevel();
         ASSERT_EQ(controls.size(), 1u) << c.label;
-        EXPECT_EQ(controls[0]->GetKind(), ControlKind::Label) << c.label;
+        EXPECT_EQ(controls[0]->GetKind(), ControlKind::kLabel) << c.label;
         EXPECT_EQ(CommandOf(controls[0]), "ToolBand.Nop") << c.label;
         EXPECT_EQ(controls[0]->GetCaption(), Format(c.message, m_context.layoutUrl)) << c.label;
     }

@@ -64,18 +64,18 @@ class LayoutStorageTest : public ::testing::Test {
 };
 
 TEST_F(LayoutStorageTest, CreatedDocumentsReadNoExternalsAndBindThePrefixes) {
-    auto document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
+    auto document = CreateXmlDocument(AsyncLoad::kYes, kToolbandNamespaces);
     ASSERT_NE(document, nullptr);
     EXPECT_TRUE(document->async());
     EXPECT_FALSE(document->validateOnParse());
     EXPECT_FALSE(document->resolveExternals());
     EXPECT_EQ(document->GetProperty(u"SelectionNamespaces"), std::u16string(kToolbandNamespaces));
-    EXPECT_FALSE(CreateXmlDocument(AsyncLoad::No)->async());
-    EXPECT_EQ(CreateXmlDocument(AsyncLoad::No, u"xmlns:broken"), nullptr);
+    EXPECT_FALSE(CreateXmlDocument(AsyncLoad::kNo)->async());
+    EXPECT_EQ(CreateXmlDocument(AsyncLoad::kNo, u"xmlns:broken"), nullptr);
 }
 
 TEST_F(LayoutStorageTest, BytesRoundTripInMemoryLeavingNoTemporaryFiles) {
-    auto document = CreateXmlDocument(AsyncLoad::No, kToolbandNamespaces);
+    auto document = CreateXmlDocument(AsyncLoad::kNo, kToolbandNamespaces);
     ASSERT_TRUE(LoadXmlFromBytes(*document, m_builtIn));
     EXPECT_EQ(ReadNodeName(FindNode(*document, kToolbandRootXPath)), u"toolband");
     EXPECT_EQ(SaveXmlToBytes(*document), m_builtIn);

@@ -24,7 +24,7 @@ inline std::string BuiltInLayoutBytes() {
 
 // A toolband document parsed from text, with the toolband selection namespaces.
 inline std::unique_ptr<XmlDocument> LayoutFromText(const std::string& text) {
-    auto document = CreateXmlDocument(AsyncLoad::No, kToolbandNamespaces);
+    auto document = CreateXmlDocument(AsyncLoad::kNo, kToolbandNamespaces);
     if (!document || !document->LoadXml(U16(text)))
         return nullptr;
     return document;

@@ -271,7 +271,7 @@ TEST_F(ModuleBandTest, AboutShowsTheModulesAboutPageAndItsOkButtonClosesIt) {
         watch.stop();
         title = dialog->windowTitle();
         size = dialog->size();
-        automation::SaveScreenshot(dialog, shot);
+        EXPECT_TRUE(automation::SaveScreenshot(dialog, shot));
         clicked = automation::ClickButtonByText(dialog, u"OK");
     });
     watch.start(10);

@@ -379,7 +379,8 @@ TEST_F(HookTest, EventUrlsOfTheProxiesPageAreCancelledAndOtherNavigationsProceed
         recorder->events.clear();
         const int ticksBefore = features->ticks;
         ASSERT_TRUE(SUCCEEDED(browser->Navigate(c.url))) << c.name;
-        PumpMessagesUntil([&] { return !browser->IsBusy(); }, std::chrono::seconds(10));
+        EXPECT_TRUE(PumpMessagesUntil([&] { return !browser->IsBusy(); }, std::chrono::seconds(10)))
+            << c.name;
         EXPECT_EQ(Saw("NavigateComplete2 top " + U8(c.url)), !c.cancelled) << c.name;
         EXPECT_EQ(features->ticks - ticksBefore, c.cancelled ? 1 : 0)
             << c.name << ": a consumed event ticks the proxy manager at once";
@@ -428,7 +429,7 @@ TEST_F(HookTest, DocumentsRefreshPageDetailsAndTheCookiePreview) {
     // A navigation clears the preview before the new page says anything.
     features->cookies.reset();
     const std::u16string next = DataUrl("page.htm");
-    hook->context().OnBeforeNavigate(&next);
+    EXPECT_FALSE(hook->context().OnBeforeNavigate(&next)) << "a page is not cancelled";
     EXPECT_EQ(hook->context().cookiePreviewCommand()->GetText(), u"Cookie:");
 }
 
@@ -438,10 +439,10 @@ TEST_F(HookTest, AnActiveTabRefreshesTheSecurityLevelButton) {
     ASSERT_NE(command, nullptr);
     const int afterRegistration = command->refreshCount();
     EXPECT_EQ(afterRegistration, 1) << "refreshed once after registration";
-    browser->RaiseWindowState(false);
+    browser->RaiseWindowState(host::WindowActivity::kInactive);
     EXPECT_EQ(command->refreshCount(), afterRegistration);
     features->level = 2;
-    browser->RaiseWindowState(true);
+    browser->RaiseWindowState(host::WindowActivity::kActive);
     EXPECT_EQ(command->refreshCount(), afterRegistration + 1);
     EXPECT_EQ(command->GetImageId(), kFirstSecurityLevelImage + 2);
     EXPECT_EQ(ReadRegistryDword(hook->context().productRoot(), kProductKey, kSecurityLevelValue),
@@ -589,7 +590,7 @@ TEST_F(HookTest, QuitTearsTheToolbarDownAndUnsitingLetsTheBrowserGo) {
     ContextC& context = hook->context();
     ASSERT_EQ(hook->Click("Lumexo.ProxyMgr", u""), S_OK);
     const std::u16string page = u"res://" + ModulePath() + u"/proxies.htm";
-    context.OnBeforeNavigate(&page);
+    EXPECT_FALSE(context.OnBeforeNavigate(&page)) << "the proxy page itself is shown";
 
     hook->Invoke(DISPID_ONQUIT, DISPATCH_METHOD, std::make_unique<DISPPARAMS>().get(), nullptr);
     EXPECT_FALSE(context.IsTickTimerRunning());

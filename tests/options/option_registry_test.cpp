@@ -140,7 +140,7 @@ TEST(OptionXmlTest, EachKindWritesItsElements) {
 }
 
 TEST(OptionXmlTest, ElementsReadBackAndMissingOnesKeepScalarsButEmptyLists) {
-    auto document = CreateXmlDocument(AsyncLoad::No, u"xmlns:options='urn:test:options'");
+    auto document = CreateXmlDocument(AsyncLoad::kNo, u"xmlns:options='urn:test:options'");
     ASSERT_TRUE(document);
     ASSERT_TRUE(document->LoadXml(
         u"<options xmlns='urn:test:options'><B>true</B><I></I><D>abc</D><S>a&lt;b</S>"

@@ -19,7 +19,8 @@ class OptionsDispatchTest : public ProfileTest {
 };
 
 TEST_F(OptionsDispatchTest, EventUrlsAreDispatchedByTheSevenSteps) {
-    options.AddOption(u"ProxyTimeOut", InFile::kNo, OptionType::kInt, OptionValueC(0), false);
+    options.AddOption(u"ProxyTimeOut", InFile::kNo, OptionType::kInt, OptionValueC(0),
+                      LoadNow::kNo);
     const struct {
         const char16_t* url;
         bool handled;
@@ -49,9 +50,10 @@ TEST_F(OptionsDispatchTest, EventUrlsAreDispatchedByTheSevenSteps) {
 }
 
 TEST_F(OptionsDispatchTest, OkCommitsTheOptionsAndCancelReloadsThem) {
-    options.AddOption(u"ProxyTimeOut", InFile::kNo, OptionType::kInt, OptionValueC(0), false);
+    options.AddOption(u"ProxyTimeOut", InFile::kNo, OptionType::kInt, OptionValueC(0),
+                      LoadNow::kNo);
     options.AddOption(u"ProxyTestPage", InFile::kNo, OptionType::kString,
-                      OptionValueC(std::u16string()), false);
+                      OptionValueC(std::u16string()), LoadNow::kNo);
     options.FindOption(u"ProxyTimeOut")->GetValue().SetInt(30);
     options.FindOption(u"ProxyTestPage")->GetValue().SetString(u"http://127.0.0.1/");
 
@@ -81,11 +83,11 @@ HRESULT CountRootResolution(bool* isProtected) {
 }
 
 TEST_F(OptionsDispatchTest, ARenderACommitAndACancelOpenTheKeyOnce) {
-    options.AddOption(u"Timeout", InFile::kNo, OptionType::kInt, OptionValueC(5), false);
+    options.AddOption(u"Timeout", InFile::kNo, OptionType::kInt, OptionValueC(5), LoadNow::kNo);
     options.AddOption(u"Page", InFile::kNo, OptionType::kString, OptionValueC(std::u16string()),
-                      false);
+                      LoadNow::kNo);
     options.AddOption(u"Hosts", InFile::kNo, OptionType::kStringListDouble,
-                      OptionValueC(StringList{u"a"}, StringList{u"b"}), false);
+                      OptionValueC(StringList{u"a"}, StringList{u"b"}), LoadNow::kNo);
     BuiltinModule ieframe{u"ieframe.dll", {}};
     ieframe.exports["IEIsProtectedModeProcess"] = ExportAddress(&CountRootResolution);
     RegisterBuiltinModule(ieframe);
@@ -130,33 +132,33 @@ TEST_F(OptionsDispatchTest, IsOnPageIsAPlainPrefixTest) {
 
 TEST_F(OptionsDispatchTest, AddingLoadsFromTheRegistryAndReplacesByName) {
     Store(u"Timeout", REG_SZ, Sz(u"12"));
-    OptionI* loaded =
-        options.AddOption(u"Timeout", InFile::kNo, OptionType::kInt, OptionValueC(3), true);
+    OptionI* loaded = options.AddOption(u"Timeout", InFile::kNo, OptionType::kInt, OptionValueC(3),
+                                        LoadNow::kYes);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(options.GetInt(u"Timeout"), 12);
-    options.AddOption(u"Missing", InFile::kNo, OptionType::kInt, OptionValueC(3), true);
+    options.AddOption(u"Missing", InFile::kNo, OptionType::kInt, OptionValueC(3), LoadNow::kYes);
     EXPECT_EQ(options.GetInt(u"Missing"), 3) << "a missing value keeps the default";
-    options.AddOption(u"Unloaded", InFile::kNo, OptionType::kInt, OptionValueC(4), false);
+    options.AddOption(u"Unloaded", InFile::kNo, OptionType::kInt, OptionValueC(4), LoadNow::kNo);
     EXPECT_EQ(options.GetInt(u"Unloaded"), 4);
 
     OptionI* replacement = options.AddOption(u"Timeout", InFile::kNo, OptionType::kString,
-                                             OptionValueC(std::u16string(u"s")), false);
+                                             OptionValueC(std::u16string(u"s")), LoadNow::kNo);
     EXPECT_EQ(options.FindOption(u"Timeout"), replacement);
     EXPECT_EQ(options.GetString(u"Timeout"), u"s");
 
-    EXPECT_EQ(
-        options.AddOption(u"Bad", InFile::kNo, static_cast<OptionType>(8), OptionValueC(), false),
-        nullptr)
+    EXPECT_EQ(options.AddOption(u"Bad", InFile::kNo, static_cast<OptionType>(8), OptionValueC(),
+                                LoadNow::kNo),
+              nullptr)
         << "the proxy list is never created by type id";
-    EXPECT_EQ(
-        options.AddOption(u"Bad", InFile::kNo, static_cast<OptionType>(-1), OptionValueC(), false),
-        nullptr);
+    EXPECT_EQ(options.AddOption(u"Bad", InFile::kNo, static_cast<OptionType>(-1), OptionValueC(),
+                                LoadNow::kNo),
+              nullptr);
     EXPECT_EQ(options.FindOption(u"Bad"), nullptr);
 }
 
 TEST_F(OptionsDispatchTest, GettersAnswerNeutralValuesForUnknownNames) {
     options.AddOption(u"Pair", InFile::kNo, OptionType::kStringListDouble,
-                      OptionValueC(StringList{u"a"}, StringList{u"b"}), false);
+                      OptionValueC(StringList{u"a"}, StringList{u"b"}), LoadNow::kNo);
     EXPECT_FALSE(options.GetBool(u"Nope"));
     EXPECT_EQ(options.GetInt(u"Nope"), 0);
     EXPECT_EQ(options.GetDouble(u"Nope"), 0.0);
@@ -169,11 +171,11 @@ TEST_F(OptionsDispatchTest, GettersAnswerNeutralValuesForUnknownNames) {
 }
 
 TEST_F(OptionsDispatchTest, CommitWithoutABrowserSavesEveryOptionInItsForm) {
-    options.AddOption(u"B", InFile::kNo, OptionType::kBool, OptionValueC(true), false);
-    options.AddOption(u"D", InFile::kNo, OptionType::kDouble, OptionValueC(2.26), false);
+    options.AddOption(u"B", InFile::kNo, OptionType::kBool, OptionValueC(true), LoadNow::kNo);
+    options.AddOption(u"D", InFile::kNo, OptionType::kDouble, OptionValueC(2.26), LoadNow::kNo);
     options.AddOption(u"L", InFile::kNo, OptionType::kStringListSingle,
-                      OptionValueC(CommaSeparated{u"a,,b"}), false);
-    options.AddOption(u"R", InFile::kNo, OptionType::kRadio, OptionValueC(2), false);
+                      OptionValueC(CommaSeparated{u"a,,b"}), LoadNow::kNo);
+    options.AddOption(u"R", InFile::kNo, OptionType::kRadio, OptionValueC(2), LoadNow::kNo);
     options.CommitPage(nullptr);
     EXPECT_EQ(ReadStored(u"B")->data, Sz(u"1"));
     EXPECT_EQ(ReadStored(u"D")->data, Sz(u"2.260000"));
@@ -230,7 +232,7 @@ TEST_F(OptionsDispatchTest, ListEditRunsTheCallbackOnTheOptionsOwnValue) {
 
     // Without a callback the option does not claim its event; the container swallows it.
     options.AddOption(u"Plain", InFile::kNo, OptionType::kStringListSingle,
-                      OptionValueC(StringList{u"p"}), false);
+                      OptionValueC(StringList{u"p"}), LoadNow::kNo);
     EXPECT_FALSE(options.FindOption(u"Plain")->HandleEvent(nullptr, nullptr, u"oneditplain"));
 }
 

@@ -34,14 +34,15 @@ class OptionsFileTest : public ProfileTest {
         automation::RunWhenModalShown([this, name](QWidget* dialog) {
             titles.push_back(automation::GetControlText(dialog));
             okTexts.push_back(automation::GetControlText(automation::FindControlById(dialog, 1)));
-            automation::SetControlText(automation::FindControlById(dialog, kFileNameEditId), name);
-            automation::ClickButton(automation::FindControlById(dialog, 1));
+            EXPECT_TRUE(automation::SetControlText(
+                automation::FindControlById(dialog, kFileNameEditId), name));
+            EXPECT_TRUE(automation::ClickButton(automation::FindControlById(dialog, 1)));
         });
     }
     void CancelNextDialog() {
         automation::RunWhenModalShown([this](QWidget* dialog) {
             titles.push_back(automation::GetControlText(dialog));
-            automation::ClickButton(automation::FindControlById(dialog, 2));
+            EXPECT_TRUE(automation::ClickButton(automation::FindControlById(dialog, 2)));
         });
     }
     std::vector<std::u16string> MessageTexts() const {
@@ -58,21 +59,23 @@ class OptionsFileTest : public ProfileTest {
 
 TEST_F(OptionsFileTest, TheProxiesPageSavesOnlyTheDocumentFrame) {
     options.AddOption(u"ProxyTestPage", InFile::kNo, OptionType::kString,
-                      OptionValueC(std::u16string(u"http://127.0.0.1/")), false);
-    options.AddOption(u"ProxyTimeOut", InFile::kNo, OptionType::kInt, OptionValueC(30), false);
+                      OptionValueC(std::u16string(u"http://127.0.0.1/")), LoadNow::kNo);
+    options.AddOption(u"ProxyTimeOut", InFile::kNo, OptionType::kInt, OptionValueC(30),
+                      LoadNow::kNo);
     ASSERT_TRUE(options.SaveFile(PathOf("frame.xml")));
     EXPECT_EQ(ReadFileBytes(Folder() / "frame.xml"), kDeclaration + kOpening + kClosing);
 }
 
 TEST_F(OptionsFileTest, OptionsInTheFileAreWrittenInNameOrderAndReadBack) {
-    options.AddOption(u"Timeout", InFile::kYes, OptionType::kInt, OptionValueC(30), false);
+    options.AddOption(u"Timeout", InFile::kYes, OptionType::kInt, OptionValueC(30), LoadNow::kNo);
     options.AddOption(u"Name", InFile::kYes, OptionType::kString,
-                      OptionValueC(std::u16string(u"a<b \u00e9")), false);
-    options.AddOption(u"Enabled", InFile::kYes, OptionType::kBool, OptionValueC(true), false);
-    options.AddOption(u"Ratio", InFile::kYes, OptionType::kDouble, OptionValueC(0.5), false);
+                      OptionValueC(std::u16string(u"a<b \u00e9")), LoadNow::kNo);
+    options.AddOption(u"Enabled", InFile::kYes, OptionType::kBool, OptionValueC(true),
+                      LoadNow::kNo);
+    options.AddOption(u"Ratio", InFile::kYes, OptionType::kDouble, OptionValueC(0.5), LoadNow::kNo);
     options.AddOption(u"Hosts", InFile::kYes, OptionType::kStringListDouble,
-                      OptionValueC(StringList{u"x"}, StringList{u"y"}), false);
-    options.AddOption(u"Skipped", InFile::kNo, OptionType::kInt, OptionValueC(1), false);
+                      OptionValueC(StringList{u"x"}, StringList{u"y"}), LoadNow::kNo);
+    options.AddOption(u"Skipped", InFile::kNo, OptionType::kInt, OptionValueC(1), LoadNow::kNo);
     ASSERT_TRUE(options.SaveFile(PathOf("all.xml")));
     EXPECT_EQ(ReadFileBytes(Folder() / "all.xml"), kDeclaration + kOpening +
                                                        "<Enabled>true</Enabled>\n"
@@ -85,14 +88,14 @@ TEST_F(OptionsFileTest, OptionsInTheFileAreWrittenInNameOrderAndReadBack) {
         << "ISO-8859-1 bytes, the less-than sign escaped";
 
     OptionsC other{std::u16string(kTestSubKey), FolderU16(), u"page.htm"};
-    other.AddOption(u"Timeout", InFile::kNo, OptionType::kInt, OptionValueC(0), false);
+    other.AddOption(u"Timeout", InFile::kNo, OptionType::kInt, OptionValueC(0), LoadNow::kNo);
     other.AddOption(u"Name", InFile::kNo, OptionType::kString, OptionValueC(std::u16string()),
-                    false);
-    other.AddOption(u"Enabled", InFile::kNo, OptionType::kBool, OptionValueC(false), false);
-    other.AddOption(u"Ratio", InFile::kNo, OptionType::kDouble, OptionValueC(0.0), false);
+                    LoadNow::kNo);
+    other.AddOption(u"Enabled", InFile::kNo, OptionType::kBool, OptionValueC(false), LoadNow::kNo);
+    other.AddOption(u"Ratio", InFile::kNo, OptionType::kDouble, OptionValueC(0.0), LoadNow::kNo);
     other.AddOption(u"Hosts", InFile::kNo, OptionType::kStringListDouble,
-                    OptionValueC(StringList{}, StringList{}), false);
-    other.AddOption(u"Skipped", InFile::kNo, OptionType::kInt, OptionValueC(7), false);
+                    OptionValueC(StringList{}, StringList{}), LoadNow::kNo);
+    other.AddOption(u"Skipped", InFile::kNo, OptionType::kInt, OptionValueC(7), LoadNow::kNo);
     ASSERT_TRUE(other.LoadFile(PathOf("all.xml")));
     EXPECT_EQ(other.GetInt(u"Timeout"), 30);
     EXPECT_EQ(other.GetString(u"Name"), u"a<b \u00e9");
@@ -106,15 +109,15 @@ TEST_F(OptionsFileTest, OptionsInTheFileAreWrittenInNameOrderAndReadBack) {
 
 TEST_F(OptionsFileTest, AListItemNeedingEscapeMakesTheSaveFail) {
     options.AddOption(u"Items", InFile::kYes, OptionType::kStringListSingle,
-                      OptionValueC(StringList{u"a<b"}), false);
+                      OptionValueC(StringList{u"a<b"}), LoadNow::kNo);
     EXPECT_FALSE(options.SaveFile(PathOf("bad.xml")));
     EXPECT_FALSE(std::filesystem::exists(Folder() / "bad.xml"));
 }
 
 TEST_F(OptionsFileTest, OnlyAnOptionsElementInTheNamespaceIsAnOptionsFile) {
-    options.AddOption(u"Timeout", InFile::kYes, OptionType::kInt, OptionValueC(5), false);
+    options.AddOption(u"Timeout", InFile::kYes, OptionType::kInt, OptionValueC(5), LoadNow::kNo);
     options.AddOption(u"Items", InFile::kYes, OptionType::kStringListSingle,
-                      OptionValueC(StringList{u"a"}), false);
+                      OptionValueC(StringList{u"a"}), LoadNow::kNo);
     const struct {
         const char* name;
         std::string content;
@@ -181,7 +184,7 @@ TEST_F(OptionsFileTest, NoToTheReplaceQuestionShowsTheDialogAgain) {
 
 TEST_F(OptionsFileTest, AFailedSaveIsReportedAndTheDialogShownAgain) {
     options.AddOption(u"Items", InFile::kYes, OptionType::kStringListSingle,
-                      OptionValueC(StringList{u"<"}), false);
+                      OptionValueC(StringList{u"<"}), LoadNow::kNo);
     ConfirmNextDialogWith(u"bad");
     automation::QueueMessageBoxAnswer(IDOK);
     CancelNextDialog();
@@ -192,7 +195,7 @@ TEST_F(OptionsFileTest, AFailedSaveIsReportedAndTheDialogShownAgain) {
 }
 
 TEST_F(OptionsFileTest, TheLoadFlowReportsEachOutcome) {
-    options.AddOption(u"Timeout", InFile::kYes, OptionType::kInt, OptionValueC(5), false);
+    options.AddOption(u"Timeout", InFile::kYes, OptionType::kInt, OptionValueC(5), LoadNow::kNo);
     WriteFileBytes(Folder() / "wrong.xml", "<options xmlns=\"urn:other\"/>");
     WriteFileBytes(Folder() / "good.xml",
                    kDeclaration + kOpening + "<Timeout>17</Timeout>\n" + kClosing);
@@ -227,7 +230,7 @@ TEST_F(OptionsFileTest, TheLoadDialogOffersOptionsXmlAndListsXmlFiles) {
         auto* list = static_cast<QListWidget*>(automation::FindControlById(dialog, kEntryListId));
         for (int i = 0; i < list->count(); ++i)
             entries.push_back(FromQString(list->item(i)->text()));
-        automation::ClickButton(automation::FindControlById(dialog, 2));
+        EXPECT_TRUE(automation::ClickButton(automation::FindControlById(dialog, 2)));
     });
     options.LoadFileDialog(nullptr, nullptr, FolderU16());
     EXPECT_EQ(offered, u"Options.xml");
@@ -269,14 +272,14 @@ TEST_F(OptionsFileTest, BrowsingForAFolderStoresTheChoice) {
     std::filesystem::create_directories(Folder() / "target");
     OptionsC page{std::u16string(kTestSubKey), u"/opt/Orvane/Lumexo.dll", u"proxies.htm"};
     page.AddOption(u"SaveDir", InFile::kNo, OptionType::kDir,
-                   OptionValueC(Utf8ToUtf16((Folder() / "current").string())), false);
+                   OptionValueC(Utf8ToUtf16((Folder() / "current").string())), LoadNow::kNo);
     std::u16string startedIn;
     automation::RunWhenModalShown([&](QWidget* dialog) {
         auto* list = static_cast<ShellListC*>(
             automation::FindControlById(dialog, kEntryListId)->parentWidget());
         startedIn = list->Folder();
         list->SelectEntry(u"target");
-        automation::ClickButton(automation::FindControlById(dialog, 1));
+        EXPECT_TRUE(automation::ClickButton(automation::FindControlById(dialog, 1)));
     });
     EXPECT_TRUE(page.HandleEventUrl(
         nullptr, nullptr,

@@ -28,18 +28,20 @@ class OptionsPageTest : public ProfileTest {
         ProfileTest::SetUp();
         browser = BrowserC::CreateTopLevel(services, &host);
         ASSERT_TRUE(browser);
-        options.AddOption(u"Flag", InFile::kNo, OptionType::kBool, OptionValueC(false), false);
-        options.AddOption(u"Mode", InFile::kNo, OptionType::kRadio, OptionValueC(0), false);
-        options.AddOption(u"Count", InFile::kNo, OptionType::kInt, OptionValueC(0), false);
-        options.AddOption(u"Ratio", InFile::kNo, OptionType::kDouble, OptionValueC(0.0), false);
+        options.AddOption(u"Flag", InFile::kNo, OptionType::kBool, OptionValueC(false),
+                          LoadNow::kNo);
+        options.AddOption(u"Mode", InFile::kNo, OptionType::kRadio, OptionValueC(0), LoadNow::kNo);
+        options.AddOption(u"Count", InFile::kNo, OptionType::kInt, OptionValueC(0), LoadNow::kNo);
+        options.AddOption(u"Ratio", InFile::kNo, OptionType::kDouble, OptionValueC(0.0),
+                          LoadNow::kNo);
         options.AddOption(u"Name", InFile::kNo, OptionType::kString, OptionValueC(std::u16string()),
-                          false);
+                          LoadNow::kNo);
         options.AddOption(u"Items", InFile::kNo, OptionType::kStringListSingle,
-                          OptionValueC(StringList{}), false);
+                          OptionValueC(StringList{}), LoadNow::kNo);
         options.AddOption(u"Picks", InFile::kNo, OptionType::kStringListSingle,
-                          OptionValueC(StringList{}), false);
+                          OptionValueC(StringList{}), LoadNow::kNo);
         options.AddOption(u"Hosts", InFile::kNo, OptionType::kStringListDouble,
-                          OptionValueC(StringList{}, StringList{}), false);
+                          OptionValueC(StringList{}, StringList{}), LoadNow::kNo);
     }
     void TearDown() override {
         if (browser)
@@ -72,7 +74,7 @@ class OptionsPageTest : public ProfileTest {
 };
 
 TEST_F(OptionsPageTest, ShowPageWaitsForTheDocument) {
-    ASSERT_TRUE(options.ShowPage(browser.Get(), false));
+    ASSERT_TRUE(options.ShowPage(browser.Get(), RenderNow::kNo));
     EXPECT_EQ(browser->LocationUrl(), MakeFileUrl(LUMEXO_OPTIONS_TEST_DATA, u"bindings.htm"));
     EXPECT_EQ(browser->ReadyState(), READYSTATE_COMPLETE);
     EXPECT_NE(FindDiv(browser.Get(), u"Region"), nullptr);
@@ -80,7 +82,7 @@ TEST_F(OptionsPageTest, ShowPageWaitsForTheDocument) {
     EXPECT_EQ(FindTextInput(browser.Get(), u"Flag"), nullptr) << "a check box takes no text";
     EXPECT_EQ(FindSelect(browser.Get(), u"Count"), nullptr);
     EXPECT_EQ(FindInput(browser.Get(), u"Mode", 3), nullptr) << "three buttons in the group";
-    EXPECT_FALSE(options.ShowPage(nullptr, false));
+    EXPECT_FALSE(options.ShowPage(nullptr, RenderNow::kNo));
 }
 
 TEST_F(OptionsPageTest, RenderingWritesEachKindInItsPageForm) {
@@ -93,7 +95,7 @@ TEST_F(OptionsPageTest, RenderingWritesEachKindInItsPageForm) {
     Store(u"Picks", REG_MULTI_SZ, std::u16string(u"p\0q\0\0", 5));
     Store(u"Hosts", REG_MULTI_SZ, std::u16string(u"x\0\0", 3));
     Store(u"HostsOff", REG_MULTI_SZ, std::u16string(u"y\0z\0\0", 5));
-    ASSERT_TRUE(options.ShowPage(browser.Get(), true));
+    ASSERT_TRUE(options.ShowPage(browser.Get(), RenderNow::kYes));
 
     EXPECT_TRUE(Element(u"Flag")->Checked());
     EXPECT_FALSE(Element(u"Mode", 0)->Checked());
@@ -110,7 +112,7 @@ TEST_F(OptionsPageTest, RenderingWritesEachKindInItsPageForm) {
 }
 
 TEST_F(OptionsPageTest, CommittingReadsThePageAndSavesToTheRegistry) {
-    ASSERT_TRUE(options.ShowPage(browser.Get(), false));
+    ASSERT_TRUE(options.ShowPage(browser.Get(), RenderNow::kNo));
     HtmlDocument* document = browser->GetDocument();
     ASSERT_TRUE(Element(u"Flag")->SetChecked(true));
     ASSERT_TRUE(Element(u"Mode", 1)->SetChecked(true));
@@ -137,7 +139,7 @@ TEST_F(OptionsPageTest, CommittingReadsThePageAndSavesToTheRegistry) {
 }
 
 TEST_F(OptionsPageTest, ARadioGroupWithNoneCheckedKeepsItsValue) {
-    ASSERT_TRUE(options.ShowPage(browser.Get(), false));
+    ASSERT_TRUE(options.ShowPage(browser.Get(), RenderNow::kNo));
     OptionI* mode = options.FindOption(u"Mode");
     mode->GetValue().SetInt(2);
     mode->ReadFromPage(browser.Get());
@@ -149,7 +151,7 @@ TEST_F(OptionsPageTest, ARadioGroupWithNoneCheckedKeepsItsValue) {
 
 TEST_F(OptionsPageTest, OkCommitsAndGoesBackOnlyWhenAsked) {
     ASSERT_TRUE(NavigateToPage(browser.Get(), LUMEXO_OPTIONS_TEST_DATA, u"start.htm"));
-    ASSERT_TRUE(options.ShowPage(browser.Get(), false));
+    ASSERT_TRUE(options.ShowPage(browser.Get(), RenderNow::kNo));
     ASSERT_TRUE(Element(u"Count")->SetValue(u"45"));
     const EventUrl ok = CrackEventUrl(MakeFileUrl(LUMEXO_OPTIONS_TEST_DATA, u"bindings.htm/OnOk"));
 
@@ -170,7 +172,7 @@ TEST_F(OptionsPageTest, OkCommitsAndGoesBackOnlyWhenAsked) {
 TEST_F(OptionsPageTest, CancelDropsTheEditsAndGoesBack) {
     Store(u"Name", REG_SZ, Sz(u"stored"));
     ASSERT_TRUE(NavigateToPage(browser.Get(), LUMEXO_OPTIONS_TEST_DATA, u"start.htm"));
-    ASSERT_TRUE(options.ShowPage(browser.Get(), true));
+    ASSERT_TRUE(options.ShowPage(browser.Get(), RenderNow::kYes));
     ASSERT_TRUE(Element(u"Name")->SetValue(u"edited"));
     options.FindOption(u"Name")->ReadFromPage(browser.Get());
     EXPECT_EQ(options.GetString(u"Name"), u"edited");

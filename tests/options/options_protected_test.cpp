@@ -77,7 +77,7 @@ TEST_F(OptionsProtectedTest, OptionsFileIsSavedOutsideTheLowFolderThroughTheBrok
     BecomeLowIntegrity();
     ASSERT_TRUE(IsProtectedMode());
     OptionsC options{std::u16string(kSubKey), U16(ProfilePath("")), u"page.htm"};
-    options.AddOption(u"Timeout", InFile::kYes, OptionType::kInt, OptionValueC(30), false);
+    options.AddOption(u"Timeout", InFile::kYes, OptionType::kInt, OptionValueC(30), LoadNow::kNo);
     const std::string target = ProfilePath("options.xml");
     ASSERT_TRUE(options.SaveFile(U16(target)));
     const std::string saved = ReadText(target);

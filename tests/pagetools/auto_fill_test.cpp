@@ -99,9 +99,9 @@ TEST_F(AutoFillTest, FieldEditorStoresTheTextOrRemovesTheEntryWhenEmptied) {
             EXPECT_EQ(automation::GetControlText(
                           automation::FindControlById(dialog, DlgEditAutoFillC::kFormNameId)),
                       u"Form name: user");
-            automation::SetControlText(
-                automation::FindControlById(dialog, DlgEditAutoFillC::kValueId), c.typed);
-            automation::ClickButtonByText(dialog, u"OK");
+            EXPECT_TRUE(automation::SetControlText(
+                automation::FindControlById(dialog, DlgEditAutoFillC::kValueId), c.typed));
+            EXPECT_TRUE(automation::ClickButtonByText(dialog, u"OK"));
         });
         EXPECT_EQ(editor.DoModal(), QDialog::Accepted) << c.name;
         EXPECT_EQ(Read(u"user"), c.stored) << c.name;
@@ -116,9 +116,9 @@ TEST_F(AutoFillTest, AnEmptiedEntryThatCannotBeRemovedKeepsTheEditorOpen) {
     DlgEditAutoFillC editor(HKEY_CURRENT_USER, kKey, nullptr, u"user");
     bool stayedOpen = false;
     automation::RunWhenModalShown([&](QWidget* dialog) {
-        automation::ClickButtonByText(dialog, u"OK");
+        EXPECT_TRUE(automation::ClickButtonByText(dialog, u"OK"));
         stayedOpen = dialog->isVisible();
-        automation::ClickButtonByText(dialog, u"Cancel");
+        EXPECT_TRUE(automation::ClickButtonByText(dialog, u"Cancel"));
     });
     EXPECT_EQ(editor.DoModal(), QDialog::Rejected);
     EXPECT_TRUE(stayedOpen);
@@ -145,19 +145,19 @@ TEST_F(AutoFillTest, ListEditorEditsAndDeletesAsTheButtonsAllow) {
             EXPECT_EQ(automation::GetControlText(
                           automation::FindControlById(editor, DlgEditAutoFillC::kValueId)),
                       u"me@x.test");
-            automation::SetControlText(
-                automation::FindControlById(editor, DlgEditAutoFillC::kValueId), u"");
-            automation::ClickButtonByText(editor, u"OK");
+            EXPECT_TRUE(automation::SetControlText(
+                automation::FindControlById(editor, DlgEditAutoFillC::kValueId), u""));
+            EXPECT_TRUE(automation::ClickButtonByText(editor, u"OK"));
         });
-        automation::ClickButtonByText(dialog, u"&Edit...");
+        EXPECT_TRUE(automation::ClickButtonByText(dialog, u"&Edit..."));
         seen.push_back(Rows(view));
         // Two rows selected: Edit is off, Delete removes both.
         view.topLevelItem(0)->setSelected(true);
         view.topLevelItem(1)->setSelected(true);
         EXPECT_FALSE(Button(dialog, DlgEditAllAutoFillC::kEditId)->isEnabled());
-        automation::ClickButtonByText(dialog, u"&Delete");
+        EXPECT_TRUE(automation::ClickButtonByText(dialog, u"&Delete"));
         seen.push_back(Rows(view));
-        automation::ClickButtonByText(dialog, u"Close");
+        EXPECT_TRUE(automation::ClickButtonByText(dialog, u"Close"));
     });
     (void)list.DoModal();
     ASSERT_EQ(seen.size(), 3u);
@@ -188,7 +188,7 @@ TEST_F(AutoFillTest, TheFieldEditorOfThePageStartsWithTheStoredTextOrElseThePage
     const QPoint placed = editor->pos();
     EXPECT_EQ(placed, toolbar.mapToGlobal(QPoint(600 - 350, 155)));
     // OK stores what is shown, then only hides the editor.
-    automation::ClickButtonByText(editor, u"OK");
+    EXPECT_TRUE(automation::ClickButtonByText(editor, u"OK"));
     EXPECT_EQ(Read(u"user"), u"typed on page");
     EXPECT_FALSE(editor->isVisible());
     // The same editor again, where it was, now for a field with a stored text.

@@ -45,7 +45,7 @@ class CacheEditorTest : public ::testing::Test {
         ManualWallClock clock(when);
         inet::CookieStore cookies(inet::InetDatabase::ForProfile(), clock);
         ASSERT_TRUE(cookies.SetCookie(url, u"id=1; expires=Fri, 01 Jan 2100 00:00:00 GMT",
-                                      inet::CookieSource::Caller));
+                                      inet::CookieSource::kCaller));
     }
     void AddHistory(const std::u16string& url, std::int64_t when) {
         ManualWallClock clock(when);
@@ -117,7 +117,7 @@ TEST_F(CacheEditorTest, DeletingTheOnlySelectedDaysFilesSelectsTheFollowingDay) 
     EXPECT_FALSE(deleteFiles->isEnabled()) << "nothing selected";
     dialog.dayList().item(1)->setSelected(true);
     EXPECT_TRUE(deleteFiles->isEnabled());
-    automation::ClickButton(deleteFiles);
+    EXPECT_TRUE(automation::ClickButton(deleteFiles));
     ASSERT_EQ(dialog.dayList().count(), 2);
     EXPECT_EQ(dialog.lineDays()[1], Day(2024, 3, 6));
     ASSERT_EQ(dialog.dayList().selectedItems().size(), 1);
@@ -125,7 +125,7 @@ TEST_F(CacheEditorTest, DeletingTheOnlySelectedDaysFilesSelectsTheFollowingDay) 
     // Deleting cookies of a day that has none changes nothing.
     dialog.dayList().clearSelection();
     dialog.dayList().item(0)->setSelected(true);
-    automation::ClickButton(automation::FindControlById(&dialog, 1082));
+    EXPECT_TRUE(automation::ClickButton(automation::FindControlById(&dialog, 1082)));
     EXPECT_EQ(dialog.dayList().count(), 2);
 }
 
@@ -146,11 +146,11 @@ TEST_F(CacheEditorTest, ShowCookiesListsCookiesOnlyAndDeleteAllRefillsTheDays) {
         auto* list = static_cast<QListWidget*>(automation::FindControlById(modal, 1086));
         for (int i = 0; i < list->count(); ++i)
             listed.push_back(FromQString(list->item(i)->text()));
-        automation::ClickButtonByText(modal, u"Delete All");
+        EXPECT_TRUE(automation::ClickButtonByText(modal, u"Delete All"));
         EXPECT_EQ(list->count(), 0);
-        automation::ClickButtonByText(modal, u"Close");
+        EXPECT_TRUE(automation::ClickButtonByText(modal, u"Close"));
     });
-    automation::ClickButton(automation::FindControlById(&dialog, 1085));
+    EXPECT_TRUE(automation::ClickButton(automation::FindControlById(&dialog, 1085)));
     EXPECT_EQ(caption, u"Show Cookies");
     EXPECT_EQ(label, u"Cookies:");
     ASSERT_EQ(listed.size(), 2u);

@@ -50,7 +50,7 @@ TEST(ScriptUrlScannerTest, ValuesOfEmbedsAndScriptCalls) {
     auto scanner = ScriptUrlScannerC::Create();
     ASSERT_NE(scanner, nullptr);
     for (const auto& c : kCases) {
-        UrlNode root(kUrlNodePage, u"http://h/d/p.htm", false);
+        UrlNode root(kUrlNodePage, u"http://h/d/p.htm", InSelection::kNo);
         scanner->Scan(c.html, root.url, u"www.orvane.com", root);
         EXPECT_EQ(DescribeChildren(root), c.expected) << c.name;
     }
@@ -71,7 +71,7 @@ TEST(ScriptUrlScannerTest, TheMakersHostTurnsTheScanOff) {
         {u"http://other/p.htm", u"", 2},
     };
     for (const auto& c : kCases) {
-        UrlNode root(kUrlNodePage, c.base, false);
+        UrlNode root(kUrlNodePage, c.base, InSelection::kNo);
         scanner->Scan(kHtml, c.base, c.makerHost, root);
         EXPECT_EQ(root.ChildCount(), c.found) << U8(c.base);
     }

@@ -100,7 +100,7 @@ TEST_F(TypedUrlsTest, TheListIsReadUpToTheFirstGapAndWrittenBackWhole) {
             listed = static_cast<std::size_t>(
                 static_cast<QListWidget*>(automation::FindControlById(modal, 1067))->count());
             addEnabled = Button(modal, 1073)->isEnabled();
-            automation::ClickButtonByText(modal, u"OK");
+            EXPECT_TRUE(automation::ClickButtonByText(modal, u"OK"));
         });
         EXPECT_EQ(dialog.DoModal(), QDialog::Accepted) << c.name;
         EXPECT_EQ(listed, c.listed) << c.name;
@@ -138,21 +138,21 @@ TEST_F(TypedUrlsTest, ButtonsFollowTheSelectionAndEditsChangeOnlyTheSelectedEntr
         }
         // Move the first entry down, then delete the last: the one before it is selected.
         list->setCurrentRow(0);
-        automation::ClickButton(Button(modal, 1071));
+        EXPECT_TRUE(automation::ClickButton(Button(modal, 1071)));
         EXPECT_EQ(list->currentRow(), 1);
         EXPECT_EQ(FromQString(list->item(1)->text()), Url(1));
         list->setCurrentRow(2);
-        automation::ClickButton(Button(modal, 1074));
+        EXPECT_TRUE(automation::ClickButton(Button(modal, 1074)));
         EXPECT_EQ(list->count(), 2);
         EXPECT_EQ(list->currentRow(), 1);
         // Add appends an empty entry and selects it; an empty edit text leaves it empty.
-        automation::ClickButton(Button(modal, 1073));
+        EXPECT_TRUE(automation::ClickButton(Button(modal, 1073)));
         EXPECT_EQ(list->count(), 3);
         EXPECT_EQ(list->currentRow(), 2);
-        automation::ClickButton(Button(modal, 1068));
+        EXPECT_TRUE(automation::ClickButton(Button(modal, 1068)));
         EXPECT_EQ(list->count(), 0);
         EXPECT_FALSE(Button(modal, 1068)->isEnabled());
-        automation::ClickButtonByText(modal, u"Cancel");
+        EXPECT_TRUE(automation::ClickButtonByText(modal, u"Cancel"));
     });
     EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
     // Cancel wrote nothing.
@@ -209,7 +209,7 @@ TEST_F(TypedUrlsTest, TheFlagOpensTheEditorOnceAndOnlyAsADword) {
         bool shown = false;
         automation::RunWhenModalShown([&](QWidget* modal) {
             shown = FromQString(modal->windowTitle()) == u"Edit Typed URLs";
-            automation::ClickButtonByText(modal, u"Cancel");
+            EXPECT_TRUE(automation::ClickButtonByText(modal, u"Cancel"));
         });
         EXPECT_EQ(CheckTypedUrlsEdit(nullptr, HKEY_CURRENT_USER, kProductKey), c.opens) << c.name;
         EXPECT_EQ(shown, c.opens) << c.name;

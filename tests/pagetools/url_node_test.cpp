@@ -29,7 +29,7 @@ TEST(UrlNodeTest, SplitsHttpUrlsIntoHostPathAndQuery) {
         {u"about:blank", "null", "null", "null"},
     };
     for (const auto& c : kCases) {
-        UrlNode node(kUrlNodePage, c.url, false);
+        UrlNode node(kUrlNodePage, c.url, InSelection::kNo);
         EXPECT_EQ(node.url, c.url);
         EXPECT_EQ(Part(node.host), c.host) << U8(c.url);
         EXPECT_EQ(Part(node.path), c.path) << U8(c.url);
@@ -56,7 +56,7 @@ TEST(UrlNodeTest, LinkUrlRuleDropsTheBlankPagePrefixesAndCombines) {
         {u"not a url", u"about:/x", u"/x"},
     };
     for (const auto& c : kCases) {
-        auto node = ResolveLinkUrl(kUrlNodeEmbed, c.base, c.href, true);
+        auto node = ResolveLinkUrl(kUrlNodeEmbed, c.base, c.href, InSelection::kYes);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(U8(node->url), U8(c.expected)) << U8(c.base) << " + " << U8(c.href);
         EXPECT_EQ(node->kind, kUrlNodeEmbed);
@@ -65,10 +65,13 @@ TEST(UrlNodeTest, LinkUrlRuleDropsTheBlankPagePrefixesAndCombines) {
 }
 
 TEST(UrlNodeTest, ChildrenChainAsSiblingsWithTheirHolderAsParent) {
-    UrlNode root(kUrlNodePage, u"http://h/", false);
-    UrlNode* first = root.AppendChild(std::make_unique<UrlNode>(kUrlNodeImage, u"a", false));
-    UrlNode* second = root.AppendChild(std::make_unique<UrlNode>(kUrlNodeImage, u"b", false));
-    UrlNode* third = root.AppendChild(std::make_unique<UrlNode>(kUrlNodeImage, u"c", false));
+    UrlNode root(kUrlNodePage, u"http://h/", InSelection::kNo);
+    UrlNode* first =
+        root.AppendChild(std::make_unique<UrlNode>(kUrlNodeImage, u"a", InSelection::kNo));
+    UrlNode* second =
+        root.AppendChild(std::make_unique<UrlNode>(kUrlNodeImage, u"b", InSelection::kNo));
+    UrlNode* third =
+        root.AppendChild(std::make_unique<UrlNode>(kUrlNodeImage, u"c", InSelection::kNo));
     EXPECT_EQ(root.firstChild.get(), first);
     EXPECT_EQ(first->nextSibling.get(), second);
     EXPECT_EQ(second->nextSibling.get(), third);
@@ -79,11 +82,13 @@ TEST(UrlNodeTest, ChildrenChainAsSiblingsWithTheirHolderAsParent) {
 }
 
 TEST(UrlNodeTest, ALongTreeIsDeletedWithoutDeepRecursion) {
-    auto root = std::make_unique<UrlNode>(kUrlNodePage, u"http://h/", false);
-    UrlNode* frame = root->AppendChild(std::make_unique<UrlNode>(kUrlNodeFrame, u"f", false));
+    auto root = std::make_unique<UrlNode>(kUrlNodePage, u"http://h/", InSelection::kNo);
+    UrlNode* frame =
+        root->AppendChild(std::make_unique<UrlNode>(kUrlNodeFrame, u"f", InSelection::kNo));
     for (int i = 0; i < 300000; ++i) {
-        root->AppendChild(std::make_unique<UrlNode>(kUrlNodePage, u"http://h/x", false));
-        frame->AppendChild(std::make_unique<UrlNode>(kUrlNodeImage, u"http://h/y", false));
+        root->AppendChild(std::make_unique<UrlNode>(kUrlNodePage, u"http://h/x", InSelection::kNo));
+        frame->AppendChild(
+            std::make_unique<UrlNode>(kUrlNodeImage, u"http://h/y", InSelection::kNo));
     }
     EXPECT_EQ(root->ChildCount(), 300001u);
     root.reset();  // would overflow the stack if each node deleted its sibling recursively

@@ -48,19 +48,23 @@ TEST(DlgAddProxyTest, OkIsEnabledForAnAddressAndAPortAboveZero) {
 
 TEST(DlgAddProxyTest, OkAnswersTheTextsAsTypedAndCancelAnswersNothing) {
     automation::RunWhenModalShown([](QWidget* dialog) {
-        automation::SetControlText(Control(dialog, DlgAddProxyC::kAddressId), u"gate.lan");
-        automation::SetControlText(Control(dialog, DlgAddProxyC::kPortId), u"3128");
-        if (const char* folder = std::getenv("LUMEXO_SCREENS"))
-            automation::SaveScreenshot(dialog, std::string(folder) + "/add_proxy_dialog.png");
-        automation::ClickButton(Control(dialog, DlgAddProxyC::kOkId));
+        EXPECT_TRUE(
+            automation::SetControlText(Control(dialog, DlgAddProxyC::kAddressId), u"gate.lan"));
+        EXPECT_TRUE(automation::SetControlText(Control(dialog, DlgAddProxyC::kPortId), u"3128"));
+        if (const char* folder = std::getenv("LUMEXO_SCREENS")) {
+            EXPECT_TRUE(
+                automation::SaveScreenshot(dialog, std::string(folder) + "/add_proxy_dialog.png"));
+        }
+        EXPECT_TRUE(automation::ClickButton(Control(dialog, DlgAddProxyC::kOkId)));
     });
     AddProxyAnswer answer = RunAddProxyDialog(nullptr);
     EXPECT_EQ(answer.address, u"gate.lan");
     EXPECT_EQ(answer.port, u"3128");
 
     automation::RunWhenModalShown([](QWidget* dialog) {
-        automation::SetControlText(Control(dialog, DlgAddProxyC::kAddressId), u"gate.lan");
-        automation::ClickButton(Control(dialog, DlgAddProxyC::kCancelId));
+        EXPECT_TRUE(
+            automation::SetControlText(Control(dialog, DlgAddProxyC::kAddressId), u"gate.lan"));
+        EXPECT_TRUE(automation::ClickButton(Control(dialog, DlgAddProxyC::kCancelId)));
     });
     answer = RunAddProxyDialog(nullptr);
     EXPECT_EQ(answer.address, u"");

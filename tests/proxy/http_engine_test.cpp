@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -53,14 +54,14 @@ class HttpEngineTest : public ::testing::Test {
     HttpConnection* Get(const std::string& path,
                         int timeoutMs,
                         const std::string& proxy = "",
-                        FollowRedirects follow = FollowRedirects::Yes,
+                        FollowRedirects follow = FollowRedirects::kYes,
                         int sizeLimit = 0) {
         HttpConnection* connection = OpenConnection(U16(m_server.HostText()), U16(proxy));
         EXPECT_NE(connection, nullptr);
         if (!connection)
             return nullptr;
         int id = SendRequest(connection, U16(path), std::nullopt, timeoutMs, std::nullopt,
-                             sizeLimit, AllowCache::No, follow, HeadOnly::No);
+                             sizeLimit, AllowCache::kNo, follow, HeadOnly::kNo);
         EXPECT_NE(id, 0);
         WatchTransfer(
             connection, kMonitorProgress, [](HttpConnection*, int, void*) {}, nullptr);
@@ -157,6 +158,10 @@ TEST_F(HttpEngineTest, ThroughTheTestProxy) {
     CloseConnection(connection);
     ASSERT_EQ(proxy.RequestCount(), 1);
     EXPECT_EQ(proxy.Requests()[0].target, m_server.Url("/page.htm"));
+    // The relay is recorded with the body's bytes (the speed benchmark's true rate uses them).
+    ASSERT_TRUE(proxy.WaitForRelays(1, std::chrono::seconds(10)));
+    ASSERT_EQ(proxy.Relays().size(), 1u);
+    EXPECT_EQ(proxy.Relays()[0].bodyBytes, 3000);
 
     // An altering proxy delivers other bytes: the speed test's comparison will see it.
     proxy.alterBody = true;
@@ -174,37 +179,37 @@ TEST(WaitStateTest, PendingWaitGoesFromTimedOutToForcedAfterThreeTimesTheTimeout
     } kCases[] = {
         {"still within the timeout",
          {kWaiting, 300, 300, false, 0},
-         {kWaiting, WaitTrace::None, false, false}},
+         {kWaiting, WaitTrace::kNone, false, false}},
         {"timeout passed",
          {kWaiting, 301, 300, false, 0},
-         {kTimedOut, WaitTrace::TimedOut, true, false}},
+         {kTimedOut, WaitTrace::kTimedOut, true, false}},
         {"found in cache",
          {kWaiting, 0, 300, true, 0},
-         {kFoundInCache, WaitTrace::FoundInCache, false, false}},
+         {kFoundInCache, WaitTrace::kFoundInCache, false, false}},
         {"error status",
          {kWaiting, 0, 300, false, 404},
-         {kRedirectOrErrorSeen, WaitTrace::RedirectedOrError, false, false}},
+         {kRedirectOrErrorSeen, WaitTrace::kRedirectedOrError, false, false}},
         {"redirect status",
          {kWaiting, 0, 300, false, 307},
-         {kRedirectOrErrorSeen, WaitTrace::RedirectedOrError, false, false}},
+         {kRedirectOrErrorSeen, WaitTrace::kRedirectedOrError, false, false}},
         {"plain status keeps waiting",
          {kWaiting, 10, 300, false, 200},
-         {kWaiting, WaitTrace::None, false, false}},
+         {kWaiting, WaitTrace::kNone, false, false}},
         {"after cache hit",
          {kFoundInCache, 0, 300, false, 0},
-         {kTimedOut, WaitTrace::None, true, false}},
+         {kTimedOut, WaitTrace::kNone, true, false}},
         {"after error status",
          {kRedirectOrErrorSeen, 0, 300, false, 0},
-         {kTimedOut, WaitTrace::None, true, false}},
+         {kTimedOut, WaitTrace::kNone, true, false}},
         {"timed out, within 3x",
          {kTimedOut, 900, 300, false, 0},
-         {kTimedOut, WaitTrace::None, false, false}},
+         {kTimedOut, WaitTrace::kNone, false, false}},
         {"timed out, beyond 3x",
          {kTimedOut, 901, 300, false, 0},
-         {kForcedTimeout, WaitTrace::ForcedTimeout, false, true}},
+         {kForcedTimeout, WaitTrace::kForcedTimeout, false, true}},
         {"forced",
          {kForcedTimeout, 5000, 300, false, 0},
-         {kForcedTimeout, WaitTrace::None, false, true}},
+         {kForcedTimeout, WaitTrace::kNone, false, true}},
     };
     for (const auto& c : kCases) {
         PendingWaitDecision d = DecidePendingWait(c.input);
@@ -227,6 +232,8 @@ TEST_F(HttpEngineTest, ProxyThatStallsAfterTheHeadersEndsWithATimeout) {
     EXPECT_EQ(GetReceivedBytes(connection), 0);
     CloseConnection(connection);
     EXPECT_NE(trace.Text().find("Failed( 12002) : "), std::string::npos) << trace.Text();
+    // A body that was never relayed whole is not recorded as a relay.
+    EXPECT_TRUE(proxy.Relays().empty());
 }
 
 TEST(WaitStateTest, ATransferIsOverdueAfterThreeTimesItsTimeout) {
@@ -274,7 +281,7 @@ TEST_F(HttpEngineTest, RedirectBecomesTheMarkerPage) {
     const std::string kTarget = "http://example.invalid/a b?c=d&e";
     m_server.Route("/moved.htm", {.redirectTo = kTarget});
     TraceCapture trace;
-    HttpConnection* connection = Get("moved.htm", 5000, "", FollowRedirects::No);
+    HttpConnection* connection = Get("moved.htm", 5000, "", FollowRedirects::kNo);
     EXPECT_EQ(GetRequestStatus(connection), 0);
     EXPECT_EQ(connection->request->status, 200);
     EXPECT_EQ(Body(connection),
@@ -318,7 +325,7 @@ TEST_F(HttpEngineTest, BodiesOver1024BytesMoveToATemporaryFileThatIsDeletedAfter
 TEST_F(HttpEngineTest, SizeLimitEndsWithOutOfMemory) {
     m_server.Route("/big.htm", {.generatedBodySize = 100000});
     TraceCapture trace;
-    HttpConnection* connection = Get("big.htm", 2000, "", FollowRedirects::Yes, 4000);
+    HttpConnection* connection = Get("big.htm", 2000, "", FollowRedirects::kYes, 4000);
     EXPECT_EQ(GetRequestStatus(connection), kErrorOutOfMemory);
     EXPECT_LT(GetReceivedBytes(connection), 4000);
     CloseConnection(connection);
@@ -341,7 +348,7 @@ TEST_F(HttpEngineTest, AWatcherSeesTheWholeTransferAndWhenItsLastBytesCame) {
         ASSERT_NE(connection, nullptr) << c.name;
         const std::uint64_t sent = GetTickCount64();
         ASSERT_NE(SendRequest(connection, u"watched.htm", std::nullopt, 10000, std::nullopt, 0,
-                              AllowCache::No, FollowRedirects::Yes, HeadOnly::No),
+                              AllowCache::kNo, FollowRedirects::kYes, HeadOnly::kNo),
                   0);
         EXPECT_EQ(GetTransferEndTick(connection), 0u) << c.name << ": running";
         int lastReported = 0;
@@ -365,7 +372,7 @@ TEST_F(HttpEngineTest, CutRequestShortEndsAPendingRead) {
     HttpConnection* connection = OpenConnection(U16(m_server.HostText()), u"");
     ASSERT_NE(connection, nullptr);
     int id = SendRequest(connection, u"slow.htm", std::nullopt, 20000, std::nullopt, 0,
-                         AllowCache::No, FollowRedirects::Yes, HeadOnly::No);
+                         AllowCache::kNo, FollowRedirects::kYes, HeadOnly::kNo);
     ASSERT_NE(id, 0);
     bool cut = false;
     WatchTransfer(

@@ -154,7 +154,7 @@ TEST_F(CrossProcessTest, AChangeByAnotherProcessReachesAWatcherQuickly) {
     };
     ScopedHKey key(Create(u"Software\\Watched"));
     for (const auto& c : kCases) {
-        Event event(Event::Reset::Manual);
+        Event event(Event::Reset::kManual);
         ASSERT_EQ(RegNotifyChangeKeyValue(key.Get(), c.subtree, c.filter, &event, true),
                   ERROR_SUCCESS);
         Clock::time_point notified{};

@@ -28,7 +28,7 @@ TEST_F(IntegrityTest, LowIntegrityWritesOnlyAtOrBelowTheWritableKey) {
         ASSERT_EQ(SetString(outside.Get(), u"V", u"medium"), ERROR_SUCCESS);
     }
     SetLow();
-    enum class Op { Create, SetValue, DeleteValue, DeleteKey, DeleteTree };
+    enum class Op { kCreate, kSetValue, kDeleteValue, kDeleteKey, kDeleteTree };
     const struct {
         const char* label;
         HKEY root;
@@ -37,52 +37,54 @@ TEST_F(IntegrityTest, LowIntegrityWritesOnlyAtOrBelowTheWritableKey) {
         LSTATUS expected;
     } kCases[] = {
         {"create below, with missing parents", HKEY_CURRENT_USER, kLow + u"\\Software\\Product",
-         Op::Create, ERROR_SUCCESS},
-        {"create the writable key itself", HKEY_CURRENT_USER, kLow, Op::Create, ERROR_SUCCESS},
+         Op::kCreate, ERROR_SUCCESS},
+        {"create the writable key itself", HKEY_CURRENT_USER, kLow, Op::kCreate, ERROR_SUCCESS},
         {"create spelled in another case", HKEY_CURRENT_USER,
-         u"software\\microsoft\\INTERNET EXPLORER\\lowregistry\\Other", Op::Create, ERROR_SUCCESS},
-        {"set below", HKEY_CURRENT_USER, kLow + u"\\Software\\Product", Op::SetValue,
+         u"software\\microsoft\\INTERNET EXPLORER\\lowregistry\\Other", Op::kCreate, ERROR_SUCCESS},
+        {"set below", HKEY_CURRENT_USER, kLow + u"\\Software\\Product", Op::kSetValue,
          ERROR_SUCCESS},
-        {"delete value below", HKEY_CURRENT_USER, kLow + u"\\Software\\Product", Op::DeleteValue,
+        {"delete value below", HKEY_CURRENT_USER, kLow + u"\\Software\\Product", Op::kDeleteValue,
          ERROR_SUCCESS},
-        {"delete key below", HKEY_CURRENT_USER, kLow + u"\\Other", Op::DeleteKey, ERROR_SUCCESS},
-        {"create outside", HKEY_CURRENT_USER, u"Software\\Elsewhere", Op::Create,
+        {"delete key below", HKEY_CURRENT_USER, kLow + u"\\Other", Op::kDeleteKey, ERROR_SUCCESS},
+        {"create outside", HKEY_CURRENT_USER, u"Software\\Elsewhere", Op::kCreate,
          ERROR_ACCESS_DENIED},
         {"create a parent of the writable key", HKEY_CURRENT_USER,
-         u"Software\\Microsoft\\Internet Explorer\\Main", Op::Create, ERROR_ACCESS_DENIED},
-        {"a sibling sharing the prefix", HKEY_CURRENT_USER, kLow + u"Extra", Op::Create,
+         u"Software\\Microsoft\\Internet Explorer\\Main", Op::kCreate, ERROR_ACCESS_DENIED},
+        {"a sibling sharing the prefix", HKEY_CURRENT_USER, kLow + u"Extra", Op::kCreate,
          ERROR_ACCESS_DENIED},
-        {"same path under another root", HKEY_LOCAL_MACHINE, kLow, Op::Create, ERROR_ACCESS_DENIED},
-        {"set outside", HKEY_CURRENT_USER, u"Software\\Product", Op::SetValue, ERROR_ACCESS_DENIED},
-        {"delete value outside", HKEY_CURRENT_USER, u"Software\\Product", Op::DeleteValue,
+        {"same path under another root", HKEY_LOCAL_MACHINE, kLow, Op::kCreate,
          ERROR_ACCESS_DENIED},
-        {"delete key outside", HKEY_CURRENT_USER, u"Software\\Product", Op::DeleteKey,
+        {"set outside", HKEY_CURRENT_USER, u"Software\\Product", Op::kSetValue,
          ERROR_ACCESS_DENIED},
-        {"delete tree outside", HKEY_CURRENT_USER, u"Software\\Product", Op::DeleteTree,
+        {"delete value outside", HKEY_CURRENT_USER, u"Software\\Product", Op::kDeleteValue,
+         ERROR_ACCESS_DENIED},
+        {"delete key outside", HKEY_CURRENT_USER, u"Software\\Product", Op::kDeleteKey,
+         ERROR_ACCESS_DENIED},
+        {"delete tree outside", HKEY_CURRENT_USER, u"Software\\Product", Op::kDeleteTree,
          ERROR_ACCESS_DENIED},
     };
     for (const auto& c : kCases) {
         LSTATUS result = ERROR_SUCCESS;
         ScopedHKey key;
         switch (c.op) {
-            case Op::Create:
+            case Op::kCreate:
                 result = RegCreateKeyEx(c.root, c.path, 0, KEY_ALL_ACCESS, key.Receive());
                 break;
-            case Op::SetValue:
+            case Op::kSetValue:
                 // Opening for writing outside fails already; that is the answer then.
                 result = RegOpenKeyEx(c.root, c.path, KEY_SET_VALUE, key.Receive());
                 if (result == ERROR_SUCCESS)
                     result = SetString(key.Get(), u"V", u"low");
                 break;
-            case Op::DeleteValue:
+            case Op::kDeleteValue:
                 result = RegOpenKeyEx(c.root, c.path, KEY_SET_VALUE, key.Receive());
                 if (result == ERROR_SUCCESS)
                     result = RegDeleteValue(key.Get(), u"V");
                 break;
-            case Op::DeleteKey:
+            case Op::kDeleteKey:
                 result = RegDeleteKey(c.root, c.path);
                 break;
-            case Op::DeleteTree:
+            case Op::kDeleteTree:
                 result = RegDeleteTree(c.root, c.path);
                 break;
         }

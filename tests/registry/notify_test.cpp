@@ -21,13 +21,13 @@ constexpr DWORD kQuietForMs = 250;
 using NotifyTest = RegistryTest;
 
 enum class Action {
-    SetValue,
-    DeleteValue,
-    SetValueInChild,
-    CreateChild,
-    CreateGrandchild,
-    DeleteChild,
-    SetValueInSibling,
+    kSetValue,
+    kDeleteValue,
+    kSetValueInChild,
+    kCreateChild,
+    kCreateGrandchild,
+    kDeleteChild,
+    kSetValueInSibling,
 };
 
 void Perform(Action action, const std::u16string& base) {
@@ -36,28 +36,28 @@ void Perform(Action action, const std::u16string& base) {
         ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     };
     switch (action) {
-        case Action::SetValue:
+        case Action::kSetValue:
             open(base);
             EXPECT_EQ(SetDword(key, u"V", 2), ERROR_SUCCESS);
             break;
-        case Action::DeleteValue:
+        case Action::kDeleteValue:
             open(base);
             EXPECT_EQ(RegDeleteValue(key, u"Existing"), ERROR_SUCCESS);
             break;
-        case Action::SetValueInChild:
+        case Action::kSetValueInChild:
             open(base + u"\\Child");
             EXPECT_EQ(SetDword(key, u"V", 2), ERROR_SUCCESS);
             break;
-        case Action::CreateChild:
+        case Action::kCreateChild:
             open(base + u"\\NewChild");
             break;
-        case Action::CreateGrandchild:
+        case Action::kCreateGrandchild:
             open(base + u"\\Child\\NewGrandchild");
             break;
-        case Action::DeleteChild:
+        case Action::kDeleteChild:
             EXPECT_EQ(RegDeleteTree(HKEY_CURRENT_USER, base + u"\\Child"), ERROR_SUCCESS);
             break;
-        case Action::SetValueInSibling:
+        case Action::kSetValueInSibling:
             open(base + u"Sibling");
             EXPECT_EQ(SetDword(key, u"V", 2), ERROR_SUCCESS);
             break;
@@ -76,19 +76,19 @@ TEST_F(NotifyTest, FiresForTheChangesItsFilterAndScopeSelect) {
         Action action;
         bool fires;
     } kCases[] = {
-        {"value set on the key", false, kLastSet, Action::SetValue, true},
-        {"value deleted on the key", false, kLastSet, Action::DeleteValue, true},
-        {"value set in a child, key only", false, kLastSet, Action::SetValueInChild, false},
-        {"value set in a child, subtree", true, kLastSet, Action::SetValueInChild, true},
-        {"child created", false, kName, Action::CreateChild, true},
-        {"child created, values only", false, kLastSet, Action::CreateChild, false},
-        {"value set, names only", false, kName, Action::SetValue, false},
-        {"grandchild created, key only", false, kName, Action::CreateGrandchild, false},
-        {"grandchild created, subtree", true, kName, Action::CreateGrandchild, true},
-        {"child deleted", false, kName, Action::DeleteChild, true},
-        {"sibling with the same prefix", true, kName | kLastSet, Action::SetValueInSibling, false},
+        {"value set on the key", false, kLastSet, Action::kSetValue, true},
+        {"value deleted on the key", false, kLastSet, Action::kDeleteValue, true},
+        {"value set in a child, key only", false, kLastSet, Action::kSetValueInChild, false},
+        {"value set in a child, subtree", true, kLastSet, Action::kSetValueInChild, true},
+        {"child created", false, kName, Action::kCreateChild, true},
+        {"child created, values only", false, kLastSet, Action::kCreateChild, false},
+        {"value set, names only", false, kName, Action::kSetValue, false},
+        {"grandchild created, key only", false, kName, Action::kCreateGrandchild, false},
+        {"grandchild created, subtree", true, kName, Action::kCreateGrandchild, true},
+        {"child deleted", false, kName, Action::kDeleteChild, true},
+        {"sibling with the same prefix", true, kName | kLastSet, Action::kSetValueInSibling, false},
         {"attributes only never fire for data", true, REG_NOTIFY_CHANGE_ATTRIBUTES,
-         Action::SetValue, false},
+         Action::kSetValue, false},
     };
     int index = 0;
     for (const auto& c : kCases) {
@@ -101,7 +101,7 @@ TEST_F(NotifyTest, FiresForTheChangesItsFilterAndScopeSelect) {
         ScopedHKey watched;
         ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, base, KEY_NOTIFY, watched.Receive()),
                   ERROR_SUCCESS);
-        Event event(Event::Reset::Manual);
+        Event event(Event::Reset::kManual);
         ASSERT_EQ(RegNotifyChangeKeyValue(watched.Get(), c.subtree, c.filter, &event, true),
                   ERROR_SUCCESS)
             << c.label;
@@ -117,7 +117,7 @@ TEST_F(NotifyTest, FiresForTheChangesItsFilterAndScopeSelect) {
 
 TEST_F(NotifyTest, AWatchFiresOnceAndCanBeArmedAgain) {
     ScopedHKey key(Create(u"Software\\Once"));
-    Event event(Event::Reset::Auto);
+    Event event(Event::Reset::kAuto);
     ASSERT_EQ(RegNotifyChangeKeyValue(key.Get(), false, REG_NOTIFY_CHANGE_LAST_SET, &event, true),
               ERROR_SUCCESS);
     ASSERT_EQ(SetDword(key.Get(), u"V", 1), ERROR_SUCCESS);
@@ -134,8 +134,8 @@ TEST_F(NotifyTest, AWatchFiresOnceAndCanBeArmedAgain) {
 
 TEST_F(NotifyTest, DeletingTheWatchedKeyFiresAndRootsCanBeWatched) {
     ScopedHKey key(Create(u"Software\\Vanishing"));
-    Event keyEvent(Event::Reset::Manual);
-    Event rootEvent(Event::Reset::Manual);
+    Event keyEvent(Event::Reset::kManual);
+    Event rootEvent(Event::Reset::kManual);
     ASSERT_EQ(
         RegNotifyChangeKeyValue(key.Get(), false, REG_NOTIFY_CHANGE_LAST_SET, &keyEvent, true),
         ERROR_SUCCESS);
@@ -174,7 +174,7 @@ TEST_F(NotifyTest, SynchronousWaitReturnsOnChangeAndOnClose) {
     EXPECT_TRUE(returned);
 
     HKEY closing = Create(u"Software\\Sync");
-    Event armed(Event::Reset::Manual);
+    Event armed(Event::Reset::kManual);
     std::thread closer([&] {
         // The handle is closed while the other thread waits on it; that ends the wait.
         armed.Wait(kFiresWithinMs);
@@ -189,7 +189,7 @@ TEST_F(NotifyTest, SynchronousWaitReturnsOnChangeAndOnClose) {
 
 TEST_F(NotifyTest, ResetEndsEveryWatchWithoutHanging) {
     ScopedHKey key(Create(u"Software\\Reset"));
-    Event event(Event::Reset::Manual);
+    Event event(Event::Reset::kManual);
     ASSERT_EQ(RegNotifyChangeKeyValue(key.Get(), true, REG_NOTIFY_CHANGE_NAME, &event, true),
               ERROR_SUCCESS);
     RegistryReset();
@@ -197,7 +197,7 @@ TEST_F(NotifyTest, ResetEndsEveryWatchWithoutHanging) {
     key.Release();  // closed by the reset
     // The registry works again afterwards, watcher included.
     ScopedHKey again(Create(u"Software\\Reset"));
-    Event second(Event::Reset::Manual);
+    Event second(Event::Reset::kManual);
     ASSERT_EQ(
         RegNotifyChangeKeyValue(again.Get(), false, REG_NOTIFY_CHANGE_LAST_SET, &second, true),
         ERROR_SUCCESS);
@@ -207,7 +207,7 @@ TEST_F(NotifyTest, ResetEndsEveryWatchWithoutHanging) {
 
 TEST_F(NotifyTest, ChangeFromAnotherThreadArrivesQuickly) {
     ScopedHKey key(Create(u"Software\\Latency"));
-    Event event(Event::Reset::Manual);
+    Event event(Event::Reset::kManual);
     ASSERT_EQ(RegNotifyChangeKeyValue(key.Get(), false, REG_NOTIFY_CHANGE_LAST_SET, &event, true),
               ERROR_SUCCESS);
     std::chrono::steady_clock::time_point written;

@@ -312,28 +312,28 @@ TEST_F(RegistryTest, EachOperationNeedsItsAccessRight) {
     std::vector<std::uint8_t> data = RegStringBytes(u"y");
     Event event;
 
-    enum class Op { Query, Set, DeleteValue, EnumKeys, EnumValues, CreateNewSubkey, Notify };
+    enum class Op { kQuery, kSet, kDeleteValue, kEnumKeys, kEnumValues, kCreateNewSubkey, kNotify };
     const struct {
         const char* label;
         REGSAM access;
         Op op;
         LSTATUS expected;
     } kCases[] = {
-        {"query with KEY_QUERY_VALUE", KEY_QUERY_VALUE, Op::Query, ERROR_SUCCESS},
-        {"query with KEY_WRITE", KEY_WRITE, Op::Query, ERROR_ACCESS_DENIED},
-        {"set with KEY_SET_VALUE", KEY_SET_VALUE, Op::Set, ERROR_SUCCESS},
-        {"set with KEY_READ", KEY_READ, Op::Set, ERROR_ACCESS_DENIED},
-        {"delete value with KEY_READ", KEY_READ, Op::DeleteValue, ERROR_ACCESS_DENIED},
-        {"enum keys with KEY_ENUMERATE_SUB_KEYS", KEY_ENUMERATE_SUB_KEYS, Op::EnumKeys,
+        {"query with KEY_QUERY_VALUE", KEY_QUERY_VALUE, Op::kQuery, ERROR_SUCCESS},
+        {"query with KEY_WRITE", KEY_WRITE, Op::kQuery, ERROR_ACCESS_DENIED},
+        {"set with KEY_SET_VALUE", KEY_SET_VALUE, Op::kSet, ERROR_SUCCESS},
+        {"set with KEY_READ", KEY_READ, Op::kSet, ERROR_ACCESS_DENIED},
+        {"delete value with KEY_READ", KEY_READ, Op::kDeleteValue, ERROR_ACCESS_DENIED},
+        {"enum keys with KEY_ENUMERATE_SUB_KEYS", KEY_ENUMERATE_SUB_KEYS, Op::kEnumKeys,
          ERROR_SUCCESS},
-        {"enum keys with KEY_QUERY_VALUE", KEY_QUERY_VALUE, Op::EnumKeys, ERROR_ACCESS_DENIED},
-        {"enum values with KEY_ENUMERATE_SUB_KEYS", KEY_ENUMERATE_SUB_KEYS, Op::EnumValues,
+        {"enum keys with KEY_QUERY_VALUE", KEY_QUERY_VALUE, Op::kEnumKeys, ERROR_ACCESS_DENIED},
+        {"enum values with KEY_ENUMERATE_SUB_KEYS", KEY_ENUMERATE_SUB_KEYS, Op::kEnumValues,
          ERROR_ACCESS_DENIED},
-        {"create subkey with KEY_CREATE_SUB_KEY", KEY_CREATE_SUB_KEY, Op::CreateNewSubkey,
+        {"create subkey with KEY_CREATE_SUB_KEY", KEY_CREATE_SUB_KEY, Op::kCreateNewSubkey,
          ERROR_SUCCESS},
-        {"create subkey with KEY_READ", KEY_READ, Op::CreateNewSubkey, ERROR_ACCESS_DENIED},
-        {"notify with KEY_NOTIFY", KEY_NOTIFY, Op::Notify, ERROR_SUCCESS},
-        {"notify with KEY_WRITE", KEY_WRITE, Op::Notify, ERROR_ACCESS_DENIED},
+        {"create subkey with KEY_READ", KEY_READ, Op::kCreateNewSubkey, ERROR_ACCESS_DENIED},
+        {"notify with KEY_NOTIFY", KEY_NOTIFY, Op::kNotify, ERROR_SUCCESS},
+        {"notify with KEY_WRITE", KEY_WRITE, Op::kNotify, ERROR_ACCESS_DENIED},
     };
     int fresh = 0;
     for (const auto& c : kCases) {
@@ -347,28 +347,28 @@ TEST_F(RegistryTest, EachOperationNeedsItsAccessRight) {
         ScopedHKey sub;
         LSTATUS result = ERROR_SUCCESS;
         switch (c.op) {
-            case Op::Query:
+            case Op::kQuery:
                 result = RegQueryValueEx(key.Get(), u"V", nullptr, nullptr, &size);
                 break;
-            case Op::Set:
+            case Op::kSet:
                 result = RegSetValueEx(key.Get(), u"V", REG_SZ, data.data(), 4);
                 break;
-            case Op::DeleteValue:
+            case Op::kDeleteValue:
                 result = RegDeleteValue(key.Get(), u"V");
                 break;
-            case Op::EnumKeys:
+            case Op::kEnumKeys:
                 result = RegEnumKeyEx(key.Get(), 0, &name);
                 if (result == ERROR_NO_MORE_ITEMS)
                     result = ERROR_SUCCESS;
                 break;
-            case Op::EnumValues:
+            case Op::kEnumValues:
                 result = RegEnumValue(key.Get(), 0, &name, nullptr, nullptr, nullptr);
                 break;
-            case Op::CreateNewSubkey:
+            case Op::kCreateNewSubkey:
                 result = RegCreateKeyEx(key.Get(), U16("New" + std::to_string(++fresh)), 0,
                                         KEY_READ, sub.Receive());
                 break;
-            case Op::Notify:
+            case Op::kNotify:
                 result =
                     RegNotifyChangeKeyValue(key.Get(), false, REG_NOTIFY_CHANGE_NAME, &event, true);
                 break;

@@ -70,8 +70,8 @@ TEST_F(SchemaUpgradeTest, EarlierFileKeepsItsDataAndNotifies) {
     // A change below a watched key reaches its subtree watch, and one of the key itself its
     // plain watch, through the counters taken over.
     ScopedHKey software(Create(u"Software"));
-    Event subtree(Event::Reset::Manual);
-    Event own(Event::Reset::Manual);
+    Event subtree(Event::Reset::kManual);
+    Event own(Event::Reset::kManual);
     ASSERT_EQ(
         RegNotifyChangeKeyValue(software.Get(), true, REG_NOTIFY_CHANGE_LAST_SET, &subtree, true),
         ERROR_SUCCESS);
@@ -84,7 +84,7 @@ TEST_F(SchemaUpgradeTest, EarlierFileKeepsItsDataAndNotifies) {
 
     // New keys get counters of their own; deleting the tree takes everything.
     ScopedHKey child(Create(u"Software\\App\\Child"));
-    Event childWatch(Event::Reset::Manual);
+    Event childWatch(Event::Reset::kManual);
     ASSERT_EQ(
         RegNotifyChangeKeyValue(child.Get(), false, REG_NOTIFY_CHANGE_LAST_SET, &childWatch, true),
         ERROR_SUCCESS);

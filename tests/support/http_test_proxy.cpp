@@ -2,9 +2,54 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
+#include <cstring>
+
 #include "tests/support/loopback_socket.h"
 
 namespace lumexo::test {
+namespace {
+
+// When the first bytes of the client's request reached the socket, by the kernel's receive
+// stamp, on the steady clock; the accept time when there is no stamp. The handler's own delays
+// (the acceptor's wake-up, its thread's start) then do not shorten the span a client times.
+std::chrono::steady_clock::time_point RequestArrival(
+    int fd,
+    std::chrono::steady_clock::time_point accepted) {
+    // The listening socket asked for the stamps (ListenOnLoopback); asked again for a
+    // connection that came before, which is stamped from now on.
+    const int on = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0 ||
+        !WaitReadable(fd, std::chrono::seconds(10)))
+        return accepted;
+    char byte;
+    iovec io{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(fd, &message, MSG_PEEK) <= 0)
+        return accepted;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS)
+            continue;
+        timespec stamp;
+        std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        // The stamp is wall-clock time: carried over to the steady clock by their offset now.
+        const auto wallNow = std::chrono::system_clock::now();
+        const auto steadyNow = std::chrono::steady_clock::now();
+        const auto wallStamp = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+        const auto arrival = steadyNow - (wallNow - wallStamp);
+        return arrival < accepted ? arrival : accepted;
+    }
+    return accepted;
+}
+
+}  // namespace
 
 HttpTestProxy::HttpTestProxy() {
     Start();
@@ -25,6 +70,7 @@ std::vector<RecordedRequest> HttpTestProxy::Requests() const {
 }
 
 void HttpTestProxy::Serve(int fd) {
+    const auto requestArrived = RequestArrival(fd, AcceptedAt());
     std::string rest;
     std::optional<std::string> head = ReadHttpHead(fd, std::chrono::seconds(10), &rest);
     RecordedRequest request;
@@ -85,21 +131,44 @@ void HttpTestProxy::Serve(int fd) {
     std::string chunk = std::move(responseRest);
     // One pacer for the whole body, so the rate holds however the upstream splits it.
     BodyPacer pacer(bytesPerSecond);
+    auto lastByteAt = std::chrono::steady_clock::now();
+    bool whole = false;
     while (true) {
         if (alterBody)
             HttpTestServer::AlterBody(chunk, offset);
         offset += chunk.size();
-        if (!chunk.empty() && !pacer.Send(fd, chunk, stopping))
-            break;
+        if (!chunk.empty()) {
+            if (!pacer.Send(fd, chunk, stopping))
+                break;
+            lastByteAt = std::chrono::steady_clock::now();
+        }
         if (Stopping() || !WaitReadable(upstream, std::chrono::seconds(30)))
             break;
         char buffer[16384];
         ssize_t n = ::recv(upstream, buffer, sizeof buffer, 0);
+        whole = n == 0;  // the upstream ended the body
         if (n <= 0)
             break;
         chunk.assign(buffer, static_cast<std::size_t>(n));
     }
     CloseSocket(upstream);
+    if (whole) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_relays.push_back({static_cast<long long>(offset), lastByteAt - requestArrived});
+        }
+        m_relayed.notify_all();
+    }
+}
+
+bool HttpTestProxy::WaitForRelays(std::size_t count, std::chrono::milliseconds within) const {
+    std::unique_lock lock(m_mutex);
+    return m_relayed.wait_for(lock, within, [&] { return m_relays.size() >= count; });
+}
+
+std::vector<HttpTestProxy::Relay> HttpTestProxy::Relays() const {
+    std::lock_guard lock(m_mutex);
+    return m_relays;
 }
 
 }  // namespace lumexo::test

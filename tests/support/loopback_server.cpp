@@ -5,6 +5,15 @@
 #include "tests/support/loopback_socket.h"
 
 namespace lumexo::test {
+namespace {
+
+thread_local std::chrono::steady_clock::time_point t_acceptedAt{};
+
+}  // namespace
+
+std::chrono::steady_clock::time_point LoopbackServer::AcceptedAt() {
+    return t_acceptedAt;
+}
 
 LoopbackServer::LoopbackServer() {
     m_listener = ListenOnLoopback(&m_port);
@@ -51,9 +60,11 @@ void LoopbackServer::AcceptLoop() {
         int fd = AcceptWithin(m_listener, std::chrono::milliseconds(50));
         if (fd < 0)
             continue;
+        const auto acceptedAt = std::chrono::steady_clock::now();
         auto connection = std::make_unique<Connection>();
         Connection* raw = connection.get();
-        connection->thread = std::thread([this, fd, raw] {
+        connection->thread = std::thread([this, fd, raw, acceptedAt] {
+            t_acceptedAt = acceptedAt;
             Serve(fd);
             CloseSocket(fd);
             raw->done = true;

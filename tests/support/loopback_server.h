@@ -37,6 +37,9 @@ class LoopbackServer {
     virtual void Serve(int fd) = 0;
 
     bool Stopping() const { return m_stopping.load(); }
+    // When the connection the calling handler serves was accepted (for handlers that time
+    // what they serve from the moment the peer connected).
+    static std::chrono::steady_clock::time_point AcceptedAt();
     // Keeps a connection open doing nothing until the peer closes it, the server stops or
     // kMaxLinger passes.
     void Linger(int fd) const;

@@ -21,7 +21,7 @@ class FileOperationsTest : public test::SystemTest {
         SystemTest::SetUp();
         m_work = m_profile.path() + "/work";
         ASSERT_EQ(::mkdir(m_work.c_str(), 0700), 0);
-        test::SetIntegrity(IntegrityLevel::Low);
+        test::SetIntegrity(IntegrityLevel::kLow);
         m_low = U8(GetTempPath());  // ".../Temp/Low/"
         ::unsetenv(kEnvIntegrity);
         ASSERT_FALSE(m_low.empty());
@@ -133,7 +133,7 @@ TEST_F(FileOperationsTest, LowIntegrityWritesOnlyInsideItsFolders) {
     // A link inside the low folder that leads out of it.
     ASSERT_EQ(::symlink(m_work.c_str(), (m_low + "escape").c_str()), 0);
     ASSERT_EQ(::symlink((m_work + "/medium.txt").c_str(), (m_low + "medium-link").c_str()), 0);
-    test::SetIntegrity(IntegrityLevel::Low);
+    test::SetIntegrity(IntegrityLevel::kLow);
 
     struct {
         const char* name;

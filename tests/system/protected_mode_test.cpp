@@ -38,7 +38,7 @@ TEST_F(ProtectedModeTest, ProtectedModeIsLowIntegrity) {
     struct {
         IntegrityLevel level;
         bool expected;
-    } kCases[] = {{IntegrityLevel::Medium, false}, {IntegrityLevel::Low, true}};
+    } kCases[] = {{IntegrityLevel::kMedium, false}, {IntegrityLevel::kLow, true}};
     for (const auto& c : kCases) {
         test::SetIntegrity(c.level);
         bool result = !c.expected;
@@ -49,7 +49,7 @@ TEST_F(ProtectedModeTest, ProtectedModeIsLowIntegrity) {
 }
 
 TEST_F(ProtectedModeTest, WriteableKeyIsTheLowRegistryForALowProcess) {
-    test::SetIntegrity(IntegrityLevel::Low);
+    test::SetIntegrity(IntegrityLevel::kLow);
     HKEY key = kNullHKey;
     ASSERT_EQ(m_writeableKey(&key), S_OK);
     ASSERT_NE(key, kNullHKey);

@@ -202,8 +202,8 @@ TEST_F(ShellExecuteTest, ChildInheritsTheCallersLevel) {
         IntegrityLevel caller;
         const char* expected;
     } kCases[] = {
-        {IntegrityLevel::Medium, "medium"},
-        {IntegrityLevel::Low, "low"},
+        {IntegrityLevel::kMedium, "medium"},
+        {IntegrityLevel::kLow, "low"},
     };
     for (const auto& c : kCases) {
         test::SetIntegrity(c.caller);
@@ -228,17 +228,17 @@ TEST_F(ShellExecuteTest, ElevationPolicyRaisesOnlyAListedProgramWithPolicy3) {
         IntegrityLevel caller;
         const char* expected;
     } kCases[] = {
-        {"policy 3", folder, name, 3, IntegrityLevel::Low, "medium"},
-        {"trailing slash", folder + u"/", name, 3, IntegrityLevel::Low, "medium"},
-        {"a dot in the listed folder", folder + u"/.", name, 3, IntegrityLevel::Low, "medium"},
+        {"policy 3", folder, name, 3, IntegrityLevel::kLow, "medium"},
+        {"trailing slash", folder + u"/", name, 3, IntegrityLevel::kLow, "medium"},
+        {"a dot in the listed folder", folder + u"/.", name, 3, IntegrityLevel::kLow, "medium"},
         // File names are case-sensitive here: another spelling names another program.
-        {"other case of the folder", FoldCase(folder), name, 3, IntegrityLevel::Low, "low"},
-        {"other case of the name", folder, FoldCase(name), 3, IntegrityLevel::Low, "low"},
-        {"policy 2 (prompt)", folder, name, 2, IntegrityLevel::Low, "low"},
-        {"policy 0", folder, name, 0, IntegrityLevel::Low, "low"},
-        {"other folder", u"/opt/elsewhere", name, 3, IntegrityLevel::Low, "low"},
-        {"other name", folder, u"LumexoHelper.exe", 3, IntegrityLevel::Low, "low"},
-        {"medium caller stays medium", folder, name, 2, IntegrityLevel::Medium, "medium"},
+        {"other case of the folder", FoldCase(folder), name, 3, IntegrityLevel::kLow, "low"},
+        {"other case of the name", folder, FoldCase(name), 3, IntegrityLevel::kLow, "low"},
+        {"policy 2 (prompt)", folder, name, 2, IntegrityLevel::kLow, "low"},
+        {"policy 0", folder, name, 0, IntegrityLevel::kLow, "low"},
+        {"other folder", u"/opt/elsewhere", name, 3, IntegrityLevel::kLow, "low"},
+        {"other name", folder, u"LumexoHelper.exe", 3, IntegrityLevel::kLow, "low"},
+        {"medium caller stays medium", folder, name, 2, IntegrityLevel::kMedium, "medium"},
     };
     for (const auto& c : kCases) {
         ::unsetenv(kEnvIntegrity);
@@ -264,7 +264,7 @@ TEST_F(ShellExecuteTest, ElevationPolicyAppliesToTheAssociatedProgram) {
     RegisterPolicy(U16(program.substr(0, program.rfind('/'))),
                    U16(program.substr(program.rfind('/') + 1)), 3);
     std::string document = Document("doc.lxtest");
-    test::SetIntegrity(IntegrityLevel::Low);
+    test::SetIntegrity(IntegrityLevel::kLow);
     ShellExecuteInfo info;
     info.mask = SEE_MASK_NOCLOSEPROCESS;
     info.file = U16(document);

@@ -41,7 +41,7 @@ TEST_F(TempFilesTest, LowIntegrityUsesTheLowFolder) {
     std::optional<std::u16string> path = MakeTempFileName(u"xml");
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(U8(*path).find(m_profile.path() + "/Temp/Low/"), 0u) << U8(*path);
-    auto temp = OpenTempFile(u"dpt", FileMode::Binary);
+    auto temp = OpenTempFile(u"dpt", FileMode::kBinary);
     ASSERT_TRUE(temp.has_value());
     EXPECT_EQ(U8(temp->path).find(m_profile.path() + "/Temp/Low/"), 0u);
 }
@@ -57,7 +57,7 @@ TEST_F(TempFilesTest, ConcurrentCallersNeverShareAFile) {
             for (int i = 0; i < kPerThread; ++i) {
                 if (auto path = MakeTempFileName(u"tmp"))
                     results[t].push_back(*path);
-                if (auto file = OpenTempFile(u"tmp", FileMode::Text))
+                if (auto file = OpenTempFile(u"tmp", FileMode::kText))
                     results[t].push_back(file->path);
             }
         });
@@ -75,7 +75,7 @@ TEST_F(TempFilesTest, ConcurrentCallersNeverShareAFile) {
 }
 
 TEST_F(TempFilesTest, OpenTempFileWritesAndReadWholeFileReadsBack) {
-    auto temp = OpenTempFile(u"bin", FileMode::Binary);
+    auto temp = OpenTempFile(u"bin", FileMode::kBinary);
     ASSERT_TRUE(temp.has_value());
     const std::string kBytes("a\0b\xff", 4);
     ASSERT_EQ(std::fwrite(kBytes.data(), 1, kBytes.size(), temp->file.get()), kBytes.size());
@@ -85,7 +85,7 @@ TEST_F(TempFilesTest, OpenTempFileWritesAndReadWholeFileReadsBack) {
     EXPECT_EQ(*read, kBytes);
     EXPECT_EQ(read->c_str()[read->size()], '\0');
 
-    auto empty = OpenTempFile(u"bin", FileMode::Binary);
+    auto empty = OpenTempFile(u"bin", FileMode::kBinary);
     ASSERT_TRUE(empty.has_value());
     empty->file.reset();
     EXPECT_FALSE(ReadWholeFile(empty->path).has_value());

@@ -21,8 +21,8 @@ TEST_F(TempPathTest, FolderPerIntegrityLevelIsPrivateAndEndsInSlash) {
         IntegrityLevel level;
         const char* suffix;
     } kCases[] = {
-        {IntegrityLevel::Medium, "/Temp/"},
-        {IntegrityLevel::Low, "/Temp/Low/"},
+        {IntegrityLevel::kMedium, "/Temp/"},
+        {IntegrityLevel::kLow, "/Temp/Low/"},
     };
     for (const auto& c : kCases) {
         test::SetIntegrity(c.level);

@@ -57,7 +57,7 @@ BandHost::BandHost(int width, Parent parent) : m_frame(std::make_unique<QWidget>
     m_reflection = CreateReflectionWindow(m_rebar);
     m_toolBand = ToolBandC::Create(nullptr, HandleFromWidget(m_reflection), nullptr, &m_site);
     m_band.hwndChild = m_toolBand->GetWindow();
-    if (parent == Parent::Rebar) {
+    if (parent == Parent::kRebar) {
         // The band site puts the band's window into the rebar.
         m_toolBand->setParent(m_rebar);
         m_toolBand->setGeometry(0, 2, width, ToolBandC::kButtonHeight);

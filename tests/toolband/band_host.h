@@ -35,9 +35,9 @@ class RecordingSite final : public IInputObjectSite {
 
 class BandHost {
   public:
-    enum class Parent { ReflectionWindow, Rebar };
+    enum class Parent { kReflectionWindow, kRebar };
 
-    explicit BandHost(int width = 600, Parent parent = Parent::Rebar);
+    explicit BandHost(int width = 600, Parent parent = Parent::kRebar);
     ~BandHost();
 
     QWidget& frame() { return *m_frame; }

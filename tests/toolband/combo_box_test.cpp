@@ -187,7 +187,7 @@ TEST_F(ComboBoxTest, ListIsRebuiltOnlyWhenItsItemsDiffer) {
 TEST_F(ComboBoxTest, WindowSitsAtItsOffsetWithA16PixelSelectionField) {
     ComboBoxBaseC* combo = AddCombo(kFixedList, {u"x"}, 0);
     QRect placeholder;
-    band().GetRect(m_control->GetId(), &placeholder);
+    EXPECT_TRUE(band().GetRect(m_control->GetId(), &placeholder));
     EXPECT_EQ(combo->geometry(), QRect(placeholder.left() + 2, 0, 216, 22));
     m_command->SetEnabled(false);
     EXPECT_FALSE(combo->isEnabled());

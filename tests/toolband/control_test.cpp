@@ -19,9 +19,9 @@ TEST(ControlTest, DefaultsByKind) {
     SeparatorControlC separator;
     ButtonControlC button(&command, u"Cache");
     ButtonControlC commandless(nullptr, u"");
-    EXPECT_EQ(separator.GetKind(), ControlKind::Separator);
+    EXPECT_EQ(separator.GetKind(), ControlKind::kSeparator);
     EXPECT_EQ(separator.GetWidth(), 6);
-    EXPECT_EQ(button.GetKind(), ControlKind::Button);
+    EXPECT_EQ(button.GetKind(), ControlKind::kButton);
     EXPECT_EQ(button.GetWidth(), 0);
     EXPECT_EQ(button.GetHeight(), 22);
     EXPECT_EQ(button.GetFlags(), 0u);

@@ -59,7 +59,7 @@ TEST_F(EditBoxTest, CommandTextAndStateReachTheWindow) {
 
 TEST_F(EditBoxTest, WindowCoversItsPlaceholderBelowItsOffset) {
     QRect placeholder;
-    band().GetRect(m_edit->GetId(), &placeholder);
+    EXPECT_TRUE(band().GetRect(m_edit->GetId(), &placeholder));
     EXPECT_EQ(m_window->geometry(), QRect(placeholder.left() + 2, 0, 160 - 4, 22));
     m_edit->SetHeight(30);
     host().Pump();

@@ -41,7 +41,7 @@ class ScreenshotTest : public test::ToolBandFixture {
 TEST_F(ScreenshotTest, ToolBarWithOneControlOfEachKind) {
     auto* logo = Add(std::make_unique<MenuControlC>(nullptr, u""),
                      {kHasImage, kNoCommand | kLogoMenu, 0, 209, u""});
-    logo->AddControl(std::make_unique<ButtonControlC>(Command("Home"), u"Home Page"));
+    EXPECT_TRUE(logo->AddControl(std::make_unique<ButtonControlC>(Command("Home"), u"Home Page")));
 
     TestCommand* details = Command("Details");
     for (const char16_t* item : {u"Links (12)", u"Forms (2)"})
@@ -88,7 +88,7 @@ TEST_F(ScreenshotTest, ToolBarWithOneControlOfEachKind) {
         EXPECT_EQ(rect.left(), x) << "control " << control->GetId();
         x += rect.width();
         QWidget* window = control->GetWindow();
-        if (window && control->GetKind() != ControlKind::Label) {
+        if (window && control->GetKind() != ControlKind::kLabel) {
             EXPECT_EQ(window->x(), rect.left() + 2) << "control " << control->GetId();
         }
     }

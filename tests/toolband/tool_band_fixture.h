@@ -32,7 +32,7 @@ struct ControlSetup {
 
 class ToolBandFixture : public ::testing::Test {
   protected:
-    explicit ToolBandFixture(int width = 600, BandHost::Parent parent = BandHost::Parent::Rebar)
+    explicit ToolBandFixture(int width = 600, BandHost::Parent parent = BandHost::Parent::kRebar)
         : m_host(width, parent) {}
 
     ToolBandC& band() { return m_host.toolBand(); }
@@ -48,7 +48,7 @@ class ToolBandFixture : public ::testing::Test {
     template <typename Control>
     Control* Add(std::unique_ptr<Control> control, const ControlSetup& setup = {}) {
         Control* raw = control.get();
-        if (raw->GetKind() == ControlKind::Separator) {
+        if (raw->GetKind() == ControlKind::kSeparator) {
             raw->AddFlags(setup.flags);
             EXPECT_TRUE(band().AddControl(std::move(control)));
             return raw;
@@ -64,7 +64,7 @@ class ToolBandFixture : public ::testing::Test {
 
     QRect ButtonRect(const ControlC* control) {
         QRect rect;
-        band().GetRect(control->GetId(), &rect);
+        EXPECT_TRUE(band().GetRect(control->GetId(), &rect));
         return rect;
     }
 

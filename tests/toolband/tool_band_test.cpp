@@ -33,28 +33,28 @@ class ToolBandTest : public test::ToolBandFixture {};
 std::uint8_t StyleOf(ToolBandC& band, const ControlC* control) {
     TBBUTTONINFO info;
     info.dwMask = TBIF_STYLE;
-    band.GetButtonInfo(control->GetId(), &info);
+    EXPECT_TRUE(band.GetButtonInfo(control->GetId(), &info));
     return info.fsStyle;
 }
 
 std::uint8_t StateOf(ToolBandC& band, const ControlC* control) {
     TBBUTTONINFO info;
     info.dwMask = TBIF_STATE;
-    band.GetButtonInfo(control->GetId(), &info);
+    EXPECT_TRUE(band.GetButtonInfo(control->GetId(), &info));
     return info.fsState;
 }
 
 int ImageOf(ToolBandC& band, const ControlC* control) {
     TBBUTTONINFO info;
     info.dwMask = TBIF_IMAGE;
-    band.GetButtonInfo(control->GetId(), &info);
+    EXPECT_TRUE(band.GetButtonInfo(control->GetId(), &info));
     return info.iImage;
 }
 
 TEST_F(ToolBandTest, EveryKindGetsItsButtonAndIdsCountFromOne) {
     auto* menu = Add(std::make_unique<MenuControlC>(Command("Tools"), u"Tools"),
                      {kShowCaption, 0, 0, 0, u""});
-    menu->AddControl(std::make_unique<ButtonControlC>(Command("Home"), u"Home"));
+    EXPECT_TRUE(menu->AddControl(std::make_unique<ButtonControlC>(Command("Home"), u"Home")));
     auto* button = Add(std::make_unique<ButtonControlC>(Command("Typed"), u"Typed URLs"),
                        {kShowCaption | kHasImage, 0, 0, 210, u""});
     auto* imageOnly = Add(std::make_unique<ButtonControlC>(Command("Detail"), u"Change Detail"),
@@ -286,7 +286,7 @@ TEST(GreyedBitmapTest, KnownColours) {
 TEST_F(ToolBandTest, LeadingLogoMenuIsDrawnByTheToolBar) {
     auto* logo = Add(std::make_unique<MenuControlC>(nullptr, u""),
                      {kHasImage, kNoCommand | kLogoMenu, 0, 209, u""});
-    logo->AddControl(std::make_unique<ButtonControlC>(Command("Home"), u"Home Page"));
+    EXPECT_TRUE(logo->AddControl(std::make_unique<ButtonControlC>(Command("Home"), u"Home Page")));
     Add(std::make_unique<ButtonControlC>(Command("Next"), u"Next"), {kShowCaption});
     host().Pump();
     EXPECT_EQ(band().logoImageId(), 209);
@@ -345,7 +345,7 @@ TEST_F(ToolBandTest, ClicksReachTheCommandThroughTheRebar) {
 
 class ReflectedToolBandTest : public test::ToolBandFixture {
   protected:
-    ReflectedToolBandTest() : ToolBandFixture(600, test::BandHost::Parent::ReflectionWindow) {}
+    ReflectedToolBandTest() : ToolBandFixture(600, test::BandHost::Parent::kReflectionWindow) {}
 };
 
 TEST_F(ReflectedToolBandTest, ClicksAndHotItemsReachTheCommandsThroughTheReflectionWindow) {
@@ -383,15 +383,15 @@ TEST_F(ToolBandTest, OnlyIdsUpTo1000AreRouted) {
 
 TEST_F(ToolBandTest, MenuShowsItsPopupBelowTheButtonAndRoutesTheChoice) {
     auto* menu = Add(std::make_unique<MenuControlC>(Command("Tools"), u"Tools"), {kShowCaption});
-    menu->AddControl(std::make_unique<ButtonControlC>(Command("Home"), u"Home"));
+    EXPECT_TRUE(menu->AddControl(std::make_unique<ButtonControlC>(Command("Home"), u"Home")));
     auto edit = std::make_unique<MenuControlC>(Command("EditMenu"), u"Edit");
     MenuControlC* editMenu = edit.get();
-    menu->AddControl(std::move(edit));
+    EXPECT_TRUE(menu->AddControl(std::move(edit)));
     auto cache = std::make_unique<ButtonControlC>(Command("Cache"), u"Cache...");
     ControlC* cacheItem = cache.get();
-    editMenu->AddControl(std::move(cache));
-    menu->AddControl(std::make_unique<SeparatorControlC>());
-    menu->AddControl(std::make_unique<ButtonControlC>(Command("About"), u"About..."));
+    EXPECT_TRUE(editMenu->AddControl(std::move(cache)));
+    EXPECT_TRUE(menu->AddControl(std::make_unique<SeparatorControlC>()));
+    EXPECT_TRUE(menu->AddControl(std::make_unique<ButtonControlC>(Command("About"), u"About...")));
     host().Pump();
     EXPECT_EQ(band().FindControlById(cacheItem->GetId()), cacheItem) << "found through submenus";
 
@@ -425,11 +425,11 @@ TEST_F(ToolBandTest, MenuItemsShowTheLayoutCaptionUntilTheCommandsTextChanges) {
     TestCommand* disabled = Command("Disabled");
     disabled->SetEnabled(false);
     auto* item = new ButtonControlC(layout, u"Customize...");
-    menu->AddControl(std::unique_ptr<ControlC>(item));
+    EXPECT_TRUE(menu->AddControl(std::unique_ptr<ControlC>(item)));
     auto* toggleItem = new ButtonControlC(toggle, u"Toggle");
     toggleItem->AddFlags(kToggleButton);
-    menu->AddControl(std::unique_ptr<ControlC>(toggleItem));
-    menu->AddControl(std::make_unique<ButtonControlC>(disabled, u"Greyed"));
+    EXPECT_TRUE(menu->AddControl(std::unique_ptr<ControlC>(toggleItem)));
+    EXPECT_TRUE(menu->AddControl(std::make_unique<ButtonControlC>(disabled, u"Greyed")));
     const PopupMenu& popup = *menu->popup();
 
     EXPECT_EQ(popup.FindItem(item->GetId())->text, u"Customize...");
@@ -458,9 +458,9 @@ TEST_F(ToolBandTest, MenusTakeSeparatorsButtonsAndMenusOnceAttached) {
     EXPECT_EQ(band().NextId(), nextId);
 
     auto* first = new ButtonControlC(Command("First"), u"First");
-    menu->AddControl(std::unique_ptr<ControlC>(first));
+    EXPECT_TRUE(menu->AddControl(std::unique_ptr<ControlC>(first)));
     auto* third = new ButtonControlC(Command("Third"), u"Third");
-    menu->AddControl(std::unique_ptr<ControlC>(third));
+    EXPECT_TRUE(menu->AddControl(std::unique_ptr<ControlC>(third)));
     EXPECT_TRUE(
         menu->InsertAfter(std::make_unique<ButtonControlC>(Command("Second"), u"Second"), first));
     EXPECT_TRUE(

@@ -93,7 +93,7 @@ TEST(MessageBoxTest, OpenBoxIsFoundByItsCaption) {
     bool found = false;
     automation::RunWhenModalShown([&](QWidget* window) {
         found = automation::FindWindowByCaption(u"Proxy Servers") == window;
-        automation::ClickButtonByText(window, u"OK");
+        EXPECT_TRUE(automation::ClickButtonByText(window, u"OK"));
     });
     EXPECT_EQ(MessageBox(nullptr, u"Nothing to test.", u"Proxy Servers", MB_OK), IDOK);
     EXPECT_TRUE(found);

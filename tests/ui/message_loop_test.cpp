@@ -61,8 +61,9 @@ TEST(ThreadTimerTest, ManualServiceFiresDueTimersInOrder) {
     std::vector<std::string> fired;
     ThreadTimer slow(service);
     ThreadTimer fast(service);
-    slow.Start(1000, [&] { fired.push_back("slow@" + std::to_string(clock.NowMs())); });
-    fast.Start(400, [&] { fired.push_back("fast@" + std::to_string(clock.NowMs())); });
+    EXPECT_TRUE(
+        slow.Start(1000, [&] { fired.push_back("slow@" + std::to_string(clock.NowMs())); }));
+    EXPECT_TRUE(fast.Start(400, [&] { fired.push_back("fast@" + std::to_string(clock.NowMs())); }));
     service.Advance(999);
     EXPECT_EQ(fired, (std::vector<std::string>{"fast@1400", "fast@1800"}));
     service.Advance(1);
@@ -75,10 +76,10 @@ TEST(ThreadTimerTest, CallbackMayStopItsOwnTimer) {
     ManualTimerService service(clock);
     int count = 0;
     ThreadTimer timer(service);
-    timer.Start(100, [&] {
+    EXPECT_TRUE(timer.Start(100, [&] {
         if (++count == 2)
             timer.Stop();
-    });
+    }));
     service.Advance(1000);
     EXPECT_EQ(count, 2);
     EXPECT_FALSE(timer.IsActive());
@@ -91,7 +92,7 @@ TEST(ThreadTimerTest, DestroyingTheOwnerStopsTheTimer) {
     int count = 0;
     {
         ThreadTimer timer(service);
-        timer.Start(100, [&] { ++count; });
+        EXPECT_TRUE(timer.Start(100, [&] { ++count; }));
     }
     service.Advance(1000);
     EXPECT_EQ(count, 0);
@@ -104,7 +105,7 @@ TEST(ThreadTimerTest, SystemTimersFireWhileTheThreadDispatches) {
     EXPECT_TRUE(PumpMessagesUntil([&] { return count >= 3; }, 10s));
     timer.Stop();
     const int stoppedAt = count;
-    PumpMessagesUntil([] { return false; }, 30ms);
+    PumpMessagesFor(30ms);
     EXPECT_EQ(count, stoppedAt);
 }
 

@@ -39,8 +39,8 @@ class ToolBarCtrlTest : public ::testing::Test {
         m_toolBar = new ToolBarCtrl(
             &m_parent, TBSTYLE_FLAT | TBSTYLE_LIST | TBSTYLE_TOOLTIPS | TBSTYLE_TRANSPARENT);
         m_toolBar->SetExtendedStyle(TBSTYLE_EX_DRAWDDARROWS | TBSTYLE_EX_MIXEDBUTTONS);
-        m_toolBar->SetBitmapSize(QSize(16, 16));
-        m_images.AddMasked(Bitmap(16, 16, Rgb(0, 0, 255)), Rgb(240, 240, 226));
+        EXPECT_TRUE(m_toolBar->SetBitmapSize(QSize(16, 16)));
+        EXPECT_GE(m_images.AddMasked(Bitmap(16, 16, Rgb(0, 0, 255)), Rgb(240, 240, 226)), 0);
         m_toolBar->SetImageList(&m_images);
         m_toolBar->setGeometry(0, 0, 600, 30);
         m_parent.show();
@@ -152,7 +152,7 @@ TEST_F(ToolBarCtrlTest, ClicksAndDropDownsReachTheParent) {
     QTest::mouseClick(m_toolBar, Qt::LeftButton, {}, CentreOf(2));
     EXPECT_TRUE(m_toolBar->IsButtonChecked(2)) << "a check button toggles";
     QRect split;
-    m_toolBar->GetRect(3, &split);
+    EXPECT_TRUE(m_toolBar->GetRect(3, &split));
     QTest::mouseClick(m_toolBar, Qt::LeftButton, {}, QPoint(split.left() + 5, split.center().y()));
     QTest::mouseClick(m_toolBar, Qt::LeftButton, {}, QPoint(split.right() - 3, split.center().y()));
     EXPECT_EQ(m_dropRect, split);
@@ -176,7 +176,7 @@ TEST_F(ToolBarCtrlTest, HotItemChangesAreNotifiedWithOldAndNewIds) {
     QTest::mouseMove(m_toolBar, CentreOf(1));
     QTest::mouseMove(m_toolBar, CentreOf(1) + QPoint(1, 0));
     QRect separator;
-    m_toolBar->GetRect(2, &separator);
+    EXPECT_TRUE(m_toolBar->GetRect(2, &separator));
     QTest::mouseMove(m_toolBar, separator.center());
     QTest::mouseMove(m_toolBar, CentreOf(3));
     QEvent leave(QEvent::Leave);
@@ -215,7 +215,7 @@ TEST(ToolBarCtrlDrawTest, CustomDrawingIsAskedPerShownItem) {
         button.idCommand = id;
         button.fsState =
             static_cast<std::uint8_t>(TBSTATE_ENABLED | (id == 3 ? TBSTATE_HIDDEN : 0));
-        toolBar->InsertButton(-1, button);
+        EXPECT_TRUE(toolBar->InsertButton(-1, button));
     }
     toolBar->resize(200, 30);
     (void)toolBar->grab();

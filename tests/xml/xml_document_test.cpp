@@ -47,7 +47,7 @@ TEST_F(XmlDocumentTest, EverySourceLoadsAndSavesBackByteForByte) {
         auto document = XmlDocument::Create();
         ASSERT_TRUE(document->Load(U16(c.url)))
             << c.label << ": " << U8(document->parseError().reason);
-        EXPECT_EQ(document->readyState(), XmlReadyState::Completed) << c.label;
+        EXPECT_EQ(document->readyState(), XmlReadyState::kCompleted) << c.label;
         EXPECT_EQ(document->parseError().errorCode, 0) << c.label;
         XmlNode root = document->DocumentElement();
         EXPECT_EQ(root.Name(), u"catalog") << c.label;
@@ -146,7 +146,7 @@ TEST_F(XmlDocumentTest, WhatIsSavedReadsBackWithEveryCharacterOrIsRefused) {
 
 TEST_F(XmlDocumentTest, EmptyDocumentHasNothingToSave) {
     auto document = XmlDocument::Create();
-    EXPECT_EQ(document->readyState(), XmlReadyState::Uninitialized);
+    EXPECT_EQ(document->readyState(), XmlReadyState::kUninitialized);
     EXPECT_FALSE(document->DocumentElement());
     EXPECT_FALSE(document->Serialize().has_value());
     EXPECT_FALSE(document->Save(U16(m_profile.path() + "/empty.xml")));
@@ -255,10 +255,91 @@ TEST_F(XmlDocumentTest, ChildElementsAreWhatChildStarSelects) {
         auto selected = node.SelectNodes(u"child::*");
         ASSERT_TRUE(selected.has_value()) << U8(node.Name());
         EXPECT_EQ(names(node.ChildElements()), names(*selected)) << U8(node.Name());
+        std::vector<XmlNode> walked;
+        for (XmlNode child = node.FirstChildElement(); child; child = child.NextSiblingElement())
+            walked.push_back(child);
+        EXPECT_EQ(names(walked), names(*selected)) << U8(node.Name());
     }
+    EXPECT_FALSE(document->SelectSingleNode(u"/r/a").FirstChildElement());
+    EXPECT_FALSE(document->AsNode().NextSiblingElement());
     EXPECT_EQ(names(document->DocumentElement().ChildElements()),
               (std::vector<std::u16string>{u"a", u"p:b", u"e"}));
     EXPECT_TRUE(XmlNode().ChildElements().empty());
+    EXPECT_FALSE(XmlNode().FirstChildElement());
+    EXPECT_FALSE(XmlNode().NextSiblingElement());
+}
+
+TEST_F(XmlDocumentTest, LocalNamesAndNamespaces) {
+    auto document = XmlDocument::Create();
+    ASSERT_TRUE(document->SetProperty(u"SelectionNamespaces", u"xmlns:d='urn:d' xmlns:p='urn:p'"));
+    ASSERT_TRUE(
+        document->LoadXml(u"<d:r xmlns:d='urn:d'><e xmlns='urn:d' a='1'/><p:f "
+                          u"xmlns:p='urn:p' p:b='2'/><g/>text</d:r>"));
+    const struct {
+        const char* label;
+        std::u16string xpath;
+        std::u16string localName;
+        std::u16string namespaceUri;
+    } kCases[] = {
+        {"prefixed element", u"/d:r", u"r", u"urn:d"},
+        {"element in a default namespace", u"/d:r/d:e", u"e", u"urn:d"},
+        {"unprefixed attribute: no namespace", u"/d:r/d:e/@a", u"a", u""},
+        {"prefixed attribute", u"/d:r/p:f/@p:b", u"b", u"urn:p"},
+        {"element in no namespace", u"/d:r/g", u"g", u""},
+        {"text has neither", u"/d:r/text()", u"", u""},
+        {"the document has neither", u"/", u"", u""},
+    };
+    for (const auto& c : kCases) {
+        XmlNode node = document->SelectSingleNode(c.xpath);
+        ASSERT_TRUE(node) << c.label;
+        EXPECT_EQ(node.LocalName(), c.localName) << c.label;
+        EXPECT_EQ(node.NamespaceUri(), c.namespaceUri) << c.label;
+    }
+    EXPECT_EQ(XmlNode().LocalName(), u"");
+    EXPECT_EQ(XmlNode().NamespaceUri(), u"");
+}
+
+// The UTF-8 reading answers what the UTF-16 one does, whether the value is kept as one run of
+// text or has to be put together from entity references.
+TEST_F(XmlDocumentTest, AttributesReadAsUtf8AgreeWithUtf16) {
+    auto document = XmlDocument::Create();
+    document->SetValidateOnParse(false);  // the DTD declares entities only
+    ASSERT_TRUE(document->LoadXml(
+        u"<!DOCTYPE r [<!ENTITY who 'world'>]>"
+        u"<r xmlns:x='urn:x' plain='text' empty='' latin='Caf\u00e9' ref='&#x20AC;' amp='a&amp;b'"
+        u" entity='hello &who;!' x:q='prefixed'/>"));
+    XmlNode root = document->DocumentElement();
+    const struct {
+        const char* label;
+        std::u16string name;
+        std::optional<std::u16string> value;
+    } kCases[] = {
+        {"plain", u"plain", u"text"},
+        {"empty", u"empty", u""},
+        {"non-ASCII", u"latin", u"Caf\u00e9"},
+        {"character reference", u"ref", u"\u20AC"},
+        {"predefined entity", u"amp", u"a&b"},
+        {"declared entity", u"entity", u"hello world!"},
+        {"prefixed", u"x:q", u"prefixed"},
+        {"the prefix is part of the name", u"q", std::nullopt},
+        {"a namespace declaration", u"xmlns:x", u"urn:x"},
+        {"absent", u"missing", std::nullopt},
+        {"case matters", u"PLAIN", std::nullopt},
+        {"a name the attribute's starts with", u"plai", std::nullopt},
+        {"a name that starts with the attribute's", u"plainer", std::nullopt},
+        {"a name holding a zero", std::u16string(u"plain\0", 6), std::nullopt},
+    };
+    std::string buffer = "left over";
+    for (const auto& c : kCases) {
+        EXPECT_EQ(root.GetAttribute(c.name), c.value) << c.label;
+        std::optional<std::string_view> utf8 = root.GetAttributeUtf8(U8(c.name), buffer);
+        ASSERT_EQ(utf8.has_value(), c.value.has_value()) << c.label;
+        if (utf8) {
+            EXPECT_EQ(std::string(*utf8), U8(*c.value)) << c.label;
+        }
+    }
+    EXPECT_FALSE(XmlNode().GetAttributeUtf8("plain", buffer).has_value());
+    EXPECT_FALSE(document->AsNode().GetAttributeUtf8("plain", buffer).has_value());
 }
 
 TEST_F(XmlDocumentTest, NamesAndTextOfEachKindOfNode) {
@@ -276,15 +357,15 @@ TEST_F(XmlDocumentTest, NamesAndTextOfEachKindOfNode) {
         std::u16string text;
         XmlNodeType type;
     } kCases[] = {
-        {"document", u"/", u"#document", u"one <two> hello worldthree", XmlNodeType::Document},
-        {"element", u"/r", u"r", u"one <two> hello worldthree", XmlNodeType::Element},
-        {"prefixed element", u"/r/p:e", u"p:e", u"three", XmlNodeType::Element},
-        {"attribute with entities", u"/r/@a", u"a", u"hello world!", XmlNodeType::Attribute},
-        {"comment", u"/r/comment()", u"#comment", u"note", XmlNodeType::Comment},
+        {"document", u"/", u"#document", u"one <two> hello worldthree", XmlNodeType::kDocument},
+        {"element", u"/r", u"r", u"one <two> hello worldthree", XmlNodeType::kElement},
+        {"prefixed element", u"/r/p:e", u"p:e", u"three", XmlNodeType::kElement},
+        {"attribute with entities", u"/r/@a", u"a", u"hello world!", XmlNodeType::kAttribute},
+        {"comment", u"/r/comment()", u"#comment", u"note", XmlNodeType::kComment},
         {"processing instruction", u"/r/processing-instruction()", u"target", u"data",
-         XmlNodeType::ProcessingInstruction},
-        {"text", u"/r/text()[1]", u"#text", u"one ", XmlNodeType::Text},
-        {"CDATA", u"/r/text()[2]", u"#cdata-section", u"<two>", XmlNodeType::CData},
+         XmlNodeType::kProcessingInstruction},
+        {"text", u"/r/text()[1]", u"#text", u"one ", XmlNodeType::kText},
+        {"CDATA", u"/r/text()[2]", u"#cdata-section", u"<two>", XmlNodeType::kCData},
     };
     for (const auto& c : kCases) {
         XmlNode node = document->SelectSingleNode(c.xpath);
@@ -374,7 +455,7 @@ TEST_F(XmlDocumentTest, DocumentsThatDoNotParseLeaveTheDocumentEmpty) {
         EXPECT_FALSE(document->DocumentElement()) << c.label;
         EXPECT_NE(document->parseError().errorCode, 0) << c.label;
         EXPECT_FALSE(document->parseError().reason.empty()) << c.label;
-        EXPECT_EQ(document->readyState(), XmlReadyState::Completed) << c.label;
+        EXPECT_EQ(document->readyState(), XmlReadyState::kCompleted) << c.label;
     }
     auto document = XmlDocument::Create();
     EXPECT_FALSE(document->Load(U16(m_profile.path() + "/absent.xml")));
@@ -510,13 +591,13 @@ TEST_F(XmlDocumentTest, SaveHonoursTheIntegrityLevel) {
         std::string path;
         bool saves;
     } kCases[] = {
-        {"low, inside its folder", IntegrityLevel::Low, low + "/ok.xml", true},
-        {"low, the profile root", IntegrityLevel::Low, m_profile.path() + "/out.xml", false},
-        {"low, onto the victim", IntegrityLevel::Low, victim, false},
-        {"low, through a planted symbolic link", IntegrityLevel::Low, low + "/link.xml", false},
-        {"low, through a linked folder", IntegrityLevel::Low, low + "/up/victim.txt", false},
-        {"low, through a planted hard link", IntegrityLevel::Low, low + "/hard.xml", false},
-        {"medium, the profile root", IntegrityLevel::Medium, m_profile.path() + "/out.xml", true},
+        {"low, inside its folder", IntegrityLevel::kLow, low + "/ok.xml", true},
+        {"low, the profile root", IntegrityLevel::kLow, m_profile.path() + "/out.xml", false},
+        {"low, onto the victim", IntegrityLevel::kLow, victim, false},
+        {"low, through a planted symbolic link", IntegrityLevel::kLow, low + "/link.xml", false},
+        {"low, through a linked folder", IntegrityLevel::kLow, low + "/up/victim.txt", false},
+        {"low, through a planted hard link", IntegrityLevel::kLow, low + "/hard.xml", false},
+        {"medium, the profile root", IntegrityLevel::kMedium, m_profile.path() + "/out.xml", true},
     };
     auto document = XmlDocument::Create();
     ASSERT_TRUE(document->LoadXml(u"<r>saved</r>"));
@@ -525,7 +606,7 @@ TEST_F(XmlDocumentTest, SaveHonoursTheIntegrityLevel) {
         test::WriteBytes(other, kept);
         ::unlink((low + "/hard.xml").c_str());
         ASSERT_EQ(::link(other.c_str(), (low + "/hard.xml").c_str()), 0) << c.label;
-        if (c.level == IntegrityLevel::Low)
+        if (c.level == IntegrityLevel::kLow)
             ::setenv(kEnvIntegrity, "low", 1);
         SetLastError(0);
         const bool saved = document->Save(U16(c.path));

@@ -1,5 +1,6 @@
 #include "toolband/engine/button_control.h"
 
+#include "platform/base/trace_log.h"
 #include "platform/ui/popup_menu.h"
 #include "toolband/engine/command.h"
 #include "toolband/engine/tool_band.h"
@@ -7,13 +8,14 @@
 namespace lumexo {
 
 ButtonControlC::ButtonControlC(CommandI* command, std::u16string_view caption)
-    : ButtonControlC(ControlKind::Button, command, caption) {}
+    : ButtonControlC(ControlKind::kButton, command, caption) {}
 
 ButtonControlC::ButtonControlC(ControlKind kind, CommandI* command, std::u16string_view caption)
     : ControlC(kind, command, caption) {}
 
 bool ButtonControlC::AttachToMenu(ToolBandC* toolBand, PopupMenu* menu, int position, int id) {
-    ControlC::AttachToMenu(toolBand, menu, position, id);
+    if (!ControlC::AttachToMenu(toolBand, menu, position, id))
+        return false;
     // The layout caption wins when the item is created; later text notifications show
     // GetCaption(), where the command's text wins.
     const std::u16string text = !ownCaption().empty()
@@ -33,7 +35,8 @@ void ButtonControlC::Update(ButtonUpdate what) {
 
 void ButtonControlC::OnEnabledChanged() {
     if (InMenu()) {
-        m_menu->EnableItem(m_id, GetCommand()->IsEnabled());
+        if (!m_menu->EnableItem(m_id, GetCommand()->IsEnabled()))
+            Trace(u"menu: item %d is gone, its enabled state not shown", m_id);
         return;
     }
     Update(ButtonUpdate::kStateOnly);
@@ -51,7 +54,8 @@ void ButtonControlC::OnToolTipChanged() {
 
 void ButtonControlC::OnTextChanged() {
     if (InMenu()) {
-        m_menu->SetItemText(m_id, GetCaption());
+        if (!m_menu->SetItemText(m_id, GetCaption()))
+            Trace(u"menu: item %d is gone, its text not shown", m_id);
         return;
     }
     Update(ButtonUpdate::kWhole);
@@ -61,10 +65,12 @@ void ButtonControlC::OnCheckedChanged() {
     if (!(GetFlags() & kToggleButton) || !m_toolBand || m_id == 0)
         return;
     if (InMenu()) {
-        m_menu->CheckItem(m_id, GetCommand()->IsChecked());
+        if (!m_menu->CheckItem(m_id, GetCommand()->IsChecked()))
+            Trace(u"menu: item %d is gone, its check mark not shown", m_id);
         return;
     }
-    m_toolBand->CheckButton(m_id, GetCommand()->IsChecked() && GetCommand()->IsEnabled());
+    if (!m_toolBand->CheckButton(m_id, GetCommand()->IsChecked() && GetCommand()->IsEnabled()))
+        Trace(u"toolbar: button %d is gone, its check mark not shown", m_id);
 }
 
 }  // namespace lumexo

@@ -10,7 +10,10 @@ class ButtonControlC : public ControlC {
   public:
     ButtonControlC(CommandI* command, std::u16string_view caption);
 
-    bool AttachToMenu(ToolBandC* toolBand, PopupMenu* menu, int position, int id) override;
+    [[nodiscard]] bool AttachToMenu(ToolBandC* toolBand,
+                                    PopupMenu* menu,
+                                    int position,
+                                    int id) override;
 
     // Rewrites the toolbar button from the control: its state only, or also its image, text
     // and style; a changed button width is stored and re-lays out the toolbar.

@@ -11,7 +11,7 @@
 namespace lumexo {
 
 ComboBoxControlC::ComboBoxControlC(CommandI* command)
-    : ControlC(ControlKind::ComboBox, command, u"") {}
+    : ControlC(ControlKind::kComboBox, command, u"") {}
 
 ComboBoxControlC::~ComboBoxControlC() {
     delete m_window.data();
@@ -26,7 +26,8 @@ QWidget* ComboBoxControlC::GetWindow() const {
 }
 
 bool ComboBoxControlC::AttachToToolBar(ToolBandC* toolBand, int id) {
-    ControlC::AttachToToolBar(toolBand, id);
+    if (!ControlC::AttachToToolBar(toolBand, id))
+        return false;
     delete m_window.data();
     const auto kind = (GetFlags() & kFixedList) ? ComboBoxBaseC::ListKind::kFixed
                                                 : ComboBoxBaseC::ListKind::kEditable;

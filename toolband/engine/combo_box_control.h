@@ -17,11 +17,11 @@ class ComboBoxControlC final : public ControlC {
     ~ComboBoxControlC() override;
 
     QWidget* GetWindow() const override;
-    bool AttachToMenu(ToolBandC*, PopupMenu*, int, int) override { return false; }
-    bool AttachToToolBar(ToolBandC* toolBand, int id) override;
+    [[nodiscard]] bool AttachToMenu(ToolBandC*, PopupMenu*, int, int) override { return false; }
+    [[nodiscard]] bool AttachToToolBar(ToolBandC* toolBand, int id) override;
     // At (x + 2, offset), width - 4 wide; the text and edit selection stay as they were.
     void Move(int x, int width) override;
-    bool SetFocus() override;
+    [[nodiscard]] bool SetFocus() override;
     bool HasFocus() const override;
     void OnEnabledChanged() override;
     void OnTextChanged() override;

@@ -41,7 +41,7 @@ class CommandSetC : public CommandSetI {
     // that drops the answer lets a refused command go.
     std::unique_ptr<CommandI> AddCommand(std::unique_ptr<CommandI> command);
     // Removes the command (which must be this set's own) and deletes it; false otherwise.
-    bool RemoveCommand(CommandI* command);
+    [[nodiscard]] bool RemoveCommand(CommandI* command);
 
   private:
     std::vector<std::string> m_names;

@@ -9,7 +9,7 @@ namespace lumexo {
 ControlC::ControlC(ControlKind kind, CommandI* command, std::u16string_view caption)
     : m_kind(kind),
       m_command(command),
-      m_width(kind == ControlKind::Separator ? 6 : 0),
+      m_width(kind == ControlKind::kSeparator ? 6 : 0),
       m_flags(command ? 0 : kNoCommand),
       m_caption(caption) {
     if (m_command)

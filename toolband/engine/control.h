@@ -67,10 +67,13 @@ class ControlC : public ControlI, public CommandObserverI {
     QWidget* GetWindow() const override { return nullptr; }
 
     // Becomes an item of a popup menu at `position` (-1 appends). False when the kind cannot.
-    virtual bool AttachToMenu(ToolBandC* toolBand, PopupMenu* menu, int position, int id);
+    [[nodiscard]] virtual bool AttachToMenu(ToolBandC* toolBand,
+                                            PopupMenu* menu,
+                                            int position,
+                                            int id);
     // Becomes a control of the toolbar with command id `id`; windowed kinds create their
     // window here and fail when they cannot.
-    virtual bool AttachToToolBar(ToolBandC* toolBand, int id);
+    [[nodiscard]] virtual bool AttachToToolBar(ToolBandC* toolBand, int id);
     // Places the control's window at toolbar position x with the given width.
     virtual void Move(int x, int width);
     virtual void OnUpdateUI() {}
@@ -100,7 +103,7 @@ class ControlC : public ControlI, public CommandObserverI {
     // The toolbar command id, 0 before attaching.
     int GetId() const { return m_id; }
     // Gives the keyboard focus to the control's window; false for kinds without one.
-    virtual bool SetFocus() { return false; }
+    [[nodiscard]] virtual bool SetFocus() { return false; }
     virtual bool HasFocus() const { return false; }
 
     // Observer reactions; each kind overrides what it shows.

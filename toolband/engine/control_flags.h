@@ -12,13 +12,13 @@ enum class ButtonUpdate { kStateOnly, kWhole };
 
 // Also the index of the layout element that creates the kind.
 enum class ControlKind {
-    Separator = 0,
-    Label = 1,
-    Button = 2,
-    Edit = 3,
-    ReadOnly = 4,
-    ComboBox = 5,
-    Menu = 6,
+    kSeparator = 0,
+    kLabel = 1,
+    kButton = 2,
+    kEdit = 3,
+    kReadOnly = 4,
+    kComboBox = 5,
+    kMenu = 6,
 };
 
 using ControlFlags = std::uint32_t;

@@ -9,7 +9,7 @@
 
 namespace lumexo {
 
-EditControlC::EditControlC(CommandI* command) : ControlC(ControlKind::Edit, command, u"") {}
+EditControlC::EditControlC(CommandI* command) : ControlC(ControlKind::kEdit, command, u"") {}
 
 EditControlC::~EditControlC() {
     delete m_window.data();
@@ -20,7 +20,8 @@ QWidget* EditControlC::GetWindow() const {
 }
 
 bool EditControlC::AttachToToolBar(ToolBandC* toolBand, int id) {
-    ControlC::AttachToToolBar(toolBand, id);
+    if (!ControlC::AttachToToolBar(toolBand, id))
+        return false;
     delete m_window.data();
     m_window = new EditBaseC(toolBand);
     SetWindowId(m_window, id);

@@ -10,7 +10,7 @@
 namespace lumexo {
 
 LabelControlC::LabelControlC(CommandI* command, std::u16string_view caption)
-    : ControlC(ControlKind::Label, command, caption) {}
+    : ControlC(ControlKind::kLabel, command, caption) {}
 
 LabelControlC::~LabelControlC() {
     delete m_window.data();
@@ -25,7 +25,8 @@ int LabelControlC::TextTop() const {
 }
 
 bool LabelControlC::AttachToToolBar(ToolBandC* toolBand, int id) {
-    ControlC::AttachToToolBar(toolBand, id);
+    if (!ControlC::AttachToToolBar(toolBand, id))
+        return false;
     delete m_window.data();
     m_window = new LabelBaseC(toolBand);
     SetWindowId(m_window, kWindowId);

@@ -18,8 +18,8 @@ class LabelControlC final : public ControlC {
     ~LabelControlC() override;
 
     QWidget* GetWindow() const override;
-    bool AttachToMenu(ToolBandC*, PopupMenu*, int, int) override { return false; }
-    bool AttachToToolBar(ToolBandC* toolBand, int id) override;
+    [[nodiscard]] bool AttachToMenu(ToolBandC*, PopupMenu*, int, int) override { return false; }
+    [[nodiscard]] bool AttachToToolBar(ToolBandC* toolBand, int id) override;
     // At (x + 4, d), width - 6 wide and d + 12 high, d being the text's top.
     void Move(int x, int width) override;
     void OnTextChanged() override;

@@ -12,25 +12,27 @@
 namespace lumexo {
 
 MenuControlC::MenuControlC(CommandI* command, std::u16string_view caption)
-    : ControlC(ControlKind::Menu, command, caption) {}
+    : ControlC(ControlKind::kMenu, command, caption) {}
 
 MenuControlC::~MenuControlC() {
     m_items.clear();
     // A submenu leaves its parent's popup before its own popup goes.
-    if (m_menu && m_popup)
-        m_menu->RemoveSubMenu(m_popup.get());
+    if (m_menu && m_popup && !m_menu->RemoveSubMenu(m_popup.get()))
+        Trace(u"menu: submenu %d was no longer in its parent menu", m_id);
     m_popup.reset();
 }
 
 bool MenuControlC::AttachToToolBar(ToolBandC* toolBand, int id) {
-    ControlC::AttachToToolBar(toolBand, id);
+    if (!ControlC::AttachToToolBar(toolBand, id))
+        return false;
     if (!m_popup)
         m_popup = std::make_unique<PopupMenu>();
     return true;
 }
 
 bool MenuControlC::AttachToMenu(ToolBandC* toolBand, PopupMenu* menu, int position, int id) {
-    ControlC::AttachToMenu(toolBand, menu, position, id);
+    if (!ControlC::AttachToMenu(toolBand, menu, position, id))
+        return false;
     if (!m_popup)
         m_popup = std::make_unique<PopupMenu>();
     const std::u16string text = !ownCaption().empty()
@@ -82,7 +84,8 @@ bool MenuControlC::Insert(std::unique_ptr<ControlC> control, std::size_t positio
     if (!control || !m_toolBand || !m_popup)
         return false;
     const ControlKind kind = control->GetKind();
-    if (kind != ControlKind::Separator && kind != ControlKind::Button && kind != ControlKind::Menu)
+    if (kind != ControlKind::kSeparator && kind != ControlKind::kButton &&
+        kind != ControlKind::kMenu)
         return false;
     position = std::min(position, m_items.size());
     const int menuPosition = position == m_items.size() ? -1 : static_cast<int>(position);
@@ -114,14 +117,16 @@ bool MenuControlC::InsertAfter(std::unique_ptr<ControlC> control, ControlC* exis
 
 void MenuControlC::RemoveEntry(ControlC& item) {
     switch (item.GetKind()) {
-        case ControlKind::Separator:
-            m_popup->RemoveSeparator(&item);
+        case ControlKind::kSeparator:
+            if (!m_popup->RemoveSeparator(&item))
+                Trace(u"menu: a separator of menu %d was already gone", m_id);
             break;
-        case ControlKind::Menu:
+        case ControlKind::kMenu:
             // The submenu leaves the popup in its own destructor.
             break;
         default:
-            m_popup->RemoveItem(item.GetId());
+            if (!m_popup->RemoveItem(item.GetId()))
+                Trace(u"menu: item %d of menu %d was already gone", item.GetId(), m_id);
             break;
     }
 }

@@ -19,8 +19,11 @@ class MenuControlC final : public ControlC, public ControlCollectionI {
     ~MenuControlC() override;
 
     ControlCollectionI* GetCollection() override { return this; }
-    bool AttachToMenu(ToolBandC* toolBand, PopupMenu* menu, int position, int id) override;
-    bool AttachToToolBar(ToolBandC* toolBand, int id) override;
+    [[nodiscard]] bool AttachToMenu(ToolBandC* toolBand,
+                                    PopupMenu* menu,
+                                    int position,
+                                    int id) override;
+    [[nodiscard]] bool AttachToToolBar(ToolBandC* toolBand, int id) override;
     ControlC* FindById(int id) override;
     // Shows the popup at the rectangle's bottom-left corner, owned by the toolbar; a chosen
     // item's id is posted to the toolbar as a command message.
@@ -33,11 +36,11 @@ class MenuControlC final : public ControlC, public ControlCollectionI {
     void OnImageChanged() override;
     void OnTextChanged() override;
 
-    bool AddControl(std::unique_ptr<ControlC> control) override;
-    bool InsertBefore(std::unique_ptr<ControlC> control, ControlC* existing) override;
-    bool InsertAfter(std::unique_ptr<ControlC> control, ControlC* existing) override;
+    [[nodiscard]] bool AddControl(std::unique_ptr<ControlC> control) override;
+    [[nodiscard]] bool InsertBefore(std::unique_ptr<ControlC> control, ControlC* existing) override;
+    [[nodiscard]] bool InsertAfter(std::unique_ptr<ControlC> control, ControlC* existing) override;
     void RemoveAll() override;
-    bool Remove(ControlC* control) override;
+    [[nodiscard]] bool Remove(ControlC* control) override;
     void FindByCommandName(std::string_view name, std::vector<ControlC*>& found) override;
     void FindByCaption(std::u16string_view caption, std::vector<ControlC*>& found) override;
     void FindByImageId(int id, std::vector<ControlC*>& found) override;
@@ -46,7 +49,7 @@ class MenuControlC final : public ControlC, public ControlCollectionI {
     PopupMenu* popup() const { return m_popup.get(); }
 
   private:
-    bool Insert(std::unique_ptr<ControlC> control, std::size_t position);
+    [[nodiscard]] bool Insert(std::unique_ptr<ControlC> control, std::size_t position);
     void RemoveEntry(ControlC& item);
     bool IsTopLevel() const { return m_toolBand && m_id != 0 && !m_menu; }
 

@@ -10,7 +10,7 @@
 namespace lumexo {
 
 ReadOnlyControlC::ReadOnlyControlC(CommandI* command)
-    : ControlC(ControlKind::ReadOnly, command, u"") {}
+    : ControlC(ControlKind::kReadOnly, command, u"") {}
 
 ReadOnlyControlC::~ReadOnlyControlC() {
     delete m_window.data();
@@ -21,7 +21,8 @@ QWidget* ReadOnlyControlC::GetWindow() const {
 }
 
 bool ReadOnlyControlC::AttachToToolBar(ToolBandC* toolBand, int id) {
-    ControlC::AttachToToolBar(toolBand, id);
+    if (!ControlC::AttachToToolBar(toolBand, id))
+        return false;
     delete m_window.data();
     m_window = new ReadOnlyBaseC(toolBand);
     SetWindowId(m_window, id);

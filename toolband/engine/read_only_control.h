@@ -16,8 +16,8 @@ class ReadOnlyControlC final : public ControlC {
     ~ReadOnlyControlC() override;
 
     QWidget* GetWindow() const override;
-    bool AttachToMenu(ToolBandC*, PopupMenu*, int, int) override { return false; }
-    bool AttachToToolBar(ToolBandC* toolBand, int id) override;
+    [[nodiscard]] bool AttachToMenu(ToolBandC*, PopupMenu*, int, int) override { return false; }
+    [[nodiscard]] bool AttachToToolBar(ToolBandC* toolBand, int id) override;
     // As the edit box: at (x + 2, offset), width - 4 wide, as high as the control.
     void Move(int x, int width) override;
     bool HasFocus() const override;

@@ -4,10 +4,11 @@
 
 namespace lumexo {
 
-SeparatorControlC::SeparatorControlC() : ControlC(ControlKind::Separator, nullptr, u"") {}
+SeparatorControlC::SeparatorControlC() : ControlC(ControlKind::kSeparator, nullptr, u"") {}
 
 bool SeparatorControlC::AttachToMenu(ToolBandC* toolBand, PopupMenu* menu, int position, int id) {
-    ControlC::AttachToMenu(toolBand, menu, position, id);
+    if (!ControlC::AttachToMenu(toolBand, menu, position, id))
+        return false;
     menu->AppendSeparator(this);
     return true;
 }

@@ -10,7 +10,10 @@ class SeparatorControlC final : public ControlC {
   public:
     SeparatorControlC();
 
-    bool AttachToMenu(ToolBandC* toolBand, PopupMenu* menu, int position, int id) override;
+    [[nodiscard]] bool AttachToMenu(ToolBandC* toolBand,
+                                    PopupMenu* menu,
+                                    int position,
+                                    int id) override;
     // Separators have nothing to update.
     void Update(ButtonUpdate /*what*/) {}
 };

@@ -208,13 +208,13 @@ std::uint8_t ToolBandC::ButtonStyle(ControlC& control, int image, bool hasCaptio
     const bool showText =
         (hasCaption && (control.GetDisplayStyle() & kShowCaption)) || image == I_IMAGENONE;
     switch (control.GetKind()) {
-        case ControlKind::Label:
+        case ControlKind::kLabel:
             return BTNS_SHOWTEXT;
-        case ControlKind::Button:
+        case ControlKind::kButton:
             return static_cast<std::uint8_t>(BTNS_AUTOSIZE |
                                              (control.GetFlags() & kToggleButton ? BTNS_CHECK : 0) |
                                              (showText ? BTNS_SHOWTEXT : 0));
-        case ControlKind::Menu: {
+        case ControlKind::kMenu: {
             const bool logo = control.GetFlags() & kLogoMenu;
             return static_cast<std::uint8_t>(
                 BTNS_AUTOSIZE |
@@ -230,16 +230,16 @@ std::uint8_t ToolBandC::ButtonStyle(ControlC& control, int image, bool hasCaptio
 std::uint8_t ToolBandC::ButtonState(const ControlC& control) const {
     const CommandI* command = control.GetCommand();
     switch (control.GetKind()) {
-        case ControlKind::Label:
+        case ControlKind::kLabel:
             return TBSTATE_ENABLED;
-        case ControlKind::Button: {
+        case ControlKind::kButton: {
             const bool enabled = command && command->IsEnabled();
             const bool checked =
                 enabled && command->IsChecked() && (control.GetFlags() & kToggleButton);
             return static_cast<std::uint8_t>((enabled ? TBSTATE_ENABLED : 0) |
                                              (checked ? TBSTATE_CHECKED : 0));
         }
-        case ControlKind::Menu: {
+        case ControlKind::kMenu: {
             const bool enabled =
                 (control.GetFlags() & kNoCommand) || !command || command->IsEnabled();
             return enabled ? TBSTATE_ENABLED : 0;
@@ -258,44 +258,52 @@ void ToolBandC::InsertButton(ControlC& control, int index) {
     button.iString = caption.empty() ? -1 : AddString(caption);
     // 2. State and style by kind (a checked toggle button is checked at once).
     const ControlKind kind = control.GetKind();
-    const bool windowed =
-        kind == ControlKind::Edit || kind == ControlKind::ReadOnly || kind == ControlKind::ComboBox;
+    const bool windowed = kind == ControlKind::kEdit || kind == ControlKind::kReadOnly ||
+                          kind == ControlKind::kComboBox;
     button.iBitmap = windowed ? I_IMAGENONE : image;
-    if (windowed || kind == ControlKind::Separator)
+    if (windowed || kind == ControlKind::kSeparator)
         button.iString = -1;
     button.fsStyle = ButtonStyle(control, image, !caption.empty());
     button.fsState = ButtonState(control);
-    ToolBarCtrl::InsertButton(index, button);
+    if (!ToolBarCtrl::InsertButton(index, button)) {
+        Trace(u"toolbar: the button of control %d cannot be inserted at %d", button.idCommand,
+              index);
+        return;
+    }
 
     // 3. The width.
     QRect rect;
-    GetRect(button.idCommand, &rect);
-    if (kind == ControlKind::Menu && (control.GetFlags() & kLogoMenu) && m_logoImageId != 0) {
+    if (!GetRect(button.idCommand, &rect)) {
+        Trace(u"toolbar: the button of control %d has no place", button.idCommand);
+        return;
+    }
+    if (kind == ControlKind::kMenu && (control.GetFlags() & kLogoMenu) && m_logoImageId != 0) {
         const Bitmap* logo = control.GetBitmap();
         const int measured = logo ? MeasureLogo(*logo) : -1;
         control.SetWidth(measured >= 0 ? measured : rect.width());
-    } else if (kind == ControlKind::Button || kind == ControlKind::Menu) {
+    } else if (kind == ControlKind::kButton || kind == ControlKind::kMenu) {
         control.SetWidth(rect.width());
-    } else if (kind == ControlKind::Label && control.GetWidth() == 0) {
+    } else if (kind == ControlKind::kLabel && control.GetWidth() == 0) {
         control.SetWidth(
             caption.empty() ? 8 : QFontMetrics(m_font).horizontalAdvance(ToQString(caption)) + 8);
     }
     // 4. Tool tips of buttons and menus.
-    if (kind == ControlKind::Button || kind == ControlKind::Menu)
+    if (kind == ControlKind::kButton || kind == ControlKind::kMenu)
         SetToolTipText(button.idCommand, control.GetToolTip());
     // 5. Buttons are 22 pixels high; a toolbar whose metrics give another height tightens
     // its pad and puts the button in again.
     if (GetButtonSize().height() != kButtonHeight) {
         SetVerticalPad(-2);
-        DeleteButton(CommandToIndex(button.idCommand));
-        ToolBarCtrl::InsertButton(index, button);
+        if (!DeleteButton(CommandToIndex(button.idCommand)) ||
+            !ToolBarCtrl::InsertButton(index, button))
+            Trace(u"toolbar: the button of control %d cannot be put in again", button.idCommand);
     }
     // 6. One layout after a series of insertions.
     PostLayout();
 }
 
 int ToolBandC::ImageIndex(ControlC& control, ImageReuse reuse) {
-    if (control.GetKind() == ControlKind::Separator)
+    if (control.GetKind() == ControlKind::kSeparator)
         return 1;
     const int imageId = control.GetImageId();
     const Bitmap* bitmap = control.GetBitmap();
@@ -310,7 +318,9 @@ int ToolBandC::ImageIndex(ControlC& control, ImageReuse reuse) {
     const COLORREF mask = control.GetMaskColor();
     const QSize size(bitmap->width(), bitmap->height());
     if (!m_images) {
-        SetBitmapSize(size);
+        if (!SetBitmapSize(size))
+            Trace(u"toolbar: an image of %dx%d pixels cannot set the button size", size.width(),
+                  size.height());
         m_images = std::make_unique<ImageList>(size.width(), size.height(), 0, 50);
         m_images->SetBkColor(CLR_NONE);
         SetImageList(m_images.get());
@@ -330,7 +340,9 @@ int ToolBandC::ImageIndex(ControlC& control, ImageReuse reuse) {
         m_disabledImages->SetBkColor(CLR_NONE);
         SetDisabledImageList(m_disabledImages.get());
     }
-    m_disabledImages->AddMasked(MakeGreyedBitmap(*bitmap, mask), mask);
+    // Both lists grow together, so a button's image index is the same in each.
+    if (m_disabledImages->AddMasked(MakeGreyedBitmap(*bitmap, mask), mask) != index)
+        Trace(u"toolbar: the greyed image of control %d is not at %d", control.GetId(), index);
     return index;
 }
 
@@ -354,7 +366,10 @@ void ToolBandC::UpdateButton(ControlC& control, ButtonUpdate what) {
         }
     }
     info.fsState = ButtonState(control);
-    SetButtonInfo(id, info);
+    if (!SetButtonInfo(id, info)) {
+        Trace(u"toolbar: the button of control %d does not take its update", id);
+        return;
+    }
     QRect rect;
     if (GetRect(id, &rect) && rect.width() != control.GetWidth() &&
         !(control.GetFlags() & kLogoMenu)) {
@@ -388,7 +403,8 @@ void ToolBandC::ShowControl(int index, bool show) {
         if (hidden)
             return;
         found->AddFlags(kHidden);
-        DeleteButton(CommandToIndex(found->GetId()));
+        if (!DeleteButton(CommandToIndex(found->GetId())))
+            Trace(u"toolbar: control %d had no button to hide", found->GetId());
         PostLayout();
         return;
     }
@@ -423,16 +439,17 @@ bool ToolBandC::RemoveControl(ControlC* control) {
                            [control](const auto& entry) { return entry.get() == control; });
     if (it == m_controls.end())
         return false;
+    // The index was just looked up, so the deletion cannot miss.
     if (const int index = CommandToIndex(control->GetId()); index >= 0)
-        DeleteButton(index);
+        (void)DeleteButton(index);
     m_controls.erase(it);
     PostLayout();
     return true;
 }
 
 void ToolBandC::RemoveAllControls() {
-    while (ButtonCount() > 0)
-        DeleteButton(0);
+    while (ButtonCount() > 0 && DeleteButton(0)) {
+    }
     m_controls.clear();
     m_nextId = 1;
     m_logoImageId = 0;
@@ -466,7 +483,8 @@ void ToolBandC::Layout(int width) {
         TBBUTTONINFO info;
         info.dwMask = TBIF_SIZE;
         info.cx = w;
-        SetButtonInfo(control->GetId(), info);
+        if (!SetButtonInfo(control->GetId(), info))
+            Trace(u"toolbar: control %d has no button to size", control->GetId());
         x += w;
     }
     // 4. The rebar shows a chevron when the band is narrower than its controls.
@@ -603,7 +621,7 @@ LRESULT ToolBandC::OnCustomDraw(NMCUSTOMDRAW& draw) {
             if (!control)
                 return CDRF_DODEFAULT;
             // A label's window draws the label.
-            if (control->GetKind() == ControlKind::Label)
+            if (control->GetKind() == ControlKind::kLabel)
                 return CDRF_SKIPDEFAULT;
             if ((control->GetFlags() & kLogoMenu) && m_logoImageId != 0)
                 return CDRF_NOTIFYPOSTPAINT;
@@ -619,11 +637,14 @@ LRESULT ToolBandC::OnCustomDraw(NMCUSTOMDRAW& draw) {
                     return CDRF_DODEFAULT;
                 m_logoImages = std::make_unique<ImageList>(logo->width(), logo->height(), 0, 50);
                 m_logoImages->SetBkColor(CLR_NONE);
-                m_logoImages->AddMasked(*logo, control->GetMaskColor());
+                if (m_logoImages->AddMasked(*logo, control->GetMaskColor()) < 0)
+                    Trace(u"toolbar: the logo of %dx%d pixels cannot be drawn", logo->width(),
+                          logo->height());
             }
             const bool pressed = (draw.uItemState & CDIS_HOT) && (draw.uItemState & CDIS_SELECTED);
-            m_logoImages->Draw(*draw.hdc, 0,
-                               pressed ? QPoint(kLogoX + 1, kLogoY + 1) : QPoint(kLogoX, kLogoY));
+            // A logo the list did not take draws nothing; that was traced when it was added.
+            (void)m_logoImages->Draw(
+                *draw.hdc, 0, pressed ? QPoint(kLogoX + 1, kLogoY + 1) : QPoint(kLogoX, kLogoY));
             return CDRF_DODEFAULT;
         }
         default:

@@ -75,7 +75,7 @@ class ToolBandC final : public ToolBarCtrl, public ToolBandI {
 
     // Appends a control of the layout (not marked kRunTimeAdded) and shows it unless hidden.
     // False when its window cannot be created; the control is then deleted.
-    bool AddControl(std::unique_ptr<ControlC> control);
+    [[nodiscard]] bool AddControl(std::unique_ptr<ControlC> control);
     // Shows or hides the index-th control, counting only controls of the layout (not those
     // added at run time); a shown control returns to its visible position.
     void ShowControl(int index, bool show);
@@ -122,9 +122,9 @@ class ToolBandC final : public ToolBarCtrl, public ToolBandI {
 
     ToolBandC(QWidget* parent, IWebBrowser2* browser, IInputObject* band, IInputObjectSite* site);
 
-    bool InsertControl(std::unique_ptr<ControlC> control, std::size_t position);
+    [[nodiscard]] bool InsertControl(std::unique_ptr<ControlC> control, std::size_t position);
     void InsertButton(ControlC& control, int index);
-    bool RemoveControl(ControlC* control);
+    [[nodiscard]] bool RemoveControl(ControlC* control);
     void RemoveAllControls();
     int ShownCountBefore(std::size_t position) const;
     std::uint8_t ButtonStyle(ControlC& control, int image, bool hasCaption) const;

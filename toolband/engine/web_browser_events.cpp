@@ -1,5 +1,6 @@
 #include "toolband/engine/web_browser_events.h"
 
+#include "platform/base/trace_log.h"
 #include "platform/browser/web_browser.h"
 
 namespace lumexo {
@@ -54,8 +55,10 @@ bool WebBrowserEventsC::Advise(IConnectionPointContainer* container) {
 }
 
 void WebBrowserEventsC::Unadvise() {
-    if (m_point && m_cookie)
-        m_point->Unadvise(m_cookie);
+    if (m_point && m_cookie) {
+        if (const HRESULT hr = m_point->Unadvise(m_cookie); FAILED(hr))
+            Trace(u"browser events: unadvising failed (0x%08x)", static_cast<unsigned>(hr));
+    }
     m_cookie = 0;
     m_point.Reset();
     m_container.Reset();

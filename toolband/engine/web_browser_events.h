@@ -15,15 +15,18 @@ class WebBrowserEventsC : public ComObject<IDispatch> {
     WebBrowserEventsC() = default;
 
     // IUnknown, IDispatch and DWebBrowserEvents2 (answered by the IDispatch).
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override;
-    HRESULT GetIDsOfNames(std::u16string_view name, DISPID* dispId) override;
+    [[nodiscard]] HRESULT QueryInterface(REFIID iid, void** object) override;
+    [[nodiscard]] HRESULT GetTypeInfoCount(std::uint32_t* count) override;
+    [[nodiscard]] HRESULT GetIDsOfNames(std::u16string_view name, DISPID* dispId) override;
     // Does nothing; S_OK.
-    HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result) override;
+    [[nodiscard]] HRESULT Invoke(DISPID dispId,
+                                 WORD flags,
+                                 DISPPARAMS* params,
+                                 VARIANT* result) override;
 
     // Keeps `container`, finds its DWebBrowserEvents2 point and advises this sink there. False
     // on any failure, with nothing kept. A sink advised before is unadvised first.
-    bool Advise(IConnectionPointContainer* container);
+    [[nodiscard]] bool Advise(IConnectionPointContainer* container);
     // Unadvises and lets the container go; nothing when not advised.
     void Unadvise();
     bool IsAdvised() const { return m_cookie != 0; }

@@ -74,8 +74,7 @@ void DlgBandLayoutC::OnInitDialog() {
     m_document = LoadLayoutFromRegistry(storage.root, storage.subKey, storage.valueName);
     if (!m_document)
         return;  // no stored layout: the list stays empty
-    XmlNode root = FindNode(*m_document, kToolbandRootXPath);
-    const std::vector<XmlNode> children = FindNodes(root, kElementChildrenXPath);
+    const std::vector<XmlNode> children = ToolbandRoot(*m_document).ChildElements();
     // The leading element, the logo menu, is never listed.
     for (size_t i = 1; i < children.size(); ++i) {
         const XmlNode& element = children[i];

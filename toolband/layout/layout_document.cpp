@@ -1,5 +1,7 @@
 #include "toolband/layout/layout_document.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/text.h"
@@ -14,27 +16,38 @@ constexpr std::u16string_view kElementKinds[] = {
 };
 
 // The attributes whose difference makes a stored copy out of date, in the order compared.
-constexpr std::u16string_view kComparedAttributes[] = {
-    u"command", u"name",      u"caption",       u"width",      u"image",
-    u"tooltip", u"auto-size", u"toggle-button", u"fixed-list",
+constexpr std::string_view kComparedAttributes[] = {
+    "command", "name",      "caption",       "width",      "image",
+    "tooltip", "auto-size", "toggle-button", "fixed-list",
 };
 
+// The comparison runs at every start, over every element of two documents: values are
+// compared as the documents keep them (UTF-8, equal exactly when their UTF-16 forms are) and
+// children are walked directly rather than selected with an expression.
 bool ElementsEqual(const XmlNode& x, const XmlNode& y) {
-    for (std::u16string_view attribute : kComparedAttributes) {
-        if (ReadAttribute(x, attribute) != ReadAttribute(y, attribute))
+    std::string bufferX;
+    std::string bufferY;
+    for (std::string_view attribute : kComparedAttributes) {
+        // Absent equals empty.
+        if (x.GetAttributeUtf8(attribute, bufferX).value_or(std::string_view()) !=
+            y.GetAttributeUtf8(attribute, bufferY).value_or(std::string_view()))
             return false;
     }
-    // The children kElementChildrenXPath selects, walked directly: the comparison runs at every
-    // start, over every element of two documents.
-    const std::vector<XmlNode> childrenX = x.ChildElements();
-    const std::vector<XmlNode> childrenY = y.ChildElements();
-    if (childrenX.size() != childrenY.size())
-        return false;
-    for (size_t i = 0; i < childrenX.size(); ++i) {
-        if (!ElementsEqual(childrenX[i], childrenY[i]))
+    XmlNode childX = x.FirstChildElement();
+    XmlNode childY = y.FirstChildElement();
+    for (; childX && childY;
+         childX = childX.NextSiblingElement(), childY = childY.NextSiblingElement()) {
+        if (!ElementsEqual(childX, childY))
             return false;
     }
-    return true;
+    return !childX && !childY;
+}
+
+// Whether the attribute reads exactly `value`, absent reading as empty; asked of every control
+// the layout builds, so without converting the value.
+bool AttributeIs(const XmlNode& element, std::string_view name, std::string_view value) {
+    std::string buffer;
+    return element.GetAttributeUtf8(name, buffer).value_or(std::string_view()) == value;
 }
 
 }  // namespace
@@ -49,35 +62,41 @@ int ElementKindIndex(std::u16string_view name) {
 
 DisplayStyle DisplayStyleOf(const XmlNode& element) {
     DisplayStyle style = 0;
-    if (!ReadAttribute(element, u"caption").empty() &&
-        ReadAttribute(element, u"show-caption") == u"yes")
+    if (!AttributeIs(element, "caption", "") && AttributeIs(element, "show-caption", "yes"))
         style |= kShowCaption;
-    if (!ReadAttribute(element, u"image").empty())
+    if (!AttributeIs(element, "image", ""))
         style |= kHasImage;
     return style;
 }
 
 ControlFlags ControlFlagsOf(const XmlNode& element, LayoutPosition position) {
     ControlFlags flags = 0;
-    if (ReadAttribute(element, u"auto-size") == u"yes")
+    if (AttributeIs(element, "auto-size", "yes"))
         flags |= kAutoSize;
-    if (ReadAttribute(element, u"fixed-list") == u"yes")
+    if (AttributeIs(element, "fixed-list", "yes"))
         flags |= kFixedList;
-    if (ReadAttribute(element, u"toggle-button") == u"yes")
+    if (AttributeIs(element, "toggle-button", "yes"))
         flags |= kToggleButton;
-    if (ReadAttribute(element, u"command").empty())
+    if (AttributeIs(element, "command", ""))
         flags |= kNoCommand;
     if (IntegerOfText(ReadAttribute(element, u"disabled")) != 0)
         flags |= kHidden;
-    if (position == LayoutPosition::FirstTopLevel && ReadNodeName(element) == u"menu" &&
+    if (position == LayoutPosition::kFirstTopLevel && ReadNodeName(element) == u"menu" &&
         flags == kNoCommand && DisplayStyleOf(element) == kHasImage)
         flags |= kLogoMenu;
     return flags;
 }
 
+XmlNode ToolbandRoot(const XmlDocument& document) {
+    XmlNode root = document.DocumentElement();
+    if (!root || root.LocalName() != u"toolband" || root.NamespaceUri() != kToolbandNamespaceUri)
+        return {};
+    return root;
+}
+
 bool LayoutsEqual(const XmlDocument& a, const XmlDocument& b) {
-    XmlNode rootA = FindNode(a, kToolbandRootXPath);
-    XmlNode rootB = FindNode(b, kToolbandRootXPath);
+    XmlNode rootA = ToolbandRoot(a);
+    XmlNode rootB = ToolbandRoot(b);
     if (!rootA || !rootB)
         return true;
     return ElementsEqual(rootA, rootB);

@@ -39,13 +39,17 @@ int ElementKindIndex(std::u16string_view name);
 // `image` is non-empty.
 DisplayStyle DisplayStyleOf(const XmlNode& element);
 
-enum class LayoutPosition { FirstTopLevel, Other };
+enum class LayoutPosition { kFirstTopLevel, kOther };
 
 // The flags an element's attributes ask for: AutoSize, FixedList and ToggleButton for "yes",
 // NoCommand for an empty `command`, Hidden for a non-zero `disabled`, and LogoMenu for the
 // first top-level element when it is a `menu` whose other flags are exactly NoCommand and
 // whose display style is exactly HasImage.
 ControlFlags ControlFlagsOf(const XmlNode& element, LayoutPosition position);
+
+// The document element when it is `toolband` in the toolband namespace (what
+// kToolbandRootXPath selects, found without running it); null otherwise.
+XmlNode ToolbandRoot(const XmlDocument& document);
 
 // Whether two layouts describe the same controls: the roots, and recursively every pair of
 // element children at the same index, agree in the attributes command, name, caption, width,

@@ -24,19 +24,19 @@ namespace {
 
 std::unique_ptr<ControlC> CreateControl(int kind, CommandI* command, std::u16string_view caption) {
     switch (static_cast<ControlKind>(kind)) {
-        case ControlKind::Label:
+        case ControlKind::kLabel:
             return std::make_unique<LabelControlC>(command, caption);
-        case ControlKind::Button:
+        case ControlKind::kButton:
             return std::make_unique<ButtonControlC>(command, caption);
-        case ControlKind::Edit:
+        case ControlKind::kEdit:
             return std::make_unique<EditControlC>(command);
-        case ControlKind::ReadOnly:
+        case ControlKind::kReadOnly:
             return std::make_unique<ReadOnlyControlC>(command);
-        case ControlKind::ComboBox:
+        case ControlKind::kComboBox:
             return std::make_unique<ComboBoxControlC>(command);
-        case ControlKind::Menu:
+        case ControlKind::kMenu:
             return std::make_unique<MenuControlC>(command, caption);
-        case ControlKind::Separator:
+        case ControlKind::kSeparator:
             break;  // made without a command by the caller
     }
     return nullptr;
@@ -70,7 +70,7 @@ bool LoadLayout(ToolBandC& toolBand, const CommandContainerI& context) {
     const std::u16string url = context.GetLayoutUrl();
     if (url.empty())
         return false;
-    const AsyncLoad async = url.starts_with(u"res://") ? AsyncLoad::Yes : AsyncLoad::No;
+    const AsyncLoad async = url.starts_with(u"res://") ? AsyncLoad::kYes : AsyncLoad::kNo;
     std::unique_ptr<XmlDocument> document = CreateXmlDocument(async, kToolbandNamespaces);
     if (!document)
         return ShowLayoutError(toolBand, context, kCantFindLayoutMessage, url);
@@ -91,7 +91,7 @@ bool LoadLayout(ToolBandC& toolBand, const CommandContainerI& context) {
         (void)SaveLayoutToRegistry(*document, storage.root, storage.subKey, storage.valueName);
     }
 
-    XmlNode root = FindNode(*document, kToolbandRootXPath);
+    XmlNode root = ToolbandRoot(*document);
     if (!root)
         return ShowLayoutError(toolBand, context, kNoToolbandTagMessage, url);
     return BuildControls(toolBand, context, root, nullptr);
@@ -101,15 +101,15 @@ bool BuildControls(ToolBandC& toolBand,
                    const CommandContainerI& context,
                    const XmlNode& element,
                    ControlCollectionI* parentMenu) {
-    const std::vector<XmlNode> children = FindNodes(element, kElementChildrenXPath);
+    const std::vector<XmlNode> children = element.ChildElements();
     for (size_t i = 0; i < children.size(); ++i) {
         const XmlNode& child = children[i];
         const std::u16string name = ReadNodeName(child);
         const int kind = ElementKindIndex(name);
 
-        if (kind == static_cast<int>(ControlKind::Separator)) {
+        if (kind == static_cast<int>(ControlKind::kSeparator)) {
             auto separator = std::make_unique<SeparatorControlC>();
-            separator->AddFlags(ControlFlagsOf(child, LayoutPosition::Other));
+            separator->AddFlags(ControlFlagsOf(child, LayoutPosition::kOther));
             (void)Append(toolBand, parentMenu, std::move(separator));
             continue;
         }
@@ -125,7 +125,7 @@ bool BuildControls(ToolBandC& toolBand,
         if (!control)
             continue;
         const LayoutPosition position =
-            (!parentMenu && i == 0) ? LayoutPosition::FirstTopLevel : LayoutPosition::Other;
+            (!parentMenu && i == 0) ? LayoutPosition::kFirstTopLevel : LayoutPosition::kOther;
         control->SetDisplayStyle(DisplayStyleOf(child));
         control->AddFlags(ControlFlagsOf(child, position));
         control->SetWidth(IntegerOfText(ReadAttribute(child, u"width")));
@@ -148,10 +148,10 @@ bool ApplyDisabledFlags(ToolBandC& toolBand, const CommandContainerI& context) {
         LoadLayoutFromRegistry(storage.root, storage.subKey, storage.valueName);
     if (!stored)
         return false;
-    XmlNode root = FindNode(*stored, kToolbandRootXPath);
+    XmlNode root = ToolbandRoot(*stored);
     if (!root)
         return false;
-    const std::vector<XmlNode> children = FindNodes(root, kElementChildrenXPath);
+    const std::vector<XmlNode> children = root.ChildElements();
     // The leading control (the logo menu) is never hidden.
     for (size_t i = 1; i < children.size(); ++i) {
         const bool show = IntegerOfText(ReadAttribute(children[i], u"disabled")) == 0;

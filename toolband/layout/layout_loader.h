@@ -30,19 +30,19 @@ inline constexpr std::size_t kMaxLayoutMessageLength = 2047;
 // copy, and builds the controls. A document that cannot be created, parsed, or has no toolband
 // root becomes an error label bound to ToolBand.Nop, and the answer is still true. False when
 // the URL is empty or building a menu's items fails: the toolbar was not filled.
-bool LoadLayout(ToolBandC& toolBand, const CommandContainerI& context);
+[[nodiscard]] bool LoadLayout(ToolBandC& toolBand, const CommandContainerI& context);
 
 // Creates and appends the controls of the element children of `element`: to `parentMenu`
 // when given, else to the toolbar. A child whose command is not registered, or whose name is
 // no control kind, is dropped with everything inside it.
-bool BuildControls(ToolBandC& toolBand,
-                   const CommandContainerI& context,
-                   const XmlNode& element,
-                   ControlCollectionI* parentMenu);
+[[nodiscard]] bool BuildControls(ToolBandC& toolBand,
+                                 const CommandContainerI& context,
+                                 const XmlNode& element,
+                                 ControlCollectionI* parentMenu);
 
 // Re-reads the stored copy and shows or hides the top-level controls by their `disabled`
 // attributes, counting positions in document order; the first control is never touched.
 // False when there is no stored copy or it has no toolband root.
-bool ApplyDisabledFlags(ToolBandC& toolBand, const CommandContainerI& context);
+[[nodiscard]] bool ApplyDisabledFlags(ToolBandC& toolBand, const CommandContainerI& context);
 
 }  // namespace lumexo

@@ -1,7 +1,9 @@
 #include "toolband/layout/layout_storage.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/xml/xml_utilities.h"
 #include "toolband/layout/layout_document.h"
@@ -38,18 +40,19 @@ std::unique_ptr<XmlDocument> LoadLayoutFromRegistry(HKEY root,
     // A stored layout is a few kilobytes: one query usually reads it whole, and a larger one
     // is read again with the size the first answer gave. One byte more than asked for, for
     // the terminating zero the original kept after the bytes; it is not part of the document.
-    std::string bytes(kUsualStoredSize + 1, '\0');
+    // The buffer is not cleared first: the query fills what its answer's size covers.
+    auto bytes = std::make_unique_for_overwrite<char[]>(kUsualStoredSize + 1);
     DWORD size = kUsualStoredSize;
-    LSTATUS status = RegQueryValueEx(key.Get(), valueName, nullptr, bytes.data(), &size);
+    LSTATUS status = RegQueryValueEx(key.Get(), valueName, nullptr, bytes.get(), &size);
     if (status == ERROR_MORE_DATA) {
-        bytes.assign(static_cast<size_t>(size) + 1, '\0');
-        status = RegQueryValueEx(key.Get(), valueName, nullptr, bytes.data(), &size);
+        bytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size) + 1);
+        status = RegQueryValueEx(key.Get(), valueName, nullptr, bytes.get(), &size);
     }
     if (status != ERROR_SUCCESS)
         return nullptr;
-    bytes.resize(size);
-    std::unique_ptr<XmlDocument> document = CreateXmlDocument(AsyncLoad::Yes, kToolbandNamespaces);
-    if (!document || !LoadXmlFromBytes(*document, bytes))
+    bytes[size] = '\0';
+    std::unique_ptr<XmlDocument> document = CreateXmlDocument(AsyncLoad::kYes, kToolbandNamespaces);
+    if (!document || !LoadXmlFromBytes(*document, std::string_view(bytes.get(), size)))
         return nullptr;
     return document;
 }

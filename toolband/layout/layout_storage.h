@@ -11,10 +11,10 @@ namespace lumexo {
 
 // Stores the saved document as REG_BINARY `valueName` under `root`\`subKey` (created when
 // missing).
-bool SaveLayoutToRegistry(const XmlDocument& document,
-                          HKEY root,
-                          std::u16string_view subKey,
-                          std::u16string_view valueName);
+[[nodiscard]] bool SaveLayoutToRegistry(const XmlDocument& document,
+                                        HKEY root,
+                                        std::u16string_view subKey,
+                                        std::u16string_view valueName);
 // The document stored there (any value type), parsed with async on and the toolband
 // selection namespaces; null when the key or value is missing or the bytes do not parse.
 std::unique_ptr<XmlDocument> LoadLayoutFromRegistry(HKEY root,

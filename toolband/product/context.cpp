@@ -247,10 +247,12 @@ void ContextC::EnableProxySelector(bool focusBrowser) {
 void ContextC::StartTickTimer() {
     if (m_tickTimer.IsActive())
         return;
-    m_tickTimer.Start(kTickIntervalMs, [this] {
+    const bool started = m_tickTimer.Start(kTickIntervalMs, [this] {
         if (proxies())
             proxies()->Tick(browser());
     });
+    if (!started)
+        Trace(u"toolbar: the proxy tick timer cannot start");
 }
 
 void ContextC::StopTickTimer() {

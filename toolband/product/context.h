@@ -72,7 +72,7 @@ class ContextC final : public ToolBandContextC,
     void OnCurrentProxyChanged() override {}
 
     // Browser events, from the band object. OnBeforeNavigate answers true to cancel.
-    bool OnBeforeNavigate(const std::u16string* url);
+    [[nodiscard]] bool OnBeforeNavigate(const std::u16string* url);
     void OnNavigateComplete();
     void OnDocumentComplete();
     void OnDownloadComplete();

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "platform/base/text.h"
+#include "platform/base/trace_log.h"
 #include "platform/ui/key_message.h"
 #include "platform/ui/window.h"
 #include "toolband/engine/reflection_window.h"
@@ -142,8 +143,12 @@ void ToolBandHookC::Unsite() {
     delete m_reflection.data();
     if (m_events && m_cookie) {
         ComPtr<IConnectionPoint> point;
-        if (SUCCEEDED(m_events->FindConnectionPoint(DIID_DWebBrowserEvents2, point.Put())) && point)
-            point->Unadvise(m_cookie);
+        HRESULT hr = m_events->FindConnectionPoint(DIID_DWebBrowserEvents2, point.Put());
+        if (SUCCEEDED(hr) && point)
+            hr = point->Unadvise(m_cookie);
+        if (FAILED(hr))
+            Trace(u"toolbar: the browser's events cannot be unadvised (0x%08x)",
+                  static_cast<unsigned>(hr));
     }
     m_cookie = 0;
     m_events.Reset();
@@ -224,7 +229,9 @@ HRESULT ToolBandHookC::TranslateAcceleratorIO(const MSG* message) {
     const bool isKey = message->message == WM_KEYDOWN || message->message == WM_KEYUP;
     if (isKey && !IsToolbarKey(*message))
         return S_FALSE;
-    DispatchKeyMessage(*message, nullptr);
+    // A toolbar key is the toolbar's even when no control has the focus to take it.
+    if (!DispatchKeyMessage(*message, nullptr))
+        Trace(u"toolbar: key message 0x%x found no focused control", message->message);
     return S_OK;
 }
 

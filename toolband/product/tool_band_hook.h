@@ -35,32 +35,37 @@ inline constexpr std::u16string_view kExplorerWindowClass = u"CabinetWClass";
 class ToolBandHookC
     : public ComObject<IObjectWithSite, IInputObject, IDeskBand, IIEHook, IToolbarAutomation> {
   public:
-    HRESULT QueryInterface(REFIID iid, void** object) override;
+    [[nodiscard]] HRESULT QueryInterface(REFIID iid, void** object) override;
 
     // IObjectWithSite.
-    HRESULT SetSite(IUnknown* site) override;
-    HRESULT GetSite(REFIID iid, void** site) override;
+    [[nodiscard]] HRESULT SetSite(IUnknown* site) override;
+    [[nodiscard]] HRESULT GetSite(REFIID iid, void** site) override;
     // IOleWindow, IDockingWindow, IDeskBand.
-    HRESULT GetWindow(HWND* window) override;
-    HRESULT ContextSensitiveHelp(bool enterMode) override;
-    HRESULT ShowDW(bool show) override;
-    HRESULT CloseDW(DWORD reserved) override;
-    HRESULT ResizeBorderDW(const void* border, IUnknown* site, bool reserved) override;
-    HRESULT GetBandInfo(DWORD bandId, DWORD viewMode, DESKBANDINFO* info) override;
+    [[nodiscard]] HRESULT GetWindow(HWND* window) override;
+    [[nodiscard]] HRESULT ContextSensitiveHelp(bool enterMode) override;
+    [[nodiscard]] HRESULT ShowDW(bool show) override;
+    [[nodiscard]] HRESULT CloseDW(DWORD reserved) override;
+    [[nodiscard]] HRESULT ResizeBorderDW(const void* border,
+                                         IUnknown* site,
+                                         bool reserved) override;
+    [[nodiscard]] HRESULT GetBandInfo(DWORD bandId, DWORD viewMode, DESKBANDINFO* info) override;
     // IInputObject.
-    HRESULT UIActivateIO(bool activate, const MSG* message) override;
+    [[nodiscard]] HRESULT UIActivateIO(bool activate, const MSG* message) override;
     HRESULT HasFocusIO() override;
-    HRESULT TranslateAcceleratorIO(const MSG* message) override;
+    [[nodiscard]] HRESULT TranslateAcceleratorIO(const MSG* message) override;
     // IDispatch (IIEHook).
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override;
-    HRESULT GetIDsOfNames(std::u16string_view name, DISPID* dispId) override;
-    HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result) override;
+    [[nodiscard]] HRESULT GetTypeInfoCount(std::uint32_t* count) override;
+    [[nodiscard]] HRESULT GetIDsOfNames(std::u16string_view name, DISPID* dispId) override;
+    [[nodiscard]] HRESULT Invoke(DISPID dispId,
+                                 WORD flags,
+                                 DISPPARAMS* params,
+                                 VARIANT* result) override;
     // IToolbarAutomation.
-    HRESULT DumpControls(std::u16string* text) override;
-    HRESULT Click(std::string_view command, std::u16string_view itemPath) override;
-    HRESULT Choose(std::string_view command, std::u16string_view item) override;
-    HRESULT Type(std::string_view command, std::u16string_view text) override;
-    HRESULT DropDownLines(std::string_view command, std::u16string* lines) override;
+    [[nodiscard]] HRESULT DumpControls(std::u16string* text) override;
+    [[nodiscard]] HRESULT Click(std::string_view command, std::u16string_view itemPath) override;
+    [[nodiscard]] HRESULT Choose(std::string_view command, std::u16string_view item) override;
+    [[nodiscard]] HRESULT Type(std::string_view command, std::u16string_view text) override;
+    [[nodiscard]] HRESULT DropDownLines(std::string_view command, std::u16string* lines) override;
 
     ToolBandC* toolBand() const;
     HWND frameWindow() const { return m_frameWindow; }

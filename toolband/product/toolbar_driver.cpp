@@ -19,19 +19,19 @@ namespace {
 
 const char16_t* KindName(ControlKind kind) {
     switch (kind) {
-        case ControlKind::Separator:
+        case ControlKind::kSeparator:
             return u"separator";
-        case ControlKind::Label:
+        case ControlKind::kLabel:
             return u"label";
-        case ControlKind::Button:
+        case ControlKind::kButton:
             return u"button";
-        case ControlKind::Edit:
+        case ControlKind::kEdit:
             return u"edit";
-        case ControlKind::ReadOnly:
+        case ControlKind::kReadOnly:
             return u"read-only";
-        case ControlKind::ComboBox:
+        case ControlKind::kComboBox:
             return u"combo-box";
-        case ControlKind::Menu:
+        case ControlKind::kMenu:
             return u"menu";
     }
     return u"?";
@@ -142,7 +142,7 @@ bool ClickControl(ToolBandC& toolBand, std::string_view command, std::u16string_
             }
         }
     }
-    if (!target || target->GetKind() == ControlKind::Separator || target->GetId() == 0)
+    if (!target || target->GetKind() == ControlKind::kSeparator || target->GetId() == 0)
         return false;
     if (target->GetCommand() && !target->GetCommand()->IsEnabled())
         return false;

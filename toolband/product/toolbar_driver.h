@@ -19,18 +19,26 @@ std::u16string DumpToolBand(ToolBandC& toolBand);
 // Otherwise `command` names a top-level menu (an empty name: the leading menu without a
 // command) and `itemPath` its item by captions, submenus first, separated by ">". The click
 // takes the toolbar's command path. False when there is no such control or item.
-bool ClickControl(ToolBandC& toolBand, std::string_view command, std::u16string_view itemPath);
+[[nodiscard]] bool ClickControl(ToolBandC& toolBand,
+                                std::string_view command,
+                                std::u16string_view itemPath);
 
 // Drops the list of the combo box bound to `command` down and picks the item with that text
 // (or "#<n>": the item at index n). False when there is no such combo box or item.
-bool ChooseItem(ToolBandC& toolBand, std::string_view command, std::u16string_view item);
+[[nodiscard]] bool ChooseItem(ToolBandC& toolBand,
+                              std::string_view command,
+                              std::u16string_view item);
 
 // Types `text` into the edit or editable combo box bound to `command` and presses Enter.
-bool TypeText(ToolBandC& toolBand, std::string_view command, std::u16string_view text);
+[[nodiscard]] bool TypeText(ToolBandC& toolBand,
+                            std::string_view command,
+                            std::u16string_view text);
 
 // Drops the list of the combo box bound to `command` down, as a click on its arrow would, and
 // puts its lines into `lines`, each ended by "\n". The list stays open. False when there is
 // no such combo box or it is disabled.
-bool DropDownList(ToolBandC& toolBand, std::string_view command, std::u16string* lines);
+[[nodiscard]] bool DropDownList(ToolBandC& toolBand,
+                                std::string_view command,
+                                std::u16string* lines);
 
 }  // namespace lumexo

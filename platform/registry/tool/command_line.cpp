@@ -32,20 +32,20 @@ struct Allowed {
 Allowed AllowedFor(Operation operation) {
     Allowed allowed;
     switch (operation) {
-        case Operation::Query:
+        case Operation::kQuery:
             allowed.value = allowed.recurse = true;
             break;
-        case Operation::Add:
+        case Operation::kAdd:
             allowed.value = allowed.typeAndData = allowed.force = true;
             break;
-        case Operation::Delete:
+        case Operation::kDelete:
             allowed.value = allowed.allValues = allowed.force = true;
             break;
-        case Operation::Export:
+        case Operation::kExport:
             allowed.overwriteFile = true;
             break;
-        case Operation::Import:
-        case Operation::Help:
+        case Operation::kImport:
+        case Operation::kHelp:
             break;
     }
     return allowed;
@@ -63,18 +63,18 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& argument
     const std::string verb = AsciiLower(arguments[0]);
     std::size_t positionalCount = 1;
     if (verb == "query") {
-        command.operation = Operation::Query;
+        command.operation = Operation::kQuery;
     } else if (verb == "add") {
-        command.operation = Operation::Add;
+        command.operation = Operation::kAdd;
     } else if (verb == "delete") {
-        command.operation = Operation::Delete;
+        command.operation = Operation::kDelete;
     } else if (verb == "export") {
-        command.operation = Operation::Export;
+        command.operation = Operation::kExport;
         positionalCount = 2;
     } else if (verb == "import") {
-        command.operation = Operation::Import;
+        command.operation = Operation::kImport;
     } else if (verb == "/?" || verb == "-?" || verb == "-h" || verb == "--help" || verb == "help") {
-        command.operation = Operation::Help;
+        command.operation = Operation::kHelp;
         return command;
     } else {
         *error = "Invalid operation \"" + arguments[0] +
@@ -85,7 +85,7 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& argument
     const Allowed allowed = AllowedFor(command.operation);
     std::vector<std::string> positional;
     auto setValue = [&](ValueChoice choice, const std::string& option) {
-        if (command.value != ValueChoice::None) {
+        if (command.value != ValueChoice::kNone) {
             *error = "Use only one of /v, /ve and /va (" + option + " given again).";
             return false;
         }
@@ -109,17 +109,17 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& argument
         };
         std::string operand;
         if (option == "?") {
-            command.operation = Operation::Help;
+            command.operation = Operation::kHelp;
             return command;
         } else if (option == "v" && allowed.value) {
-            if (!setValue(ValueChoice::Named, argument) || !needsArgument(&operand))
+            if (!setValue(ValueChoice::kNamed, argument) || !needsArgument(&operand))
                 return std::nullopt;
             command.valueName = Utf8ToUtf16(operand);
         } else if (option == "ve" && allowed.value) {
-            if (!setValue(ValueChoice::Default, argument))
+            if (!setValue(ValueChoice::kDefault, argument))
                 return std::nullopt;
         } else if (option == "va" && allowed.allValues) {
-            if (!setValue(ValueChoice::All, argument))
+            if (!setValue(ValueChoice::kAll, argument))
                 return std::nullopt;
         } else if (option == "t" && allowed.typeAndData) {
             if (command.type || !needsArgument(&operand)) {
@@ -154,10 +154,10 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& argument
     }
     if (positional.size() != positionalCount) {
         switch (command.operation) {
-            case Operation::Export:
+            case Operation::kExport:
                 *error = "export needs a key and a file name.";
                 break;
-            case Operation::Import:
+            case Operation::kImport:
                 *error = "import needs one file name.";
                 break;
             default:
@@ -169,7 +169,7 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& argument
                      "\" is extra or an unknown switch.";
         return std::nullopt;
     }
-    if (command.operation == Operation::Import) {
+    if (command.operation == Operation::kImport) {
         command.file = positional[0];
         return command;
     }
@@ -182,7 +182,7 @@ std::optional<Command> ParseCommandLine(const std::vector<std::string>& argument
         return std::nullopt;
     }
     command.key = *key;
-    if (command.operation == Operation::Export)
+    if (command.operation == Operation::kExport)
         command.file = positional[1];
     return command;
 }

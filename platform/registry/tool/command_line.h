@@ -11,22 +11,22 @@
 
 namespace lumexo::reg_tool {
 
-enum class Operation { Query, Add, Delete, Export, Import, Help };
+enum class Operation { kQuery, kAdd, kDelete, kExport, kImport, kHelp };
 
 // Which value an operation addresses.
 enum class ValueChoice {
-    None,     // the key itself
-    Named,    // /v NAME
-    Default,  // /ve
-    All,      // /va (delete only)
+    kNone,     // the key itself
+    kNamed,    // /v NAME
+    kDefault,  // /ve
+    kAll,      // /va (delete only)
 };
 
 struct Command {
-    Operation operation = Operation::Help;
+    Operation operation = Operation::kHelp;
     KeyName key;
     std::string keyText;  // the key as given, for messages
     std::string file;     // export and import
-    ValueChoice value = ValueChoice::None;
+    ValueChoice value = ValueChoice::kNone;
     std::u16string valueName;
     std::optional<DWORD> type;           // /t
     std::optional<std::u16string> data;  // /d

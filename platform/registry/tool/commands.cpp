@@ -136,7 +136,7 @@ void PrintValue(std::ostream& out, const Value& value) {
 }
 
 std::u16string ValueNameOf(const Command& command) {
-    return command.value == ValueChoice::Named ? command.valueName : std::u16string();
+    return command.value == ValueChoice::kNamed ? command.valueName : std::u16string();
 }
 
 class Query {
@@ -152,13 +152,13 @@ class Query {
         // The printed name uses the stored case of every key.
         std::u16string name = RegKeyPath(key.Get());
         if (!m_command.recurse) {
-            status = m_command.value == ValueChoice::None ? ListKey(key.Get(), name)
-                                                          : ShowOneValue(key.Get(), name);
+            status = m_command.value == ValueChoice::kNone ? ListKey(key.Get(), name)
+                                                           : ShowOneValue(key.Get(), name);
         } else {
             status = Walk(key.Get(), name);
             if (status == ERROR_SUCCESS) {
                 m_out << "\nEnd of search: " << m_matches << " match(es) found.\n";
-                if (m_matches == 0 && m_command.value != ValueChoice::None)
+                if (m_matches == 0 && m_command.value != ValueChoice::kNone)
                     status = ERROR_FILE_NOT_FOUND;
             }
         }
@@ -204,7 +204,7 @@ class Query {
 
     // /s: every key of the subtree (this one first), with its values or only the asked one.
     LSTATUS Walk(HKEY start, const std::u16string& startName) {
-        const bool allValues = m_command.value == ValueChoice::None;
+        const bool allValues = m_command.value == ValueChoice::kNone;
         const std::u16string wanted = allValues ? u"" : ValueNameOf(m_command);
         return WalkTree(start, [&](HKEY key, const std::u16string& relative) {
             const std::u16string name = relative.empty() ? startName : startName + u"\\" + relative;
@@ -235,7 +235,7 @@ class Query {
 };
 
 int RunAdd(const Command& command, std::ostream& out, std::ostream& err) {
-    bool setsValue = command.value != ValueChoice::None || command.type || command.data;
+    bool setsValue = command.value != ValueChoice::kNone || command.type || command.data;
     Bytes data;
     DWORD type = command.type.value_or(REG_SZ);
     if (setsValue) {
@@ -270,11 +270,11 @@ int RunDelete(const Command& command, std::ostream& out, std::ostream& err) {
     if (!command.force) {
         return Report(
             err, {"ERROR: delete changes nothing without /f. Pass /f to delete " +
-                  std::string(command.value == ValueChoice::None ? "the key " : "from the key ") +
+                  std::string(command.value == ValueChoice::kNone ? "the key " : "from the key ") +
                   command.keyText + "."});
     }
     LSTATUS status;
-    if (command.value == ValueChoice::None) {
+    if (command.value == ValueChoice::kNone) {
         if (command.key.subKey.empty())
             return Report(err, {"ERROR: A root key cannot be deleted."});
         status = RegDeleteTree(command.key.root, command.key.subKey);
@@ -282,7 +282,7 @@ int RunDelete(const Command& command, std::ostream& out, std::ostream& err) {
         ScopedHKey key;
         status = RegOpenKeyEx(command.key.root, command.key.subKey, KEY_QUERY_VALUE | KEY_SET_VALUE,
                               key.Receive());
-        if (status == ERROR_SUCCESS && command.value == ValueChoice::All) {
+        if (status == ERROR_SUCCESS && command.value == ValueChoice::kAll) {
             std::vector<Value> values;
             status = ReadValues(key.Get(), &values);
             for (std::size_t i = 0; status == ERROR_SUCCESS && i < values.size(); ++i) {
@@ -438,18 +438,18 @@ int RunImport(const Command& command, std::ostream& out, std::ostream& err) {
 
 int RunCommand(const Command& command, std::ostream& out, std::ostream& err) {
     switch (command.operation) {
-        case Operation::Help:
+        case Operation::kHelp:
             out << UsageText();
             return 0;
-        case Operation::Query:
+        case Operation::kQuery:
             return Query(command, out).Run(err);
-        case Operation::Add:
+        case Operation::kAdd:
             return RunAdd(command, out, err);
-        case Operation::Delete:
+        case Operation::kDelete:
             return RunDelete(command, out, err);
-        case Operation::Export:
+        case Operation::kExport:
             return RunExport(command, out, err);
-        case Operation::Import:
+        case Operation::kImport:
             return RunImport(command, out, err);
     }
     return 1;

@@ -74,8 +74,8 @@ class TestBand final
 
     HRESULT SetSite(IUnknown* site) override {
         if (!site) {
-            if (m_events && m_cookie)
-                m_events->Unadvise(m_cookie);
+            if (m_events && m_cookie && FAILED(m_events->Unadvise(m_cookie)))
+                Log("unadvise failed");
             m_events.Reset();
             m_cookie = 0;
             m_browser.Reset();
@@ -96,8 +96,10 @@ class TestBand final
         if (!m_browser)
             return E_FAIL;
         if (auto container = m_browser.As<IConnectionPointContainer>()) {
-            if (SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, m_events.Put())))
-                m_events->Advise(static_cast<IDispatch*>(this), &m_cookie);
+            if (SUCCEEDED(
+                    container->FindConnectionPoint(DIID_DWebBrowserEvents2, m_events.Put())) &&
+                FAILED(m_events->Advise(static_cast<IDispatch*>(this), &m_cookie)))
+                Log("advise failed");
         }
         m_window = new QFrame(WidgetFromHandle(parent));
         m_window->setWindowTitle(QStringLiteral("Test band"));
@@ -156,8 +158,7 @@ class TestBand final
     HRESULT TranslateAcceleratorIO(const MSG* message) override {
         if (!message || !m_edit || message->wParam == VK_F5)
             return S_FALSE;
-        DispatchKeyMessage(*message, HandleFromWidget(m_edit));
-        return S_OK;
+        return DispatchKeyMessage(*message, HandleFromWidget(m_edit)) ? S_OK : S_FALSE;
     }
 
     HRESULT GetTypeInfoCount(std::uint32_t* count) override {

@@ -69,8 +69,9 @@ extern "C" __attribute__((visibility("default"))) lumexo::CommandSetI* CreateCom
     (void)set->AddCommand(std::make_unique<PlugInCommand>("ToolBand.Nop", u"plug-in"));
     const char* addControl = std::getenv("LUMEXO_TEST_PLUGIN_ADD_CONTROL");
     if (toolBand && addControl && *addControl) {
-        toolBand->GetControls()->AddControl(std::make_unique<lumexo::ButtonControlC>(
-            set->FindCommand("Test.Shared"), u"From plug-in"));
+        if (!toolBand->GetControls()->AddControl(std::make_unique<lumexo::ButtonControlC>(
+                set->FindCommand("Test.Shared"), u"From plug-in")))
+            Log("add control refused");
     }
     Log("create");
     return set.release();
