@@ -1,6 +1,7 @@
 // The page reader next to the bare parsers it stands on, in the same run:
 //  - ParseHtml of a 1 MB page with 10,000 links (tree and text), beside gumbo parsing the
-//    same text alone;
+//    same text alone with the reader's options (conversion, parse and destroy), each after one
+//    untimed round;
 //  - a harvest-style scan (host:port pattern, every match from the end of the last, each
 //    kept in an ordered set) of 10 MB of text through the regex wrapper, beside a bare
 //    PCRE2 JIT loop over the same text.
@@ -71,6 +72,18 @@ void BM_ParseHtml(benchmark::State& state) {
         return;
     }
     const std::u16string& page = Page();
+    // The reader keeps its document from page to page: the figure is a page read by a reader
+    // that has read one before (its memory in place), as the baseline's is a parse by a heap
+    // that has served one before. Timed per page: the parse, the model's tree, the URL tree
+    // with every link made absolute, the body's text, and the teardown of the page before.
+    {
+        std::unique_ptr<UrlNode> root;
+        std::optional<std::u16string> text;
+        if (!parser.ParseHtml(u"http://host/list.htm", page, &root, &text)) {
+            state.SkipWithError("ParseHtml failed");
+            return;
+        }
+    }
     std::size_t nodes = 0;
     for (auto _ : state) {
         std::unique_ptr<UrlNode> root;
@@ -89,13 +102,20 @@ BENCHMARK(BM_ParseHtml)->Unit(benchmark::kMillisecond);
 
 void BM_BareGumboParse(benchmark::State& state) {
     const std::u16string& page = Page();
+    // The options the reader parses with: errors are repaired, never collected.
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    {
+        std::string utf8 = Utf16ToUtf8(page);
+        gumbo_destroy_output(&options,
+                             gumbo_parse_with_options(&options, utf8.data(), utf8.size()));
+    }
     for (auto _ : state) {
         // The conversion is part of the job: the reader gets UTF-16 too.
         std::string utf8 = Utf16ToUtf8(page);
-        GumboOutput* output =
-            gumbo_parse_with_options(&kGumboDefaultOptions, utf8.data(), utf8.size());
+        GumboOutput* output = gumbo_parse_with_options(&options, utf8.data(), utf8.size());
         benchmark::DoNotOptimize(output);
-        gumbo_destroy_output(&kGumboDefaultOptions, output);
+        gumbo_destroy_output(&options, output);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size() * 2));
 }

@@ -282,8 +282,8 @@ litehtml::string_map LayoutTree::AttributesOf(const HtmlElement& element,
 std::size_t LayoutTree::Signature(const HtmlElement& element) const {
     std::size_t hash = std::hash<std::u16string>()(element.TagName());
     for (const HtmlAttribute& attribute : element.Attributes()) {
-        hash = hash * 31 + std::hash<std::u16string>()(attribute.name);
-        hash = hash * 31 + std::hash<std::u16string>()(attribute.value);
+        hash = hash * 31 + std::hash<std::u16string_view>()(attribute.name);
+        hash = hash * 31 + std::hash<std::u16string_view>()(attribute.value);
     }
     return hash;
 }
@@ -330,7 +330,7 @@ void LayoutTree::AppendChildren(HtmlElement& model, const litehtml::element::ptr
     const bool tableContext = IsTablePart(model.TagName());
     for (const auto& child : model.ChildNodes()) {
         if (child->Type() == HtmlNodeType::kText) {
-            const std::u16string& data = static_cast<const HtmlTextNode&>(*child).Data();
+            const std::u16string_view data = static_cast<const HtmlTextNode&>(*child).Data();
             if (tableContext && IsWhiteSpace(data))
                 continue;
             AppendWords(data, parent);

@@ -47,13 +47,11 @@ int IntegerOfTextImpl(std::basic_string_view<Char> text) {
 // three-byte form (WTF-8).
 enum class Surrogates { kReplace, kKeep };
 
-// UTF-8 decoding; with kKeep, three-byte forms of surrogate code units decode to those code
-// units instead of U+FFFD. The result has at most one code unit per byte, so it is sized once
-// and written in place.
-std::u16string DecodeUtf8(std::string_view utf8, Surrogates surrogates) {
+// UTF-8 decoding into `begin`, which has room for one code unit per byte (never fewer are
+// needed); with kKeep, three-byte forms of surrogate code units decode to those code units
+// instead of U+FFFD. The result is how many code units were written.
+size_t DecodeUtf8Into(std::string_view utf8, Surrogates surrogates, char16_t* const begin) {
     const bool keepSurrogates = surrogates == Surrogates::kKeep;
-    std::u16string out(utf8.size(), u'\0');
-    char16_t* const begin = out.data();
     char16_t* at = begin;
     size_t i = 0;
     while (i < utf8.size()) {
@@ -110,7 +108,13 @@ std::u16string DecodeUtf8(std::string_view utf8, Surrogates surrogates) {
         }
         i += extra + 1;
     }
-    out.resize(static_cast<size_t>(at - begin));
+    return static_cast<size_t>(at - begin);
+}
+
+// The same into a string of its own, sized once and written in place.
+std::u16string DecodeUtf8(std::string_view utf8, Surrogates surrogates) {
+    std::u16string out(utf8.size(), u'\0');
+    out.resize(DecodeUtf8Into(utf8, surrogates, out.data()));
     return out;
 }
 
@@ -168,6 +172,10 @@ std::string EncodeUtf8(std::u16string_view utf16, Surrogates surrogates) {
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     return DecodeUtf8(utf8, Surrogates::kReplace);
+}
+
+size_t Utf8ToUtf16(std::string_view utf8, char16_t* out) {
+    return DecodeUtf8Into(utf8, Surrogates::kReplace, out);
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {

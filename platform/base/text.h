@@ -2,6 +2,7 @@
 // UTF-16 text and its conversions. The product's wide strings are std::u16string; conversion
 // happens only at the edges (file names, the network, the UI toolkit, command lines).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@ namespace lumexo {
 // UTF-8 <-> UTF-16. Malformed input becomes U+FFFD; nothing is dropped silently.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// The same into memory of the caller's: `out` has room for utf8.size() code units (never
+// fewer units than bytes are needed); the result is how many were written.
+std::size_t Utf8ToUtf16(std::string_view utf8, char16_t* out);
 
 // The same, lossless for any UTF-16: an unpaired surrogate is kept as its own three-byte
 // sequence (the "WTF-8" form), so stores that must give back exactly the names they were given

@@ -90,6 +90,8 @@ TagInfo::TagInfo(std::u16string_view tagName) : m_name(AsciiLower(tagName)) {
         m_flags |= kKeepsWhiteSpace;
     if (m_name == u"td" || m_name == u"th")
         m_flags |= kTableCell;
+    if (lumexo::IsTextElement(m_name))
+        m_flags |= kTextElement;
 }
 
 }  // namespace lumexo

@@ -64,6 +64,8 @@ class TagInfo {
     bool HidesText() const { return m_flags & kHidesText; }
     bool KeepsWhiteSpace() const { return m_flags & kKeepsWhiteSpace; }
     bool IsTableCell() const { return m_flags & kTableCell; }
+    // IsTextElement.
+    bool IsTextElement() const { return m_flags & kTextElement; }
 
   private:
     enum Flag : std::uint8_t {
@@ -71,6 +73,7 @@ class TagInfo {
         kHidesText = 2,
         kKeepsWhiteSpace = 4,
         kTableCell = 8,
+        kTextElement = 16,
     };
 
     std::u16string m_name;

@@ -7,6 +7,7 @@
 #include "platform/html/html_element.h"
 #include "platform/html/html_text_node.h"
 #include "platform/html/html_tree_builder.h"
+#include "platform/html/node_arena.h"
 #include "platform/url/url_combine.h"
 #include "platform/url/url_crack.h"
 
@@ -43,20 +44,32 @@ std::unique_ptr<HtmlDocument> HtmlDocument::CreateLive(std::u16string_view url) 
 HtmlDocument::HtmlDocument(DocumentMode mode, std::u16string_view url) : m_mode(mode), m_url(url) {}
 
 HtmlDocument::~HtmlDocument() {
-    // Nodes that callers still hold outlive the document: they must not point back at it.
-    if (m_root)
+    // Nodes that callers still hold outlive the document: they must not point back at it
+    // (the nodes below the root see to theirs as they go).
+    if (m_root && m_root.use_count() > 1)
         m_root->SetDocumentOfSubtree(nullptr);
 }
 
 bool HtmlDocument::Load(std::u16string_view html) {
     SetReadyState(ReadyState::kLoading);
-    auto root = ParseHtmlDocument(this, html);
-    if (m_root)
-        m_root->SetDocumentOfSubtree(nullptr);
-    // A failed parse leaves an empty document, never the previous page.
-    m_root = std::move(root);
+    // The previous page goes first (a failed parse leaves an empty document, never the
+    // previous page). When no caller keeps one of its nodes, nothing uses its arena any more
+    // and the new page's nodes take that memory again.
+    if (m_root) {
+        if (m_root.use_count() > 1)
+            m_root->SetDocumentOfSubtree(nullptr);
+        m_root.reset();
+    }
     m_focused.reset();
+    if (m_arena && m_arena.use_count() == 1)
+        m_arena->Reset();
+    else
+        m_arena.reset();
+    // The parse lists the elements in document order as it makes them: the list is that of
+    // the content the change below announces.
+    m_root = ParseHtmlDocument(this, html, m_arena, m_allElements);
     m_selectionStart = m_selectionEnd = 0;
+    m_allVersion = m_version + 1;
     ContentChanged(nullptr);
     SetReadyState(ReadyState::kInteractive);
     SetReadyState(ReadyState::kComplete);
@@ -158,9 +171,12 @@ std::u16string HtmlDocument::ResolveUrl(std::u16string_view link) const {
     if (m_mode == DocumentMode::kOffScreen) {
         // An off-screen document has no address of its own to resolve against: the link is
         // reported after the blank page's URL, as its host browser does.
-        if (!link.empty() && link.front() == u'/')
-            return u"about:" + std::u16string(link);
-        return std::u16string(kOffScreenUrl) + std::u16string(link);
+        std::u16string_view prefix =
+            !link.empty() && link.front() == u'/' ? std::u16string_view(u"about:") : kOffScreenUrl;
+        std::u16string reported;
+        reported.reserve(prefix.size() + link.size());
+        reported.append(prefix).append(link);
+        return reported;
     }
     const std::u16string& base = BaseUrl();
     std::u16string combined;

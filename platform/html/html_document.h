@@ -25,6 +25,7 @@ namespace lumexo {
 class DocumentHostI;
 class HtmlElement;
 class HtmlNode;
+class NodeArena;
 
 enum class DocumentMode { kOffScreen, kLive };
 
@@ -149,6 +150,8 @@ class HtmlDocument {
     ElementEventHandler m_eventHandler;
     ChangeListener m_changeListener;
     std::shared_ptr<HtmlElement> m_root;
+    // The memory of the nodes of the last parse; see node_arena.h.
+    std::shared_ptr<NodeArena> m_arena;
     std::weak_ptr<HtmlNode> m_focused;
     std::vector<DocumentHostI*> m_frameHosts;
     std::uint64_t m_version = 1;

@@ -10,16 +10,47 @@
 
 namespace lumexo {
 
-HtmlElement::HtmlElement(HtmlDocument* document, std::u16string_view tagName)
-    : HtmlElement(document, TagInfo(tagName)) {}
+namespace {
 
-HtmlElement::HtmlElement(HtmlDocument* document, const TagInfo& tag)
-    : HtmlNode(HtmlNodeType::kElement, document), m_tag(tag) {}
+// Whether the lower-case `lower` is `name` in any ASCII case.
+bool EqualsLowered(std::u16string_view lower, std::u16string_view name) {
+    if (lower.size() != name.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char16_t c = name[i];
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + (u'a' - u'A'));
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+HtmlElement::HtmlElement(HtmlDocument* document, std::u16string_view tagName)
+    : HtmlNode(HtmlNodeType::kElement, document), m_tag(KnownTagNamed(AsciiLower(tagName))) {
+    if (!m_tag) {
+        m_ownTag = std::make_unique<TagInfo>(tagName);
+        m_tag = m_ownTag.get();
+    }
+}
+
+HtmlElement::HtmlElement(ParsedNodeKey,
+                         HtmlDocument* document,
+                         const TagInfo* knownTag,
+                         std::u16string_view otherTagName,
+                         std::pmr::memory_resource* memory)
+    : HtmlNode(HtmlNodeType::kElement, document, memory), m_tag(knownTag), m_attributes(memory) {
+    if (!m_tag) {
+        m_ownTag = std::make_unique<TagInfo>(otherTagName);
+        m_tag = m_ownTag.get();
+    }
+}
 
 const HtmlAttribute* HtmlElement::FindAttribute(std::u16string_view name) const {
-    std::u16string lower = AsciiLower(name);
     for (const auto& attribute : m_attributes) {
-        if (attribute.name == lower)
+        if (EqualsLowered(attribute.name, name))
             return &attribute;
     }
     return nullptr;
@@ -27,7 +58,7 @@ const HtmlAttribute* HtmlElement::FindAttribute(std::u16string_view name) const 
 
 std::optional<std::u16string> HtmlElement::GetAttribute(std::u16string_view name) const {
     if (const HtmlAttribute* attribute = FindAttribute(name))
-        return attribute->value;
+        return attribute->value.Str();
     return std::nullopt;
 }
 
@@ -37,13 +68,14 @@ bool HtmlElement::HasAttribute(std::u16string_view name) const {
 
 void HtmlElement::SetAttribute(std::u16string_view name, std::u16string_view value) {
     if (auto* attribute = const_cast<HtmlAttribute*>(FindAttribute(name)))
-        attribute->value = std::u16string(value);
+        attribute->value = HtmlString(value);
     else
-        m_attributes.push_back({AsciiLower(name), std::u16string(value)});
+        m_attributes.push_back({HtmlString(AsciiLower(name)), HtmlString(value)});
     NotifyChanged();
 }
 
 void HtmlElement::RemoveAttribute(std::u16string_view name) {
+    // A copy: `name` may be the text of an attribute that the removal moves.
     std::u16string lower = AsciiLower(name);
     auto it = std::remove_if(m_attributes.begin(), m_attributes.end(),
                              [&](const HtmlAttribute& a) { return a.name == lower; });
@@ -75,7 +107,7 @@ HtmlElementCollection HtmlElement::GetElementsByTagName(std::u16string_view tagN
 }
 
 bool HtmlElement::IsTextElement() const {
-    return lumexo::IsTextElement(TagName());
+    return m_tag->IsTextElement();
 }
 
 bool HtmlElement::IsFrameBase() const {
@@ -85,19 +117,23 @@ bool HtmlElement::IsFrameBase() const {
 std::optional<std::u16string> HtmlElement::Href() const {
     if (Kind() != ElementKind::kAnchor && Kind() != ElementKind::kArea)
         return std::nullopt;
-    auto href = GetAttribute(u"href");
-    if (!href || !Document())
-        return href;
-    return Document()->ResolveUrl(*href);
+    const HtmlAttribute* href = FindAttribute(u"href");
+    if (!href)
+        return std::nullopt;
+    if (!Document())
+        return href->value.Str();
+    return Document()->ResolveUrl(href->value);
 }
 
 std::optional<std::u16string> HtmlElement::Src() const {
     switch (Kind()) {
         case ElementKind::kImage: {
-            auto src = GetAttribute(u"src");
-            if (!src || !Document())
-                return src;
-            return Document()->ResolveUrl(*src);
+            const HtmlAttribute* src = FindAttribute(u"src");
+            if (!src)
+                return std::nullopt;
+            if (!Document())
+                return src->value.Str();
+            return Document()->ResolveUrl(src->value);
         }
         case ElementKind::kEmbed:
         case ElementKind::kFrame:

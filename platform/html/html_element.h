@@ -6,6 +6,7 @@
 // document's collections and text follow. Called on the document's thread only.
 
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,32 +15,42 @@
 #include "platform/html/element_kind.h"
 #include "platform/html/html_collection.h"
 #include "platform/html/html_node.h"
+#include "platform/html/html_string.h"
 #include "platform/html/html_text_range.h"
 
 namespace lumexo {
 
 struct HtmlAttribute {
-    std::u16string name;  // lower case
-    std::u16string value;
+    HtmlString name;  // lower case
+    HtmlString value;
 };
+// An element's attributes; a parsed element keeps them in its parse's arena.
+using HtmlAttributeList = std::pmr::vector<HtmlAttribute>;
 
 class HtmlElement final : public HtmlNode {
   public:
     // `tagName` is lower-cased.
     HtmlElement(HtmlDocument* document, std::u16string_view tagName);
-    HtmlElement(HtmlDocument* document, const TagInfo& tag);
+    // A parsed element: `knownTag` is one of the parser's tags, which last as long as the
+    // process; without one the element keeps a tag of its own for `otherTagName`. Its
+    // containers live in `memory`.
+    HtmlElement(ParsedNodeKey,
+                HtmlDocument* document,
+                const TagInfo* knownTag,
+                std::u16string_view otherTagName,
+                std::pmr::memory_resource* memory);
 
-    const std::u16string& TagName() const { return m_tag.Name(); }
-    ElementKind Kind() const { return m_tag.Kind(); }
+    const std::u16string& TagName() const { return m_tag->Name(); }
+    ElementKind Kind() const { return m_tag->Kind(); }
     // What its tag says of how its content shows as text.
-    const TagInfo& Tag() const { return m_tag; }
+    const TagInfo& Tag() const { return *m_tag; }
 
     // Attributes; names compare without regard to ASCII case.
     std::optional<std::u16string> GetAttribute(std::u16string_view name) const;
     bool HasAttribute(std::u16string_view name) const;
     void SetAttribute(std::u16string_view name, std::u16string_view value);
     void RemoveAttribute(std::u16string_view name);
-    const std::vector<HtmlAttribute>& Attributes() const { return m_attributes; }
+    const HtmlAttributeList& Attributes() const { return m_attributes; }
 
     // The "id" and "name" attributes, empty when absent.
     std::u16string Id() const;
@@ -118,8 +129,18 @@ class HtmlElement final : public HtmlNode {
     const HtmlAttribute* FindAttribute(std::u16string_view name) const;
     HtmlElement* Form() const;
 
-    TagInfo m_tag;
-    std::vector<HtmlAttribute> m_attributes;
+    // Not owned when it is a known tag; else m_ownTag.
+    const TagInfo* m_tag;
+    std::unique_ptr<TagInfo> m_ownTag;
+    HtmlAttributeList m_attributes;
 };
+
+inline HtmlElement* HtmlNode::AsElement() {
+    return m_type == HtmlNodeType::kElement ? static_cast<HtmlElement*>(this) : nullptr;
+}
+
+inline const HtmlElement* HtmlNode::AsElement() const {
+    return m_type == HtmlNodeType::kElement ? static_cast<const HtmlElement*>(this) : nullptr;
+}
 
 }  // namespace lumexo

@@ -1,6 +1,7 @@
 #include "platform/html/html_node.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
@@ -9,17 +10,16 @@ namespace lumexo {
 
 HtmlNode::~HtmlNode() {
     for (auto& child : m_children) {
-        if (child && child->m_parent == this)
+        if (!child)
+            continue;
+        if (child->m_parent == this)
             child->m_parent = nullptr;
+        // A child someone else holds outlives this node and no longer belongs to a document;
+        // the others go with this node. So a tree dropped whole needs no walk of its own to
+        // part the nodes callers keep from their document.
+        if (child.use_count() > 1)
+            child->SetDocumentOfSubtree(nullptr);
     }
-}
-
-HtmlElement* HtmlNode::AsElement() {
-    return m_type == HtmlNodeType::kElement ? static_cast<HtmlElement*>(this) : nullptr;
-}
-
-const HtmlElement* HtmlNode::AsElement() const {
-    return m_type == HtmlNodeType::kElement ? static_cast<const HtmlElement*>(this) : nullptr;
 }
 
 bool HtmlNode::AppendChild(std::shared_ptr<HtmlNode> child) {
@@ -68,8 +68,11 @@ std::shared_ptr<HtmlNode> HtmlNode::RemoveChild(std::size_t index) {
 void HtmlNode::RemoveAllChildren() {
     if (m_children.empty())
         return;
-    std::vector<std::shared_ptr<HtmlNode>> removed;
-    removed.swap(m_children);
+    // The list keeps its room: refilled (new inner HTML, again and again on a live page) it
+    // takes no new memory, which for a parsed node would be its arena's.
+    std::vector<std::shared_ptr<HtmlNode>> removed(std::make_move_iterator(m_children.begin()),
+                                                   std::make_move_iterator(m_children.end()));
+    m_children.clear();
     NotifyChanged();
     for (auto& child : removed) {
         child->m_parent = nullptr;

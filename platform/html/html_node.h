@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 namespace lumexo {
@@ -16,6 +17,20 @@ class HtmlDocument;
 class HtmlElement;
 
 enum class HtmlNodeType { kElement, kText, kComment };
+
+class HtmlNode;
+
+// Opens the constructors that take their text and tag from a parse's arena: the parser alone
+// makes nodes whose memory it vouches for.
+class ParsedNodeKey {
+  private:
+    friend class HtmlTreeBuilder;
+    ParsedNodeKey() = default;
+};
+
+// A node's children. A parsed node keeps the list in its parse's arena, any other node on
+// the heap.
+using HtmlNodeList = std::pmr::vector<std::shared_ptr<HtmlNode>>;
 
 class HtmlNode : public std::enable_shared_from_this<HtmlNode> {
   public:
@@ -27,10 +42,11 @@ class HtmlNode : public std::enable_shared_from_this<HtmlNode> {
     HtmlElement* Parent() const { return m_parent; }
     // Null once the node has been removed from its document.
     HtmlDocument* Document() const { return m_document; }
-    const std::vector<std::shared_ptr<HtmlNode>>& ChildNodes() const { return m_children; }
+    const HtmlNodeList& ChildNodes() const { return m_children; }
 
-    HtmlElement* AsElement();
-    const HtmlElement* AsElement() const;
+    // Defined in html_element.h, where the element type is complete.
+    inline HtmlElement* AsElement();
+    inline const HtmlElement* AsElement() const;
 
     // Tree edits. A node taken from elsewhere is removed from its old parent first; the
     // subtree joins this node's document. False, and nothing changes, for a null child, for a
@@ -44,7 +60,11 @@ class HtmlNode : public std::enable_shared_from_this<HtmlNode> {
     std::size_t Depth() const;
 
   protected:
-    HtmlNode(HtmlNodeType type, HtmlDocument* document) : m_type(type), m_document(document) {}
+    // `memory`: where the node's containers live (the arena of a parse, else the heap).
+    HtmlNode(HtmlNodeType type,
+             HtmlDocument* document,
+             std::pmr::memory_resource* memory = std::pmr::new_delete_resource())
+        : m_type(type), m_document(document), m_children(memory) {}
     // Tells the document that its content changed, so that its collections and text follow.
     void NotifyChanged() const;
 
@@ -61,7 +81,7 @@ class HtmlNode : public std::enable_shared_from_this<HtmlNode> {
     HtmlNodeType m_type;
     HtmlDocument* m_document;
     HtmlElement* m_parent = nullptr;
-    std::vector<std::shared_ptr<HtmlNode>> m_children;
+    HtmlNodeList m_children;
 
     // Where the node's text lies in the document's text, as of the document's last layout
     // (kept here so that a range over an element costs no search).

@@ -12,7 +12,7 @@ namespace {
 // double quotes) also the double quote.
 enum class EscapeFor { kText, kAttribute };
 
-void AppendEscaped(std::u16string& out, const std::u16string& text, EscapeFor context) {
+void AppendEscaped(std::u16string& out, std::u16string_view text, EscapeFor context) {
     const bool inAttribute = context == EscapeFor::kAttribute;
     for (char16_t c : text) {
         switch (c) {

@@ -16,11 +16,23 @@ namespace lumexo {
 class HtmlDocument;
 class HtmlElement;
 class HtmlNode;
+class NodeArena;
+class TagInfo;
 
 inline constexpr std::size_t kMaxTreeDepth = 256;
 
-// The "html" element of the whole document, or null when the parser fails.
-std::shared_ptr<HtmlElement> ParseHtmlDocument(HtmlDocument* document, std::u16string_view html);
+// The parser's own entry for a lower-case tag name, which lasts as long as the process; null
+// for a name the parser does not know.
+const TagInfo* KnownTagNamed(std::u16string_view lowerTagName);
+
+// The "html" element of the whole document, or null when the parser fails. The nodes come
+// from `arena`: one handed in (reset, no longer used by any node) is taken, else a new one is
+// made and handed back. `elements` gets every element in document order (the order they are
+// made in).
+std::shared_ptr<HtmlElement> ParseHtmlDocument(HtmlDocument* document,
+                                               std::u16string_view html,
+                                               std::shared_ptr<NodeArena>& arena,
+                                               std::vector<HtmlElement*>& elements);
 
 // The nodes of a fragment parsed as the content of `context` (innerHTML). Empty for empty
 // text; `ok` false when the parser fails.

@@ -11,17 +11,31 @@
 // caller keeps after the document has gone remains valid. Nodes made one at a time
 // (CreateElement, an option added by a script) come from the general heap as before.
 //
+// A parsed node's text, attributes and list of children lie in the arena as well, so a parse
+// makes no heap allocation per node and tearing its tree down frees nothing node by node.
+// Containers of a parsed node that grow later (a script appending children) grow in the
+// arena; what they leave behind is returned with the arena, so growth costs at most the
+// usual doubling.
+//
+// When the last node of a parse has gone, the arena is worth keeping: the document that
+// loads page after page hands it to its next parse (Reset), whose nodes then take memory that
+// is already in place instead of fresh pages. The blocks stay until the arena goes.
+//
 // Allocation happens on the thread that parses; a node may be released on any thread (the
 // arena's count is atomic and releasing a node frees nothing by itself).
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <memory_resource>
+#include <new>
 #include <utility>
+#include <vector>
 
 namespace lumexo {
 
-class NodeArena {
+class NodeArena final : public std::pmr::memory_resource {
   public:
     // `expectedBytes`: what the parse is likely to need, so that the first block fits most
     // pages whole.
@@ -32,17 +46,81 @@ class NodeArena {
     NodeArena& operator=(const NodeArena&) = delete;
 
     void* Allocate(std::size_t bytes, std::size_t alignment) {
-        return m_memory.allocate(bytes, alignment);
+        std::uintptr_t at = (m_at + (alignment - 1)) & ~static_cast<std::uintptr_t>(alignment - 1);
+        if (at + bytes > m_end || at < m_at || m_end == 0)
+            return AllocateInNextBlock(bytes, alignment);
+        m_at = at + bytes;
+        return reinterpret_cast<void*>(at);
+    }
+    // Room for `count` code units of a node's text.
+    char16_t* AllocateText(std::size_t count) {
+        return static_cast<char16_t*>(Allocate(count * sizeof(char16_t), alignof(char16_t)));
+    }
+    // For the containers of a parsed node (its children, its attributes): what they take
+    // comes from the arena too, and what they give back stays there until the arena goes.
+    std::pmr::memory_resource* Memory() { return this; }
+
+    // Makes all the arena's memory free again, keeping its blocks. Only for an arena that no
+    // node uses any more: its owner holds the only reference.
+    void Reset() {
+        m_block = 0;
+        EnterBlock();
     }
 
   private:
+    struct Block {
+        std::unique_ptr<std::byte[]> memory;
+        std::size_t size;
+    };
+
     explicit NodeArena(std::size_t expectedBytes)
-        : m_memory(expectedBytes < kMinimumBlock ? kMinimumBlock : expectedBytes,
-                   std::pmr::new_delete_resource()) {}
+        : m_firstBlockSize(std::max(expectedBytes, kMinimumBlock)) {}
+
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        return Allocate(bytes, alignment);
+    }
+    // The arena's memory is given back all at once, when the arena goes.
+    void do_deallocate(void*, std::size_t, std::size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+
+    // The next block that holds `bytes`: one kept from before, else a new one, twice the size
+    // of the last (or larger, for one large request).
+    void* AllocateInNextBlock(std::size_t bytes, std::size_t alignment) {
+        const std::size_t needed = bytes + alignment;
+        if (needed < bytes)
+            throw std::bad_alloc();
+        std::size_t next = m_blocks.empty() ? 0 : m_block + 1;
+        while (next < m_blocks.size() && m_blocks[next].size < needed)
+            ++next;
+        if (next >= m_blocks.size()) {
+            std::size_t size = m_blocks.empty() ? m_firstBlockSize : m_blocks.back().size * 2;
+            size = std::max(size, needed);
+            m_blocks.push_back({std::unique_ptr<std::byte[]>(new std::byte[size]), size});
+            next = m_blocks.size() - 1;
+        }
+        m_block = next;
+        EnterBlock();
+        return Allocate(bytes, alignment);
+    }
+
+    void EnterBlock() {
+        if (m_block >= m_blocks.size()) {
+            m_at = m_end = 0;
+            return;
+        }
+        m_at = reinterpret_cast<std::uintptr_t>(m_blocks[m_block].memory.get());
+        m_end = m_at + m_blocks[m_block].size;
+    }
 
     static constexpr std::size_t kMinimumBlock = 4096;
 
-    std::pmr::monotonic_buffer_resource m_memory;
+    std::size_t m_firstBlockSize;
+    std::vector<Block> m_blocks;
+    std::size_t m_block = 0;
+    std::uintptr_t m_at = 0;
+    std::uintptr_t m_end = 0;
 };
 
 // The allocator std::allocate_shared stores with each node (and uses for its control block).

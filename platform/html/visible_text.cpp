@@ -14,7 +14,7 @@ bool IsCollapsibleSpace(char16_t c) {
 
 class TextWriter {
   public:
-    void Text(const std::u16string& text, bool keepWhiteSpace) {
+    void Text(std::u16string_view text, bool keepWhiteSpace) {
         if (keepWhiteSpace) {
             for (char16_t c : text) {
                 if (c == u'\r')

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/base/text.h"
 #include "platform/html/html_element.h"
+#include "platform/html/html_text_node.h"
 
 namespace lumexo {
 namespace {
@@ -15,6 +17,27 @@ std::vector<std::u16string> TagsOf(const HtmlElementCollection& collection) {
     for (HtmlElement* element : collection.Elements())
         tags.push_back(element->TagName());
     return tags;
+}
+
+// The elements below `element` in document order, found by walking the tree itself.
+void WalkElements(const HtmlElement& element, std::vector<const HtmlElement*>& out) {
+    out.push_back(&element);
+    for (const auto& child : element.ChildNodes()) {
+        if (const HtmlElement* childElement = child->AsElement())
+            WalkElements(*childElement, out);
+    }
+}
+
+std::vector<const HtmlElement*> WalkedElements(const HtmlDocument& document) {
+    std::vector<const HtmlElement*> out;
+    if (document.DocumentElement())
+        WalkElements(*document.DocumentElement(), out);
+    return out;
+}
+
+std::vector<const HtmlElement*> AllElementsOf(const HtmlDocument& document) {
+    const auto& all = document.All().Elements();
+    return std::vector<const HtmlElement*>(all.begin(), all.end());
 }
 
 TEST(HtmlDocumentTest, AllListsEveryElementInDocumentOrder) {
@@ -31,6 +54,16 @@ TEST(HtmlDocumentTest, AllListsEveryElementInDocumentOrder) {
               (std::vector<std::u16string>{u"p", u"b", u"div", u"img"}));
     EXPECT_EQ(document->GetElementById(u"x"), document->All().Item(6));
     EXPECT_EQ(document->GetElementById(u"X"), nullptr);
+    EXPECT_EQ(AllElementsOf(*document), WalkedElements(*document));
+    // The list follows later changes and the next load.
+    ASSERT_TRUE(document->GetElementById(u"x")->SetInnerHtml(u"<i>1</i><u>2</u>"));
+    EXPECT_EQ(TagsOf(document->All()),
+              (std::vector<std::u16string>{u"html", u"head", u"title", u"body", u"p", u"b", u"div",
+                                           u"i", u"u"}));
+    ASSERT_TRUE(document->Load(u"<ul><li>1<li>2</ul>"));
+    EXPECT_EQ(TagsOf(document->All()),
+              (std::vector<std::u16string>{u"html", u"head", u"body", u"ul", u"li", u"li"}));
+    EXPECT_EQ(AllElementsOf(*document), WalkedElements(*document));
 }
 
 TEST(HtmlDocumentTest, ItemFindsTheIndexthElementByIdOrName) {
@@ -182,6 +215,135 @@ TEST(HtmlDocumentTest, NodesKeptByACallerOutliveTheirDocument) {
     EXPECT_EQ(keptFromFragment->AsElement()->InnerHtml(), u"set");
 }
 
+TEST(HtmlDocumentTest, AReloadTakesBackThePreviousPageOnlyWhenNothingOfItIsKept) {
+    // The second page has the shape of the first, so that its nodes and text would land on
+    // those of the first if their memory were taken back while something of it is held.
+    const std::u16string first = u"<p id=p title=\"first title\">first text of the page</p>";
+    const std::u16string second = u"<p id=p title=\"other title\">other text of the page</p>";
+    enum class Keep { kNothing, kElement, kText, kWeakElement };
+    for (Keep keep : {Keep::kNothing, Keep::kElement, Keep::kText, Keep::kWeakElement}) {
+        SCOPED_TRACE(static_cast<int>(keep));
+        auto document = HtmlDocument::CreateOffScreen();
+        std::shared_ptr<HtmlNode> strong;
+        std::weak_ptr<HtmlNode> weak;
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(document->Load(round % 2 == 0 ? first : second));
+            HtmlElement* paragraph = document->GetElementById(u"p");
+            ASSERT_NE(paragraph, nullptr);
+            EXPECT_EQ(paragraph->GetAttribute(u"title"),
+                      round % 2 == 0 ? u"first title" : u"other title");
+            EXPECT_EQ(paragraph->InnerText(),
+                      round % 2 == 0 ? u"first text of the page" : u"other text of the page");
+            if (round != 0)
+                continue;
+            if (keep == Keep::kElement)
+                strong = paragraph->shared_from_this();
+            else if (keep == Keep::kText)
+                strong = paragraph->ChildNodes().front();
+            else if (keep == Keep::kWeakElement)
+                weak = paragraph->weak_from_this();
+        }
+        switch (keep) {
+            case Keep::kNothing:
+                break;
+            case Keep::kElement:
+                EXPECT_EQ(strong->Document(), nullptr);
+                EXPECT_EQ(strong->ChildNodes().front()->Document(), nullptr);
+                EXPECT_EQ(strong->AsElement()->GetAttribute(u"title"), u"first title");
+                EXPECT_EQ(strong->AsElement()->InnerText(), u"first text of the page");
+                break;
+            case Keep::kText:
+                EXPECT_EQ(strong->Document(), nullptr);
+                EXPECT_EQ(strong->Parent(), nullptr);
+                EXPECT_EQ(static_cast<const HtmlTextNode&>(*strong).Data(),
+                          u"first text of the page");
+                break;
+            case Keep::kWeakElement:
+                EXPECT_EQ(weak.lock(), nullptr);
+                break;
+        }
+    }
+}
+
+TEST(HtmlDocumentTest, ParsedAttributesReadInAnyCaseAndChange) {
+    auto document = HtmlDocument::CreateOffScreen();
+    ASSERT_TRUE(
+        document->Load(u"<div id=d DATA-Long=\"a value longer than a short string\" "
+                       u"Title=\"caf\u00e9 \U0001F600\">"
+                       u"</div>"));
+    HtmlElement* div = document->GetElementById(u"d");
+    ASSERT_NE(div, nullptr);
+    struct Read {
+        std::u16string_view name;
+        std::optional<std::u16string> value;
+    };
+    const Read reads[] = {
+        {u"data-long", u"a value longer than a short string"},
+        {u"DATA-LONG", u"a value longer than a short string"},
+        {u"Data-Long", u"a value longer than a short string"},
+        {u"title", u"caf\u00e9 \U0001F600"},
+        {u"TITLE", u"caf\u00e9 \U0001F600"},
+        {u"titl", std::nullopt},
+        {u"titles", std::nullopt},
+        {u"", std::nullopt},
+    };
+    for (const Read& read : reads) {
+        EXPECT_EQ(div->GetAttribute(read.name), read.value) << U8(read.name);
+        EXPECT_EQ(div->HasAttribute(read.name), read.value.has_value()) << U8(read.name);
+    }
+    // Names are stored in lower case, in the order written.
+    std::vector<std::u16string> names;
+    for (const HtmlAttribute& attribute : div->Attributes())
+        names.push_back(attribute.name.Str());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"id", u"data-long", u"title"}));
+
+    // Changing a parsed value, adding one, and removing one by another case.
+    div->SetAttribute(u"DATA-long", u"changed");
+    div->SetAttribute(u"Lang", u"en");
+    div->RemoveAttribute(u"TiTlE");
+    EXPECT_EQ(div->GetAttribute(u"data-long"), u"changed");
+    EXPECT_EQ(div->GetAttribute(u"lang"), u"en");
+    EXPECT_FALSE(div->HasAttribute(u"title"));
+    EXPECT_EQ(div->InnerHtml(), u"");
+    EXPECT_EQ(document->Body()->InnerHtml(),
+              u"<div id=\"d\" data-long=\"changed\" lang=\"en\"></div>");
+    // A value set from the attribute's own text, or another's, is a copy of it.
+    div->SetAttribute(u"data-long", div->Attributes()[1].value);
+    div->SetAttribute(u"id", div->Attributes()[2].value);
+    EXPECT_EQ(div->GetAttribute(u"data-long"), u"changed");
+    EXPECT_EQ(div->GetAttribute(u"id"), u"en");
+}
+
+TEST(HtmlDocumentTest, MadeElementsTakeTheKindOfTheirTag) {
+    auto document = HtmlDocument::CreateOffScreen();
+    struct Case {
+        std::u16string_view written;
+        std::u16string_view name;
+        ElementKind kind;
+        bool textElement;
+    };
+    const Case cases[] = {
+        {u"IMG", u"img", ElementKind::kImage, false},
+        {u"a", u"a", ElementKind::kAnchor, true},
+        {u"Span", u"span", ElementKind::kOther, true},
+        {u"div", u"div", ElementKind::kDiv, false},
+        {u"My-Widget", u"my-widget", ElementKind::kOther, false},
+        {u"", u"", ElementKind::kOther, false},
+    };
+    for (const Case& c : cases) {
+        auto element = document->CreateElement(c.written);
+        EXPECT_EQ(element->TagName(), c.name) << U8(c.written);
+        EXPECT_EQ(element->Kind(), c.kind) << U8(c.written);
+        EXPECT_EQ(element->IsTextElement(), c.textElement) << U8(c.written);
+    }
+    // Parsed elements of unknown tags keep the page's name.
+    ASSERT_TRUE(document->Load(u"<My-Widget id=w>text</My-Widget>"));
+    HtmlElement* widget = document->GetElementById(u"w");
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->TagName(), u"my-widget");
+    EXPECT_EQ(widget->InnerText(), u"text");
+}
+
 TEST(HtmlDocumentTest, ALoadTellsTheChangeListenerOnceForTheWholeContent) {
     auto document = HtmlDocument::CreateLive(u"http://host/");
     std::vector<const HtmlNode*> changes;
@@ -200,7 +362,8 @@ TEST(HtmlDocumentTest, DeepNestingIsFlattenedAtTheLimit) {
     std::u16string html;
     for (int i = 0; i < 5000; ++i)
         html += u"<span>";
-    html += u"deep";
+    // Content below the limit keeps its order.
+    html += u"d<b>e<i>e</i></b>p";
     auto document = HtmlDocument::CreateOffScreen();
     ASSERT_TRUE(document->Load(html));
     std::size_t deepest = 0;
@@ -208,6 +371,8 @@ TEST(HtmlDocumentTest, DeepNestingIsFlattenedAtTheLimit) {
         deepest = std::max(deepest, element->Depth());
     EXPECT_LT(deepest, 300u);
     EXPECT_EQ(document->GetElementsByTagName(u"span").Length(), 5000u);
+    EXPECT_EQ(document->GetElementsByTagName(u"i").Length(), 1u);
+    EXPECT_EQ(AllElementsOf(*document), WalkedElements(*document));
     EXPECT_EQ(document->Body()->InnerText(), u"deep");
 }
 
