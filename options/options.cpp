@@ -143,8 +143,8 @@ bool OptionsC::HandleEventUrl(IWebBrowser2* browser,
         }
         if (IsEvent(url.event, u"OnOk")) {
             CommitPage(browser);
-            if (goBack == GoBackOnOk::kYes && browser)
-                browser->GoBack();
+            if (goBack == GoBackOnOk::kYes && browser && FAILED(browser->GoBack()))
+                Trace(u"options: the browser cannot go back from the page");
             if (closed)
                 *closed = true;
             return true;
@@ -158,8 +158,8 @@ bool OptionsC::HandleEventUrl(IWebBrowser2* browser,
                 if (OptionI* option = FindOption(name))
                     option->WriteToPage(browser);
             }
-            if (browser)
-                browser->GoBack();
+            if (browser && FAILED(browser->GoBack()))
+                Trace(u"options: the browser cannot go back from the page");
             return true;
         }
     }

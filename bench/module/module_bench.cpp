@@ -145,9 +145,14 @@ void BM_SetSiteToFilledToolbar(benchmark::State& state) {
         }
         ComPtr<host::BandSiteC> site(new host::BandSiteC(
             *window.bands, HandleFromWidget(window.rebar), window.browser.Get()));
-        band->SetSite(static_cast<IOleWindow*>(site.Get()));
+        if (FAILED(band->SetSite(static_cast<IOleWindow*>(site.Get())))) {
+            state.SkipWithError("the band refused its site");
+            break;
+        }
         HWND toolbar = nullptr;
-        band.As<IOleWindow>()->GetWindow(&toolbar);
+        auto oleWindow = band.As<IOleWindow>();
+        if (!oleWindow || FAILED(oleWindow->GetWindow(&toolbar)))
+            toolbar = nullptr;
         benchmark::DoNotOptimize(toolbar);
         state.PauseTiming();
         if (!toolbar) {
@@ -162,7 +167,10 @@ void BM_SetSiteToFilledToolbar(benchmark::State& state) {
             break;
         }
         controls = static_cast<std::size_t>(std::count(dump.begin(), dump.end(), u'\n'));
-        band->SetSite(nullptr);
+        if (FAILED(band->SetSite(nullptr))) {
+            state.SkipWithError("the band did not leave its site");
+            break;
+        }
         band.Reset();
         PumpPendingMessages();
         state.ResumeTiming();

@@ -108,7 +108,8 @@ HRESULT BandHost::LoadBand(const CLSID& clsid) {
         object.Reset();
         return fail(hr);
     }
-    deskBand->GetWindow(&band.window);
+    if (FAILED(deskBand->GetWindow(&band.window)))
+        band.window = nullptr;  // a band without a window of its own takes no place in the rebar
     DESKBANDINFO info;
     info.dwMask = DBIM_MINSIZE | DBIM_MAXSIZE | DBIM_INTEGRAL | DBIM_ACTUAL | DBIM_TITLE |
                   DBIM_MODEFLAGS | DBIM_BKCOLOR;
@@ -117,7 +118,8 @@ HRESULT BandHost::LoadBand(const CLSID& clsid) {
         info = DESKBANDINFO();
     if (band.window)
         m_rebar.AddBand(band.window, info);
-    deskBand->ShowDW(true);
+    if (const HRESULT shown = deskBand->ShowDW(true); FAILED(shown))
+        Trace(u"band host: a band refused to be shown (0x%08x)", static_cast<unsigned>(shown));
     m_bands.push_back(std::move(band));
     return S_OK;
 }
@@ -131,8 +133,11 @@ HRESULT BandHost::ShowBand(const CLSID& clsid, bool show) {
     }
     if (!band)
         return E_INVALIDARG;
-    if (auto docking = band->object.As<IDockingWindow>())
-        docking->ShowDW(show);
+    if (auto docking = band->object.As<IDockingWindow>()) {
+        if (const HRESULT hr = docking->ShowDW(show); FAILED(hr))
+            Trace(u"band host: a band refused to be %s (0x%08x)", show ? u"shown" : u"hidden",
+                  static_cast<unsigned>(hr));
+    }
     if (band->window)
         m_rebar.ShowBand(band->window, show, show);
     return S_OK;
@@ -142,12 +147,18 @@ void BandHost::UnloadAll() {
     std::vector<Band> bands = std::move(m_bands);
     m_bands.clear();
     for (Band& band : bands) {
-        if (auto docking = band.object.As<IDockingWindow>())
-            docking->CloseDW(0);
+        // Unloading goes on whatever a band answers: its window and module go in any case.
+        if (auto docking = band.object.As<IDockingWindow>()) {
+            if (const HRESULT hr = docking->CloseDW(0); FAILED(hr))
+                Trace(u"band host: a band failed to close (0x%08x)", static_cast<unsigned>(hr));
+        }
         if (band.window)
             m_rebar.RemoveBand(band.window);
-        if (auto withSite = band.object.As<IObjectWithSite>())
-            withSite->SetSite(nullptr);
+        if (auto withSite = band.object.As<IObjectWithSite>()) {
+            if (const HRESULT hr = withSite->SetSite(nullptr); FAILED(hr))
+                Trace(u"band host: a band failed to leave its site (0x%08x)",
+                      static_cast<unsigned>(hr));
+        }
         band.site->Detach();
         band.site.Reset();
         band.object.Reset();

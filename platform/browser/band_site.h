@@ -18,8 +18,8 @@ struct IOleWindow : IUnknown {
                               0x0000,
                               0x0000,
                               {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-    virtual HRESULT GetWindow(HWND* window) = 0;
-    virtual HRESULT ContextSensitiveHelp(bool enterMode) = 0;
+    [[nodiscard]] virtual HRESULT GetWindow(HWND* window) = 0;
+    [[nodiscard]] virtual HRESULT ContextSensitiveHelp(bool enterMode) = 0;
 
   protected:
     ~IOleWindow() = default;
@@ -30,9 +30,11 @@ struct IDockingWindow : IOleWindow {
                               0x7B26,
                               0x11D0,
                               {0x8C, 0xA9, 0x00, 0xA0, 0xC9, 0x2D, 0xBF, 0xE8}};
-    virtual HRESULT ShowDW(bool show) = 0;
-    virtual HRESULT CloseDW(DWORD reserved) = 0;
-    virtual HRESULT ResizeBorderDW(const void* border, IUnknown* site, bool reserved) = 0;
+    [[nodiscard]] virtual HRESULT ShowDW(bool show) = 0;
+    [[nodiscard]] virtual HRESULT CloseDW(DWORD reserved) = 0;
+    [[nodiscard]] virtual HRESULT ResizeBorderDW(const void* border,
+                                                 IUnknown* site,
+                                                 bool reserved) = 0;
 
   protected:
     ~IDockingWindow() = default;
@@ -76,7 +78,7 @@ struct IDeskBand : IDockingWindow {
                               {0x89, 0xB3, 0x00, 0xA0, 0xC9, 0x0A, 0x90, 0xAC}};
     // Fills the parts of `info` that its mask asks for (and may clear mask bits for parts it
     // leaves to the default). E_INVALIDARG for a null `info`.
-    virtual HRESULT GetBandInfo(DWORD bandId, DWORD viewMode, DESKBANDINFO* info) = 0;
+    [[nodiscard]] virtual HRESULT GetBandInfo(DWORD bandId, DWORD viewMode, DESKBANDINFO* info) = 0;
 
   protected:
     ~IDeskBand() = default;
@@ -87,11 +89,11 @@ struct IInputObject : IUnknown {
                               0x6A48,
                               0x11D0,
                               {0x8C, 0x78, 0x00, 0xC0, 0x4F, 0xD9, 0x18, 0xB4}};
-    virtual HRESULT UIActivateIO(bool activate, const MSG* message) = 0;
+    [[nodiscard]] virtual HRESULT UIActivateIO(bool activate, const MSG* message) = 0;
     // S_OK when the band has the focus, S_FALSE otherwise.
-    virtual HRESULT HasFocusIO() = 0;
+    [[nodiscard]] virtual HRESULT HasFocusIO() = 0;
     // S_OK when the band handled the key, S_FALSE to leave it to the browser.
-    virtual HRESULT TranslateAcceleratorIO(const MSG* message) = 0;
+    [[nodiscard]] virtual HRESULT TranslateAcceleratorIO(const MSG* message) = 0;
 
   protected:
     ~IInputObject() = default;
@@ -103,7 +105,7 @@ struct IInputObjectSite : IUnknown {
                               0x11D0,
                               {0x8C, 0x99, 0x00, 0xA0, 0xC9, 0x2D, 0xBF, 0xE8}};
     // A band's control took (`focused` true) or gave up the keyboard focus.
-    virtual HRESULT OnFocusChangeIS(IUnknown* band, bool focused) = 0;
+    [[nodiscard]] virtual HRESULT OnFocusChangeIS(IUnknown* band, bool focused) = 0;
 
   protected:
     ~IInputObjectSite() = default;
@@ -115,7 +117,7 @@ struct IServiceProvider : IUnknown {
                               0x11CE,
                               {0x80, 0x34, 0x00, 0xAA, 0x00, 0x60, 0x09, 0xFA}};
     // The `iid` interface of the service `service`; E_NOINTERFACE when it is not offered.
-    virtual HRESULT QueryService(REFIID service, REFIID iid, void** object) = 0;
+    [[nodiscard]] virtual HRESULT QueryService(REFIID service, REFIID iid, void** object) = 0;
 
   protected:
     ~IServiceProvider() = default;
@@ -127,8 +129,8 @@ struct IObjectWithSite : IUnknown {
                               0x11CF,
                               {0xA2, 0x29, 0x00, 0xAA, 0x00, 0x3D, 0x73, 0x52}};
     // Sites the object (or, with null, takes it off its site).
-    virtual HRESULT SetSite(IUnknown* site) = 0;
-    virtual HRESULT GetSite(REFIID iid, void** site) = 0;
+    [[nodiscard]] virtual HRESULT SetSite(IUnknown* site) = 0;
+    [[nodiscard]] virtual HRESULT GetSite(REFIID iid, void** site) = 0;
 
   protected:
     ~IObjectWithSite() = default;

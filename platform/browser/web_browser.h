@@ -69,26 +69,26 @@ struct IWebBrowser2 : IDispatch, DocumentHostI {
     // returns; the rest of the navigation's events follow later on this thread. A URL without
     // a scheme resolves against the page shown. `flags` (VT_I4, may be null) takes
     // navNoHistory; the other arguments may be null and are not used.
-    virtual HRESULT Navigate2(const VARIANT* url,
-                              const VARIANT* flags,
-                              const VARIANT* targetFrameName,
-                              const VARIANT* postData,
-                              const VARIANT* headers) = 0;
+    [[nodiscard]] virtual HRESULT Navigate2(const VARIANT* url,
+                                            const VARIANT* flags,
+                                            const VARIANT* targetFrameName,
+                                            const VARIANT* postData,
+                                            const VARIANT* headers) = 0;
     // Navigates to the previous page of the window's history; E_FAIL when there is none.
-    virtual HRESULT GoBack() = 0;
+    [[nodiscard]] virtual HRESULT GoBack() = 0;
     // Stops a navigation in progress.
-    virtual HRESULT Stop() = 0;
-    virtual HRESULT get_ReadyState(READYSTATE* state) = 0;
-    virtual HRESULT get_LocationURL(std::u16string* url) = 0;
+    [[nodiscard]] virtual HRESULT Stop() = 0;
+    [[nodiscard]] virtual HRESULT get_ReadyState(READYSTATE* state) = 0;
+    [[nodiscard]] virtual HRESULT get_LocationURL(std::u16string* url) = 0;
     // The page shown, or null before the first page. Borrowed: valid until the next page.
-    virtual HRESULT get_Document(HtmlDocument** document) = 0;
+    [[nodiscard]] virtual HRESULT get_Document(HtmlDocument** document) = 0;
     // Shows or hides the band whose CLSID is the VT_BSTR `clsid` ("{...}"); `show` is a
     // VT_BOOL. E_INVALIDARG for a CLSID the window does not host.
-    virtual HRESULT ShowBrowserBar(const VARIANT* clsid,
-                                   const VARIANT* show,
-                                   const VARIANT* size) = 0;
+    [[nodiscard]] virtual HRESULT ShowBrowserBar(const VARIANT* clsid,
+                                                 const VARIANT* show,
+                                                 const VARIANT* size) = 0;
     // Closes the window: OnQuit is raised, then the window goes.
-    virtual HRESULT Quit() = 0;
+    [[nodiscard]] virtual HRESULT Quit() = 0;
 
   protected:
     ~IWebBrowser2() = default;

@@ -63,7 +63,7 @@ TEST_F(BrowserTest, FramesLoadAsChildBrowsersAndCompleteBeforeTheirPage) {
     auto* left = dynamic_cast<IWebBrowser2*>(document->FrameHosts()[0]);
     ASSERT_NE(left, nullptr);
     std::u16string location;
-    left->get_LocationURL(&location);
+    ASSERT_EQ(left->get_LocationURL(&location), S_OK);
     EXPECT_EQ(U(location), a);
     HtmlDocument* leftDocument = nullptr;
     ASSERT_EQ(left->get_Document(&leftDocument), S_OK);

@@ -171,7 +171,9 @@ void ToolBandC::ShowBand(const Guid& clsid) {
         const VARIANT band = VARIANT::String(clsid.ToString());
         const VARIANT show = VARIANT::Bool(true);
         const VARIANT size;
-        m_browser->ShowBrowserBar(&band, &show, &size);
+        if (const HRESULT hr = m_browser->ShowBrowserBar(&band, &show, &size); FAILED(hr))
+            Trace(u"toolbar: the browser did not show band %s (0x%08x)", clsid.ToString(),
+                  static_cast<unsigned>(hr));
     }
 }
 
@@ -425,8 +427,9 @@ ControlC* ToolBandC::FindControlById(int id) const {
 }
 
 void ToolBandC::NotifyFocus(bool focused) {
+    // The site's answer changes nothing here: the focus has already moved.
     if (m_site)
-        m_site->OnFocusChangeIS(m_band, focused);
+        (void)m_site->OnFocusChangeIS(m_band, focused);
 }
 
 std::u16string ToolBandC::GetToolTipText(int id) const {

@@ -192,7 +192,9 @@ void ContextC::Navigate(std::u16string_view url) {
     if (!browser())
         return;
     const VARIANT target = VARIANT::String(url);
-    browser()->Navigate2(&target, nullptr, nullptr, nullptr, nullptr);
+    if (const HRESULT hr = browser()->Navigate2(&target, nullptr, nullptr, nullptr, nullptr);
+        FAILED(hr))
+        Trace(u"context: the browser refused to go to %s (0x%08x)", url, static_cast<unsigned>(hr));
 }
 
 void ContextC::GoHome() {

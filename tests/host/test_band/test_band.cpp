@@ -91,7 +91,9 @@ class TestBand final
         if (!window || FAILED(window->GetWindow(&parent)) || !WidgetFromHandle(parent))
             return E_FAIL;
         if (auto services = ComPtr<IUnknown>(site).As<IServiceProvider>())
-            services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2, m_browser.PutVoid());
+            if (FAILED(services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2,
+                                              m_browser.PutVoid())))
+                m_browser.Reset();
         Log(std::string("sited browser=") + (m_browser ? "yes" : "no"));
         if (!m_browser)
             return E_FAIL;
@@ -149,7 +151,8 @@ class TestBand final
         if (activate && m_edit) {
             m_edit->setFocus(Qt::OtherFocusReason);
             if (m_site)
-                m_site->OnFocusChangeIS(static_cast<IObjectWithSite*>(this), true);
+                if (FAILED(m_site->OnFocusChangeIS(static_cast<IObjectWithSite*>(this), true)))
+                    Log("focus change refused");
             Log("focus 1");
         }
         return S_OK;
