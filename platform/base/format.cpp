@@ -41,11 +41,16 @@ class ArgReader {
 };
 
 std::string NarrowSpec(const Spec& spec, const char* length) {
-    std::string out = "%" + spec.flags;
+    // Appended piece by piece: "." + std::to_string(...) inserts at the front of a temporary,
+    // which GCC 12 at -O3 reports as an overlapping copy (-Wrestrict) though none can occur.
+    std::string out(1, '%');
+    out += spec.flags;
     if (spec.width >= 0)
         out += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        out += "." + std::to_string(spec.precision);
+    if (spec.precision >= 0) {
+        out += '.';
+        out += std::to_string(spec.precision);
+    }
     out += length;
     out += spec.conversion;
     return out;

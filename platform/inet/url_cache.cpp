@@ -111,7 +111,13 @@ std::optional<UrlCache::OpenFile> UrlCache::OpenEntryFile(std::u16string_view ur
     if (!MakeDirectories(folder, 0700))
         return std::nullopt;
     std::string base = folder + "/" + BaseNameOf(url);
-    std::string suffix = extension.empty() ? "" : "." + U8(extension);
+    // Appended rather than "." + U8(...): GCC 12 at -O3 reports that insertion into a temporary
+    // as an overlapping copy (-Wrestrict), though none can occur.
+    std::string suffix;
+    if (!extension.empty()) {
+        suffix += '.';
+        suffix += U8(extension);
+    }
     for (int n = 1; n <= 10000; ++n) {
         std::string path = base + "[" + std::to_string(n) + "]" + suffix;
         ScopedFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
