@@ -43,9 +43,11 @@ HKEY Key() {
 }
 
 void ThroughRegFile(const std::u16string& name, DWORD type, const std::vector<std::uint8_t>& data) {
+    // Filled in place: GCC 12 at -O3 takes the braced temporary's strings for uninitialised.
     RegFile file;
-    file.keys.push_back(
-        {{HKEY_CURRENT_USER, u"Software\\Fuzz"}, false, {{name, false, type, data}}});
+    RegFileKey& key = file.keys.emplace_back();
+    key.key = {HKEY_CURRENT_USER, u"Software\\Fuzz"};
+    key.values.push_back({name, false, type, data});
     RegFile again;
     std::string error;
     if (!ParseRegFile(WriteRegFile(file), &again, &error))
