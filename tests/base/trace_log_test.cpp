@@ -1,6 +1,7 @@
 #include "platform/base/trace_log.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -29,19 +30,25 @@ TEST(TraceLogTest, ClosedByDefaultAndLinesCarryTheTickCount) {
 }
 
 TEST(TraceLogTest, OpensAFileNamedByTheEnvironment) {
-    test::TempProfile profile;
-    std::string path = profile.path() + "/trace.log";
-    ::setenv(kEnvTraceLog, path.c_str(), 1);
-    // The environment is read when the log is first used in this process.
-    Trace(u"first %d", 1);
-    Trace(u"second %d", 2);
-    TraceLog::Instance().Close();
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find(" first 1\n"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find(" second 2\n"), std::string::npos) << text.str();
-    ::unsetenv(kEnvTraceLog);
+    // The environment is read when the log is first used in a process, so the lines are
+    // written by a process of their own that has not traced before (the whole test binary may
+    // already have traced in this one). It shows what its file holds on its error output.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            test::TempProfile profile;
+            const std::string path = profile.path() + "/trace.log";
+            ::setenv(kEnvTraceLog, path.c_str(), 1);
+            Trace(u"first %d", 1);
+            Trace(u"second %d", 2);
+            TraceLog::Instance().Close();
+            std::ifstream in(path);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::fputs(("file:" + text.str()).c_str(), stderr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "file:.* first 1\n.* second 2\n");
 }
 
 }  // namespace
