@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/base/write_all.h"
 #include "platform/inet/leftover_files.h"
 
 namespace lumexo::inet {
@@ -163,19 +164,10 @@ bool CacheWriter::WriteBodyFile(Entry& entry) {
         return false;
     entry.file = std::move(file->path);
     entry.fd = std::move(file->fd);
-    const char* data = entry.body.data();
-    std::size_t left = entry.body.size();
-    while (left > 0) {
-        const ssize_t n = ::write(entry.fd.Get(), data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::unlink(entry.file.c_str());
-            entry.fd.Reset();
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
+    if (!WriteAll(entry.fd.Get(), entry.body.data(), entry.body.size())) {
+        ::unlink(entry.file.c_str());
+        entry.fd.Reset();
+        return false;
     }
     entry.body = std::string();
     return true;

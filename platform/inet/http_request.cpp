@@ -11,6 +11,7 @@
 #include "platform/base/text.h"
 #include "platform/base/ticks.h"
 #include "platform/base/trace_log.h"
+#include "platform/base/write_all.h"
 #include "platform/inet/cache_writer.h"
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/http_session.h"
@@ -769,27 +770,14 @@ void Request::WriteCacheFile(const char* data, std::size_t size) {
             return;
         }
         // Grown past what is kept in memory: what came so far goes first into the file.
-        failed =
-            !OpenCacheBodyFile() || !WriteAllToCacheFile(m_cacheBody.data(), m_cacheBody.size());
+        failed = !OpenCacheBodyFile() ||
+                 !WriteAll(m_cacheFd.Get(), m_cacheBody.data(), m_cacheBody.size());
         m_cacheBody = std::string();
     }
     // A cache that cannot take the body (or a body past the size kept) drops its copy; the
     // transfer goes on.
-    if (failed || !WriteAllToCacheFile(data, size))
+    if (failed || !WriteAll(m_cacheFd.Get(), data, size))
         CloseCacheFile(CacheCopy::kDiscard);
-}
-
-bool Request::WriteAllToCacheFile(const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(m_cacheFd.Get(), data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, void* self) {

@@ -96,11 +96,10 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     void EndOfHeaderBlock();              // under m_mutex
     void OpenCacheFile();                 // under m_mutex
     void CloseCacheFile(CacheCopy copy);  // under m_mutex; the store work is handed over
-    void WriteCacheFile(const char* data, std::size_t size);       // under m_mutex
-    bool OpenCacheBodyFile();                                      // under m_mutex
-    bool WriteAllToCacheFile(const char* data, std::size_t size);  // under m_mutex
-    void Fail(LSTATUS error);                                      // under m_mutex
-    std::u16string CurrentUrl() const;                             // under m_mutex
+    void WriteCacheFile(const char* data, std::size_t size);  // under m_mutex
+    bool OpenCacheBodyFile();                                 // under m_mutex
+    void Fail(LSTATUS error);                                 // under m_mutex
+    std::u16string CurrentUrl() const;                        // under m_mutex
     std::uint64_t Now() const;
 
     const std::shared_ptr<Session> m_session;

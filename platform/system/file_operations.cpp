@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/base/text.h"
+#include "platform/base/write_all.h"
 #include "platform/system/last_error.h"
 #include "platform/system/posix_path.h"
 #include "platform/system/scoped_fd.h"
@@ -32,20 +33,6 @@ DWORD EntryError(int posixError) {
 bool OpenForWriting(const std::string& path, WritableEntry* entry) {
     DWORD error = OpenWritableEntry(path, entry);
     return error == ERROR_SUCCESS || Fail(error);
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 bool CopyContent(int from, int to) {

@@ -10,33 +10,13 @@
 #include <cstring>
 
 #include "platform/base/text.h"
+#include "platform/base/write_all.h"
 #include "platform/inet/leftover_files.h"
 #include "platform/system/last_error.h"
 #include "platform/system/temp_files.h"
 #include "platform/system/temp_path.h"
 
 namespace lumexo {
-namespace {
-
-// Writes all of `count` bytes to `fd`; false with errno set when it cannot.
-bool WriteAll(int fd, const void* bytes, std::size_t count) {
-    const auto* next = static_cast<const std::uint8_t*>(bytes);
-    while (count > 0) {
-        ssize_t n = ::write(fd, next, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        next += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 DownloadBuffer::DownloadBuffer(int requestedSize)
     : m_memoryLimit(std::min(requestedSize, kMaxMemory)) {}
