@@ -1,34 +1,47 @@
 #include "platform/base/write_all.h"
 
-#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 
 namespace lumexo {
 namespace {
 
-// A pipe takes at most its capacity per write, so a body larger than that arrives only when
-// the writer goes on after each partial write.
-TEST(WriteAllTest, ABodyLargerThanAPipeTakesAtOnceArrivesWhole) {
+void NoteSignal(int) {}
+
+// A write blocked on a full pipe and interrupted by a signal returns what it has written so far;
+// the body arrives whole only when the writer goes on after that partial write.
+TEST(WriteAllTest, ABodyArrivesWholeAfterAWriteInterruptedPartWay) {
+    struct sigaction action = {};
+    action.sa_handler = NoteSignal;  // no SA_RESTART: the blocked write returns early
+    struct sigaction previous = {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
     const std::string body(1 << 20, 'x');
     std::string received;
+    const pthread_t writer = ::pthread_self();
     std::thread reader([&] {
-        char chunk[1000];  // smaller reads than the writes, so writes are taken in parts
+        // The writer fills the pipe and blocks; interrupt it there, then drain.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::pthread_kill(writer, SIGUSR1);
+        char chunk[4096];
         for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;)
             received.append(chunk, static_cast<std::size_t>(n));
     });
-    EXPECT_TRUE(WriteAll(ends[1], body.data(), body.size()));
+    const bool wrote = WriteAll(ends[1], body.data(), body.size());
     ::close(ends[1]);
     reader.join();
     ::close(ends[0]);
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_TRUE(wrote);
     EXPECT_EQ(received.size(), body.size());
     EXPECT_EQ(received, body);
 }
