@@ -15,9 +15,13 @@ INTERNET_STATUS_CALLBACK CallbackLog::Callback() {
         if (info && infoLength >= sizeof(INTERNET_ASYNC_RESULT))
             record.result = *static_cast<const INTERNET_ASYNC_RESULT*>(info);
         record.thread = std::this_thread::get_id();
-        std::lock_guard lock(m_mutex);
-        m_pending.push_back(record);
-        ++m_count;
+        {
+            std::lock_guard lock(m_mutex);
+            m_pending.push_back(record);
+            ++m_count;
+        }
+        // Notified after the lock is let go: a waiter woken under it would at once block on
+        // the lock again, two more switches for every completion.
         m_cv.notify_all();
     };
 }
