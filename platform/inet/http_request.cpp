@@ -433,14 +433,13 @@ bool Request::Attach(CURLM* multi) {
     }
 
     std::lock_guard lock(m_mutex);
-    if (cracked && !IsWebScheme(url)) {
+    if (cracked && cracked->scheme != INTERNET_SCHEME_HTTP &&
+        cracked->scheme != INTERNET_SCHEME_HTTPS) {
         Fail(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
         return false;
     }
-    CURL* easy = curl_easy_init();
-    if (!cracked || !easy) {
-        if (easy)
-            curl_easy_cleanup(easy);
+    CURL* easy = cracked ? m_session->TakeTransfer() : nullptr;
+    if (!easy) {
         Fail(cracked ? ERROR_INTERNET_INTERNAL_ERROR : ERROR_INTERNET_INVALID_URL);
         return false;
     }
@@ -500,7 +499,7 @@ bool Request::Attach(CURLM* multi) {
 
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
         curl_slist_free_all(list);
-        curl_easy_cleanup(easy);
+        curl_easy_cleanup(easy);  // not handed out again: its state is unknown
         Fail(ERROR_INTERNET_INTERNAL_ERROR);
         return false;
     }
@@ -522,8 +521,12 @@ void Request::Detach(CURLM* multi) {
             CloseCacheFile(CacheCopy::kDiscard);
     }
     if (easy) {
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
+        // A handle the multi handle would not let go may still be in its care: freed then,
+        // never handed out again.
+        if (curl_multi_remove_handle(multi, easy) == CURLM_OK)
+            m_session->ReturnTransfer(easy);
+        else
+            curl_easy_cleanup(easy);
     }
     curl_slist_free_all(list);
 }

@@ -84,7 +84,30 @@ Session::Session(std::u16string agent,
 Session::~Session() {
     if (m_settingsObserver != 0)
         RemoveSettingsObserver(m_settingsObserver);
+    for (CURL* easy : m_idleTransfers)
+        curl_easy_cleanup(easy);
     curl_multi_cleanup(m_multi);
+}
+
+CURL* Session::TakeTransfer() {
+    if (m_idleTransfers.empty())
+        return curl_easy_init();
+    CURL* easy = m_idleTransfers.back();
+    m_idleTransfers.pop_back();
+    // Options, callbacks and headers of the last request go; the multi handle's connections
+    // and name cache were never the handle's.
+    curl_easy_reset(easy);
+    return easy;
+}
+
+void Session::ReturnTransfer(CURL* easy) {
+    if (!easy)
+        return;
+    if (m_idleTransfers.size() < kIdleTransfers) {
+        m_idleTransfers.push_back(easy);
+        return;
+    }
+    curl_easy_cleanup(easy);
 }
 
 bool Session::Start() {
