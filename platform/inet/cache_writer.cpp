@@ -45,7 +45,7 @@ bool CacheWriter::FirstUse(const std::string& cacheFolder) {
     return m_sweptFolders.insert(cacheFolder).second;
 }
 
-void CacheWriter::Sweep(std::unique_ptr<UrlCache> cache) {
+void CacheWriter::Sweep(std::shared_ptr<UrlCache> cache) {
     if (cache)
         Push(SweepJob{std::move(cache)});
 }
@@ -107,7 +107,7 @@ void CacheWriter::DoAll(std::deque<Job>& jobs) {
     for (Job& job : jobs) {
         if (Entry* entry = std::get_if<Entry>(&job)) {
             // Entries of another store (the profile changed) start a commit of their own.
-            if (!entries.empty() &&
+            if (!entries.empty() && entries.front()->cache != entry->cache &&
                 entries.front()->cache->CacheFolder() != entry->cache->CacheFolder())
                 CommitAll(entries);
             entries.push_back(entry);

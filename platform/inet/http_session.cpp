@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "platform/base/ticks.h"
+#include "platform/base/wall_clock.h"
+#include "platform/inet/cache_writer.h"
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/http_request.h"
 #include "platform/inet/proxy_settings.h"
 #include "platform/inet/session_cookies.h"
+#include "platform/inet/url_cache.h"
 
 namespace lumexo::inet {
 namespace {
@@ -98,6 +101,20 @@ CURL* Session::TakeTransfer() {
     // and name cache were never the handle's.
     curl_easy_reset(easy);
     return easy;
+}
+
+std::shared_ptr<UrlCache> Session::ProfileCache() {
+    // Asked each time: a change of profile (or of integrity level) changes the store.
+    std::shared_ptr<InetDatabase> store = InetDatabase::ForProfile();
+    if (!store)
+        return nullptr;
+    if (store != m_cacheStore) {
+        m_cache = std::make_shared<UrlCache>(store, SystemWallClock());
+        m_cacheStore = std::move(store);
+        if (CacheWriter::Instance().FirstUse(m_cache->CacheFolder()))
+            CacheWriter::Instance().Sweep(m_cache);
+    }
+    return m_cache;
 }
 
 void Session::ReturnTransfer(CURL* easy) {

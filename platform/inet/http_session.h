@@ -19,7 +19,9 @@
 
 namespace lumexo::inet {
 
+class InetDatabase;
 class Request;
+class UrlCache;
 
 using StatusCallback = std::function<
     void(HINTERNET handle, DWORD_PTR context, DWORD status, const void* info, DWORD infoLength)>;
@@ -62,6 +64,12 @@ class Session final : public InternetObject, public std::enable_shared_from_this
     CURL* TakeTransfer();
     void ReturnTransfer(CURL* easy);
 
+    // The URL cache of the current profile, kept while the profile's store stays the same (a
+    // new cache object per request cost allocations and look-ups for nothing); its folder's
+    // leftovers are swept on the process's first use of it. Null when the store cannot be
+    // opened. I/O thread only.
+    std::shared_ptr<UrlCache> ProfileCache();
+
     // Whether the calling thread is this session's I/O thread.
     bool OnIoThread() const { return std::this_thread::get_id() == m_threadId; }
 
@@ -94,6 +102,8 @@ class Session final : public InternetObject, public std::enable_shared_from_this
     // I/O thread only.
     std::vector<std::shared_ptr<Request>> m_active;
     std::vector<CURL*> m_idleTransfers;
+    std::shared_ptr<InetDatabase> m_cacheStore;  // the store m_cache was made on
+    std::shared_ptr<UrlCache> m_cache;
 
     std::thread m_thread;
     std::thread::id m_threadId;
