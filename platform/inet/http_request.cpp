@@ -378,12 +378,18 @@ bool Request::QueryInfo(DWORD level, void* buffer, DWORD* length, DWORD* index, 
 }
 
 void Request::SetReceiveTimeout(DWORD ms) {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
+        // Only a pending operation's deadline that comes nearer needs the I/O thread to look
+        // at once; a later one is seen at the thread's next look, and an operation begun later
+        // takes the new timeout from the start. Callers set the timeout of every request
+        // before sending it, when a wake would give the thread a round with nothing to do.
+        wake = m_pending != Pending::kNone && ms < m_receiveTimeoutMs;
         m_receiveTimeoutMs = ms;
     }
-    // The I/O thread re-checks the pending operation against the new deadline at once.
-    m_session->Wake();
+    if (wake)
+        m_session->Wake();
 }
 
 std::uint64_t Request::LastBodyTick() const {

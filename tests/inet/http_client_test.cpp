@@ -368,6 +368,32 @@ TEST_F(HttpClientTest, ReceiveTimeoutEndsAStalledRead) {
     EXPECT_LT(elapsed.count(), 8000);
 }
 
+// A pending read whose timeout is raised outlives the deadline it had when it began.
+TEST_F(HttpClientTest, ARaisedReceiveTimeoutKeepsAPendingReadAlive) {
+    m_server.Route("/stall", {.generatedBodySize = 1000, .stallAfterHeaders = true});
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    HINTERNET connection = InternetConnect(m_session, U16(m_server.HostText()), 80, u"", u"",
+                                           INTERNET_SERVICE_HTTP, 0, 0);
+    HINTERNET request = HttpOpenRequest(connection, u"GET", u"/stall", u"HTTP/1.0", u"", 0, 9);
+    ASSERT_NE(request, kNullHInternet);
+    DWORD shortTimeout = 300;
+    ASSERT_TRUE(InternetSetOption(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &shortTimeout,
+                                  sizeof shortTimeout));
+    ASSERT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 9));
+    ASSERT_TRUE(m_log.Next());
+    ASSERT_FALSE(HttpEndRequest(request, HSR_ASYNC, 9));
+    ASSERT_TRUE(m_log.Next());
+    DWORD available = 0;
+    ASSERT_FALSE(InternetQueryDataAvailable(request, &available, 0, 0));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    DWORD longTimeout = 60000;
+    ASSERT_TRUE(InternetSetOption(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &longTimeout,
+                                  sizeof longTimeout));
+    // Well past the first deadline, the read is still waiting.
+    EXPECT_FALSE(m_log.Next(std::chrono::milliseconds(900)));
+    EXPECT_TRUE(InternetCloseHandle(connection));  // with its request
+}
+
 TEST_F(HttpClientTest, ReceiveTimeoutOfZeroEndsThePendingOperationAtOnce) {
     struct {
         const char* name;
