@@ -59,8 +59,9 @@ class Session final : public InternetObject, public std::enable_shared_from_this
 
     // Transfer handles for the I/O thread: a handle let go is kept (up to kIdleTransfers) and
     // handed out again, reset to its defaults, instead of making and freeing one per request,
-    // which cost a small request a tenth of its work. Null when none can be made.
-    static constexpr std::size_t kIdleTransfers = 8;
+    // which cost a small request a tenth of its work. Null when none can be made. Few are
+    // kept: each may hold its receive buffer (half a megabyte) while idle.
+    static constexpr std::size_t kIdleTransfers = 4;
     CURL* TakeTransfer();
     void ReturnTransfer(CURL* easy);
 
