@@ -151,8 +151,9 @@ bool Session::Start() {
 }
 
 void Session::SetCallback(StatusCallback callback) {
+    auto shared = callback ? std::make_shared<const StatusCallback>(std::move(callback)) : nullptr;
     std::lock_guard lock(m_mutex);
-    m_callback = std::move(callback);
+    m_callback = std::move(shared);
 }
 
 std::optional<std::u16string> Session::ProxyFor(std::u16string_view scheme,
@@ -269,16 +270,16 @@ void Session::Run() {
 
 void Session::Deliver(std::vector<Completion>& completions) {
     for (Completion& completion : completions) {
-        StatusCallback callback;
+        std::shared_ptr<const StatusCallback> callback;
         {
             std::lock_guard lock(m_mutex);
             callback = m_callback;
         }
         if (!callback || completion.request->closed())
             continue;
-        callback(completion.request->handle(), completion.request->context(),
-                 INTERNET_STATUS_REQUEST_COMPLETE, &completion.result,
-                 static_cast<DWORD>(sizeof completion.result));
+        (*callback)(completion.request->handle(), completion.request->context(),
+                    INTERNET_STATUS_REQUEST_COMPLETE, &completion.result,
+                    static_cast<DWORD>(sizeof completion.result));
     }
 }
 

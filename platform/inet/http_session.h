@@ -95,7 +95,8 @@ class Session final : public InternetObject, public std::enable_shared_from_this
     // The shared settings version m_proxy was read at (preconfigured sessions).
     std::string m_settingsVersion;
     ProxyConfig m_proxy;
-    StatusCallback m_callback;
+    // Shared with Deliver, which takes a reference per completion instead of a copy.
+    std::shared_ptr<const StatusCallback> m_callback;
     bool m_stop = false;
     std::vector<std::shared_ptr<Request>> m_toStart;
     std::vector<std::shared_ptr<Request>> m_toStop;
