@@ -2,12 +2,12 @@
 // through its exit code only (0 success, -1 failure). It shows and logs nothing.
 //
 // Registry writes, the requests of every settings change in Protected Mode, run here with the
-// registry alone; every other command runs in the command library, loaded for it.
+// registry alone; for every other command the process becomes the command program.
 
 #include <sqlite3.h>
 
 #include "broker/program/broker_program.h"
-#include "broker/program/command_library.h"
+#include "broker/program/command_program.h"
 #include "broker/program/registry_commands.h"
 #include "platform/base/text.h"
 #include "platform/system/command_line.h"
@@ -36,8 +36,10 @@ int main(int argc, char** argv) {
         lumexo::ParseBrokerCommandLine(lumexo::AnsiToUtf16(ansi));
     if (!request)
         return lumexo::kBrokerFailure;
-    const bool done = lumexo::IsRegistryCommand(request->command)
-                          ? lumexo::ExecuteRegistryCommand(*request)
-                          : lumexo::ExecuteInCommandLibrary(*request);
-    return done ? lumexo::kBrokerSuccess : lumexo::kBrokerFailure;
+    if (!lumexo::IsRegistryCommand(request->command)) {
+        lumexo::RunInCommandProgram(argc, argv);
+        return lumexo::kBrokerFailure;  // the program could not be started
+    }
+    return lumexo::ExecuteRegistryCommand(*request) ? lumexo::kBrokerSuccess
+                                                    : lumexo::kBrokerFailure;
 }
