@@ -17,11 +17,13 @@ namespace {
 // The process makes one request and ends, touching a handful of database pages: SQLite's
 // defaults (a bulk page cache of twenty pages and a lookaside pool per connection, both laid
 // out when first used) would touch more fresh memory than the request does, and in a process
-// this short every fresh page is a fault that costs more than the work on it. Set before SQLite
-// starts; should that fail, the defaults stay and nothing else changes.
+// this short every fresh page is a fault that costs more than the work on it. Nothing reads
+// SQLite's memory statistics here either, so no allocation keeps them. Set before SQLite starts;
+// should that fail, the defaults stay and nothing else changes.
 void SizeSqliteForOneRequest() {
     (void)sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
     (void)sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+    (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 }  // namespace
