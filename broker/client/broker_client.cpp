@@ -175,18 +175,11 @@ bool WriteRegistryString(HKEY root,
                          std::u16string_view name,
                          std::optional<std::u16string_view> text,
                          BrokerId brokerId) {
-    std::u16string value(text.value_or(u""));
     if (InProtectedModeWith(brokerId)) {
         return root == HKEY_CURRENT_USER &&
-               CallBroker3(*brokerId, u"-regsavestring", subKey, name, value) == 0;
+               CallBroker3(*brokerId, u"-regsavestring", subKey, name, text.value_or(u"")) == 0;
     }
-    ScopedHKey key;
-    if (RegCreateKeyEx(root, subKey, REG_OPTION_NON_VOLATILE, KEY_WRITE, key.Receive()) !=
-        ERROR_SUCCESS)
-        return false;
-    return RegSetValueEx(key.Get(), name, REG_SZ, value.c_str(),
-                         static_cast<DWORD>((value.size() + 1) * sizeof(char16_t))) ==
-           ERROR_SUCCESS;
+    return WriteRegistryStringDirectly(root, subKey, name, text);
 }
 
 bool WriteRegistryDword(HKEY root,
@@ -198,12 +191,7 @@ bool WriteRegistryDword(HKEY root,
         return root == HKEY_CURRENT_USER &&
                CallBrokerInt(*brokerId, u"-regsaveint", subKey, name, static_cast<int>(value)) == 0;
     }
-    ScopedHKey key;
-    if (RegCreateKeyEx(root, subKey, REG_OPTION_NON_VOLATILE, KEY_WRITE, key.Receive()) !=
-        ERROR_SUCCESS)
-        return false;
-    // A failed value write is reported, not taken for success.
-    return RegSetValueEx(key.Get(), name, REG_DWORD, &value, sizeof value) == ERROR_SUCCESS;
+    return WriteRegistryDwordDirectly(root, subKey, name, value);
 }
 
 bool DeleteRegistryValue(HKEY root,
@@ -214,12 +202,7 @@ bool DeleteRegistryValue(HKEY root,
         return root == HKEY_CURRENT_USER &&
                CallBroker2(*brokerId, u"-regdelete", subKey, name) == 0;
     }
-    ScopedHKey key;
-    if (RegOpenKeyEx(root, subKey, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)
-        return false;
-    // A value that was not there counts as deleted; any other failure is reported.
-    LSTATUS status = RegDeleteValue(key.Get(), name);
-    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    return DeleteRegistryValueDirectly(root, subKey, name);
 }
 
 bool MoveFileBrokered(std::u16string_view source, std::u16string_view target, BrokerId brokerId) {

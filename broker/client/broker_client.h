@@ -98,6 +98,21 @@ using BrokerId = std::optional<std::u16string_view>;
                                     std::u16string_view target,
                                     BrokerId brokerId);
 
+// The writers' direct paths: what they do without a broker id or outside Protected Mode. The
+// broker program, which always writes directly, calls these, so that it carries no code that
+// would look for Protected Mode.
+[[nodiscard]] bool WriteRegistryStringDirectly(HKEY root,
+                                               std::u16string_view subKey,
+                                               std::u16string_view name,
+                                               std::optional<std::u16string_view> text);
+[[nodiscard]] bool WriteRegistryDwordDirectly(HKEY root,
+                                              std::u16string_view subKey,
+                                              std::u16string_view name,
+                                              DWORD value);
+[[nodiscard]] bool DeleteRegistryValueDirectly(HKEY root,
+                                               std::u16string_view subKey,
+                                               std::u16string_view name);
+
 // Readers, always direct.
 // A REG_SZ or REG_EXPAND_SZ value (not expanded); the empty string on any failure.
 std::u16string ReadRegistryString(HKEY root, std::u16string_view subKey, std::u16string_view name);

@@ -2,12 +2,12 @@
 // through its exit code only (0 success, -1 failure). It shows and logs nothing.
 //
 // Registry writes, the requests of every settings change in Protected Mode, run here with the
-// registry alone; every other command runs in the command library, loaded for it.
+// registry alone; for every other command the process becomes the command program.
 
 #include <sqlite3.h>
 
 #include "broker/program/broker_program.h"
-#include "broker/program/command_library.h"
+#include "broker/program/command_program.h"
 #include "broker/program/registry_commands.h"
 #include "platform/base/text.h"
 #include "platform/system/command_line.h"
@@ -17,11 +17,13 @@ namespace {
 // The process makes one request and ends, touching a handful of database pages: SQLite's
 // defaults (a bulk page cache of twenty pages and a lookaside pool per connection, both laid
 // out when first used) would touch more fresh memory than the request does, and in a process
-// this short every fresh page is a fault that costs more than the work on it. Set before SQLite
-// starts; should that fail, the defaults stay and nothing else changes.
+// this short every fresh page is a fault that costs more than the work on it. Nothing reads
+// SQLite's memory statistics here either, so no allocation keeps them. Set before SQLite starts;
+// should that fail, the defaults stay and nothing else changes.
 void SizeSqliteForOneRequest() {
     (void)sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
     (void)sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+    (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 }  // namespace
@@ -36,8 +38,10 @@ int main(int argc, char** argv) {
         lumexo::ParseBrokerCommandLine(lumexo::AnsiToUtf16(ansi));
     if (!request)
         return lumexo::kBrokerFailure;
-    const bool done = lumexo::IsRegistryCommand(request->command)
-                          ? lumexo::ExecuteRegistryCommand(*request)
-                          : lumexo::ExecuteInCommandLibrary(*request);
-    return done ? lumexo::kBrokerSuccess : lumexo::kBrokerFailure;
+    if (!lumexo::IsRegistryCommand(request->command)) {
+        lumexo::RunInCommandProgram(argc, argv);
+        return lumexo::kBrokerFailure;  // the program could not be started
+    }
+    return lumexo::ExecuteRegistryCommand(*request) ? lumexo::kBrokerSuccess
+                                                    : lumexo::kBrokerFailure;
 }

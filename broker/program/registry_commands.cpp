@@ -1,7 +1,5 @@
 #include "broker/program/registry_commands.h"
 
-#include <optional>
-
 #include "broker/client/broker_client.h"
 #include "platform/base/text.h"
 
@@ -16,12 +14,12 @@ bool ExecuteRegistryCommand(const BrokerRequest& request) {
     const auto& a = request.arguments;
     switch (request.command) {
         case BrokerCommand::kRegSaveString:
-            return WriteRegistryString(HKEY_CURRENT_USER, a[0], a[1], a[2], std::nullopt);
+            return WriteRegistryStringDirectly(HKEY_CURRENT_USER, a[0], a[1], a[2]);
         case BrokerCommand::kRegSaveInt:
-            return WriteRegistryDword(HKEY_CURRENT_USER, a[0], a[1],
-                                      static_cast<DWORD>(IntegerOfText(a[2])), std::nullopt);
+            return WriteRegistryDwordDirectly(HKEY_CURRENT_USER, a[0], a[1],
+                                              static_cast<DWORD>(IntegerOfText(a[2])));
         case BrokerCommand::kRegDelete:
-            return DeleteRegistryValue(HKEY_CURRENT_USER, a[0], a[1], std::nullopt);
+            return DeleteRegistryValueDirectly(HKEY_CURRENT_USER, a[0], a[1]);
         default:
             return false;
     }

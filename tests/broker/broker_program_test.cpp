@@ -177,6 +177,11 @@ TEST_F(BrokerProgramTest, CommandLineIsReadInTheAnsiCodePage) {
               0);
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, u"Software\\Orvane\\Test", u"Name"),
               u"caf\u00e9 ?");
+
+    // The other commands run in the command program, which reads the line the same way.
+    EXPECT_EQ(Call("-mkdir " + Quoted("caf\xc3\xa9 \xd0\x96")), 0);
+    EXPECT_TRUE(PathExists(ProfilePath("caf\xc3\xa9 ?")));
+    EXPECT_FALSE(PathExists(ProfilePath("caf\xc3\xa9 \xd0\x96")));
 }
 
 // "-move" loses nothing and follows no link: a link planted as source or target is refused
