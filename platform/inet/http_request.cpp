@@ -835,13 +835,15 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
         request->m_paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    if (request->m_pending == Pending::kEnd && request->m_headersDone &&
-        !request->m_queue.empty()) {
-        // The head is complete but its completion waits for this read of the connection to
-        // end, which on a fast link takes megabytes. What came with the head is taken (a small
-        // body is then whole when the caller first asks, with no further round to the I/O
-        // thread); the rest is held back until the completion is out, so the caller starts
-        // reading while it arrives.
+    const bool awaited = (request->m_pending == Pending::kEnd && request->m_headersDone) ||
+                         request->m_pending == Pending::kData;
+    if (awaited && !request->m_queue.empty()) {
+        // The caller waits for what is here already (the complete head, or body bytes for a
+        // pending read), but its completion waits for this read of the connection to end,
+        // which on a fast link goes on for megabytes, up to the queue's mark. What came first
+        // is taken (a small body is then whole when the caller first asks, with no further
+        // round to the I/O thread); the rest is held back until the completion is out, so the
+        // caller reads while the rest arrives instead of a round later.
         request->m_paused = true;
         request->m_wantResume = true;
         request->m_session->Wake();

@@ -702,6 +702,38 @@ TEST_F(HttpClientTest, TheBodyEndsAtItsAnnouncedLengthAndNotBefore) {
     }
 }
 
+// A read pending while a large body streams in completes with the first bytes: the caller
+// reads while the rest arrives, not once the I/O thread is done with a burst of megabytes.
+TEST_F(HttpClientTest, APendingReadCompletesWithTheFirstBytesOfABurst) {
+    constexpr std::size_t kBodySize = 24 * 1024 * 1024;
+    ScriptedReplyServer server(
+        {{0, "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kBodySize) + "\r\n\r\n"},
+         {200, std::string(kBodySize, 'z')}});
+    ASSERT_TRUE(server.ok());
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    HINTERNET connection =
+        InternetConnect(m_session, U16("127.0.0.1:" + std::to_string(server.port())), 80, u"", u"",
+                        INTERNET_SERVICE_HTTP, 0, 0);
+    ASSERT_NE(connection, kNullHInternet);
+    HINTERNET request = HttpOpenRequest(connection, u"GET", u"/big.bin", u"HTTP/1.0", u"", 0, 7);
+    ASSERT_NE(request, kNullHInternet);
+    EXPECT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 7));
+    ASSERT_TRUE(m_log.Next());
+    EXPECT_FALSE(HttpEndRequest(request, HSR_ASYNC, 7));
+    ASSERT_TRUE(m_log.Next());
+    DWORD available = 0;
+    EXPECT_FALSE(InternetQueryDataAvailable(request, &available, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    std::optional<test::CallbackRecord> completion = m_log.Next();
+    ASSERT_TRUE(completion);
+    EXPECT_EQ(completion->result.dwResult, 1u);
+    // What had come when the completion was made: the first bytes, not megabytes.
+    EXPECT_GT(completion->result.dwError, 0u);
+    EXPECT_LT(completion->result.dwError, 1024u * 1024u);
+    EXPECT_TRUE(InternetCloseHandle(request));
+    EXPECT_TRUE(InternetCloseHandle(connection));
+}
+
 TEST_F(HttpClientTest, TheLastBodyTickIsWhenTheBytesArrivedNotWhenTheyWereRead) {
     m_server.Route("/stall", {.generatedBodySize = 1000, .stallAfterHeaders = true});
     m_server.Route("/page", {.generatedBodySize = 30000});
