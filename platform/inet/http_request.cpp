@@ -539,11 +539,9 @@ void Request::Detach(CURLM* multi) {
         easy = std::exchange(m_easy, nullptr);
         list = std::exchange(m_headerList, nullptr);
         // A request closed or failed keeps no partial body; a finished one is committed by
-        // Finish, and one cut off by its session is discarded when it is destroyed. A body
-        // whose announced length came in is whole, even when its reader closed the request
-        // before the transfer was wound up.
+        // Finish, and one cut off by its session is discarded when it is destroyed.
         if (closed() || m_error != 0)
-            CloseCacheFile(BodyArrived() ? CacheCopy::kCommit : CacheCopy::kDiscard);
+            CloseCacheFile(CacheCopy::kDiscard);
     }
     if (easy) {
         curl_multi_remove_handle(multi, easy);
@@ -723,6 +721,7 @@ void Request::EndOfHeaderBlock() {
     m_bodyReceived = 0;
     m_headersDone = true;
     OpenCacheFile();
+    CommitCacheIfWhole();  // an empty body
 }
 
 std::optional<std::uint64_t> Request::AnnouncedBodyLength() const {
@@ -806,6 +805,13 @@ void Request::CloseCacheFile(CacheCopy copy) {
     m_cacheFd.Reset();
 }
 
+void Request::CommitCacheIfWhole() {
+    // A reader sees the end of a body whose announced length came in before the transfer is
+    // wound up: the entry is handed over first, so a lookup after the end finds it.
+    if (m_caching && BodyArrived())
+        CloseCacheFile(CacheCopy::kCommit);
+}
+
 void Request::WriteCacheFile(const char* data, std::size_t size) {
     m_cacheBytes += size;
     bool failed = m_cacheBytes > kMaxCachedBody;
@@ -833,6 +839,7 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
         return bytes;  // the body of a redirect, or of a request nobody reads any more
     if (request->m_queue.size() >= kQueueHighWater) {
         request->m_paused = true;
+        request->HoldBack();
         return CURL_WRITEFUNC_PAUSE;
     }
     const bool awaited = (request->m_pending == Pending::kEnd && request->m_headersDone) ||
@@ -846,15 +853,26 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
         // caller reads while the rest arrives instead of a round later.
         request->m_paused = true;
         request->m_wantResume = true;
+        request->HoldBack();
         request->m_session->Wake();
         return CURL_WRITEFUNC_PAUSE;
     }
     request->m_queue.Append(data, bytes);
     request->m_bodyReceived += bytes;
-    request->m_lastActivityMs = request->m_lastBodyTick = request->Now();
-    if (request->m_caching)
+    request->m_lastActivityMs = request->Now();
+    // Bytes held back came off the connection when they were first offered.
+    request->m_lastBodyTick = request->m_heldSince != 0 ? std::exchange(request->m_heldSince, 0)
+                                                        : request->m_lastActivityMs;
+    if (request->m_caching) {
         request->WriteCacheFile(data, bytes);
+        request->CommitCacheIfWhole();
+    }
     return bytes;
+}
+
+void Request::HoldBack() {
+    if (m_heldSince == 0)
+        m_heldSince = Now();
 }
 
 std::size_t Request::OnUpload(char* data, std::size_t size, std::size_t count, void* self) {

@@ -99,11 +99,15 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     void OpenCacheFile();                                      // under m_mutex
     void CloseCacheFile(CacheCopy copy);  // under m_mutex; the store work is handed over
     void WriteCacheFile(const char* data, std::size_t size);  // under m_mutex
+    void CommitCacheIfWhole();                                // under m_mutex
     bool OpenCacheBodyFile();                                 // under m_mutex
     void Fail(LSTATUS error);                                 // under m_mutex
     // Whether every byte of the body has arrived: the transfer ended, or the announced
     // length came in (under m_mutex).
     bool BodyArrived() const;
+    // Notes that the bytes offered to OnBody are held back (the transfer pauses) and when
+    // they arrived (under m_mutex).
+    void HoldBack();
     std::u16string CurrentUrl() const;  // under m_mutex
     std::uint64_t Now() const;
 
@@ -147,6 +151,9 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     std::optional<std::uint64_t> m_bodyLength;
     std::uint64_t m_bodyReceived = 0;
     std::uint64_t m_lastBodyTick = 0;
+    // When the bytes curl holds for a paused transfer came off the connection; 0 when none
+    // are held.
+    std::uint64_t m_heldSince = 0;
     bool m_paused = false;
     bool m_wantResume = false;
 
