@@ -15,10 +15,16 @@
 //   CookieLookup        the cookie store of the profile opened and asked for a URL's cookies,
 //                       without a request (what each cookie lookup costs on its own), in a
 //                       profile whose last end of session is an hour old
+//
+// The request benchmarks also count, per request, the process's thread switches
+// ("switches": every thread's, the test server's included) and its processor time ("cpu_us":
+// all threads, user and system). On a loaded machine a request's time is mostly the waits of its
+// thread hand-offs for a processor, so these tell a change of hand-offs or of work from noise.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -48,6 +54,35 @@ struct Fixture {
     test::HttpTestServer server;
 };
 
+// The process's thread switches and processor time from construction to Report, set as the
+// benchmark's per-request counters.
+class ProcessCost {
+  public:
+    ProcessCost() : m_start(Now()) {}
+    void Report(benchmark::State& state) const {
+        const Sample end = Now();
+        state.counters["switches"] =
+            benchmark::Counter(static_cast<double>(end.switches - m_start.switches),
+                               benchmark::Counter::kAvgIterations);
+        state.counters["cpu_us"] = benchmark::Counter(
+            static_cast<double>(end.cpuUs - m_start.cpuUs), benchmark::Counter::kAvgIterations);
+    }
+
+  private:
+    struct Sample {
+        long long switches = 0;
+        long long cpuUs = 0;
+    };
+    static Sample Now() {
+        rusage usage{};
+        if (::getrusage(RUSAGE_SELF, &usage) != 0)
+            return {};
+        auto us = [](const timeval& t) { return t.tv_sec * 1000000LL + t.tv_usec; };
+        return {usage.ru_nvcsw + usage.ru_nivcsw, us(usage.ru_utime) + us(usage.ru_stime)};
+    }
+    Sample m_start;
+};
+
 HINTERNET OpenSession(test::CallbackLog& log) {
     HINTERNET session =
         InternetOpen(u"Web", INTERNET_OPEN_TYPE_DIRECT, u"", u"", INTERNET_FLAG_ASYNC);
@@ -63,6 +98,7 @@ void FetchOnSharedSession(benchmark::State& state, DWORD flags) {
     Fixture fixture;
     test::CallbackLog log;
     HINTERNET session = OpenSession(log);
+    const ProcessCost cost;
     for (auto _ : state) {
         test::FetchResult result =
             test::Fetch(session, log, fixture.server.HostText(), "/small.htm", {.flags = flags});
@@ -71,6 +107,7 @@ void FetchOnSharedSession(benchmark::State& state, DWORD flags) {
             break;
         }
     }
+    cost.Report(state);
     if (!InternetCloseHandle(session))
         state.SkipWithError("closing the session failed");
     state.SetItemsProcessed(state.iterations());
@@ -88,6 +125,7 @@ void InetSharedSessionCookies(benchmark::State& state) {
     Fixture fixture;
     test::CallbackLog log;
     HINTERNET session = OpenSession(log);
+    const ProcessCost cost;
     for (auto _ : state) {
         test::FetchResult result =
             test::Fetch(session, log, fixture.server.HostText(), "/small.htm",
@@ -97,6 +135,7 @@ void InetSharedSessionCookies(benchmark::State& state) {
             break;
         }
     }
+    cost.Report(state);
     if (!InternetCloseHandle(session))
         state.SkipWithError("session not closed");
     state.SetItemsProcessed(state.iterations());
@@ -139,6 +178,7 @@ void CookieLookup(benchmark::State& state) {
 
 void InetSessionEach(benchmark::State& state) {
     Fixture fixture;
+    const ProcessCost cost;
     for (auto _ : state) {
         test::CallbackLog log;
         HINTERNET session = OpenSession(log);
@@ -149,6 +189,7 @@ void InetSessionEach(benchmark::State& state) {
             break;
         }
     }
+    cost.Report(state);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -171,6 +212,7 @@ void CurlEasyEach(benchmark::State& state) {
     Fixture fixture;
     const std::string url = fixture.server.Url("/small.htm");
     std::string body;
+    const ProcessCost cost;
     for (auto _ : state) {
         CURL* easy = curl_easy_init();
         bool ok = easy && CurlFetch(easy, url, body);
@@ -180,6 +222,7 @@ void CurlEasyEach(benchmark::State& state) {
             break;
         }
     }
+    cost.Report(state);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -188,12 +231,14 @@ void CurlEasyReused(benchmark::State& state) {
     const std::string url = fixture.server.Url("/small.htm");
     std::string body;
     CURL* easy = curl_easy_init();
+    const ProcessCost cost;
     for (auto _ : state) {
         if (!easy || !CurlFetch(easy, url, body)) {
             state.SkipWithError("request failed");
             break;
         }
     }
+    cost.Report(state);
     curl_easy_cleanup(easy);
     state.SetItemsProcessed(state.iterations());
 }

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/base/write_all.h"
 #include "platform/inet/leftover_files.h"
@@ -42,7 +45,7 @@ bool CacheWriter::FirstUse(const std::string& cacheFolder) {
     return m_sweptFolders.insert(cacheFolder).second;
 }
 
-void CacheWriter::Sweep(std::unique_ptr<UrlCache> cache) {
+void CacheWriter::Sweep(std::shared_ptr<UrlCache> cache) {
     if (cache)
         Push(SweepJob{std::move(cache)});
 }
@@ -104,7 +107,7 @@ void CacheWriter::DoAll(std::deque<Job>& jobs) {
     for (Job& job : jobs) {
         if (Entry* entry = std::get_if<Entry>(&job)) {
             // Entries of another store (the profile changed) start a commit of their own.
-            if (!entries.empty() &&
+            if (!entries.empty() && entries.front()->cache != entry->cache &&
                 entries.front()->cache->CacheFolder() != entry->cache->CacheFolder())
                 CommitAll(entries);
             entries.push_back(entry);
@@ -124,9 +127,22 @@ void CacheWriter::DoAll(std::deque<Job>& jobs) {
 void CacheWriter::CommitAll(std::vector<Entry*>& entries) {
     if (entries.empty())
         return;
+    // Taken from the last entry back: a URL handed over again within the batch keeps only its
+    // last body. The commit would replace the earlier ones at once and remove their files, so
+    // they are dropped before their files are made (a page fetched over and over would
+    // otherwise make a file per fetch, each name probed past the files of the ones before). An
+    // entry whose file cannot be made leaves the URL to the body before it.
     std::vector<UrlCache::NewEntry> rows;
     std::vector<Entry*> recordable;
-    for (Entry* entry : entries) {
+    std::unordered_set<std::u16string_view> recorded;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        Entry* entry = *it;
+        if (recorded.contains(entry->url)) {
+            if (!entry->file.empty())
+                ::unlink(entry->file.c_str());
+            entry->fd.Reset();
+            continue;
+        }
         if (entry->file.empty() && !WriteBodyFile(*entry))
             continue;
         // The size of the file as written, from the descriptor still held.
@@ -144,7 +160,10 @@ void CacheWriter::CommitAll(std::vector<Entry*>& entries) {
                         .headers = entry->headers,
                         .size = static_cast<std::uint64_t>(info.st_size)});
         recordable.push_back(entry);
+        recorded.insert(entry->url);
     }
+    std::reverse(rows.begin(), rows.end());
+    std::reverse(recordable.begin(), recordable.end());
     if (!rows.empty() && !recordable.front()->cache->CommitEntries(rows)) {
         // One entry the store refuses must not cost the others theirs: each is tried alone.
         for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -40,7 +40,7 @@ class CacheWriter {
     CacheWriter& operator=(const CacheWriter&) = delete;
 
     struct Entry {
-        std::unique_ptr<UrlCache> cache{};
+        std::shared_ptr<UrlCache> cache{};  // may be shared with the session that made the entry
         std::u16string url{};
         std::string file{};  // empty: the writer makes the file (with `extension`) from `body`
         ScopedFd fd{};       // released once the entry is recorded
@@ -57,7 +57,7 @@ class CacheWriter {
     // for a Sweep.
     bool FirstUse(const std::string& cacheFolder);
     // Removes the leftovers of killed processes from `cache`'s folder.
-    void Sweep(std::unique_ptr<UrlCache> cache);
+    void Sweep(std::shared_ptr<UrlCache> cache);
 
     // Returns once everything handed over before the call is done. Does nothing on the
     // writer's own thread.
@@ -76,7 +76,7 @@ class CacheWriter {
         ScopedFd fd;
     };
     struct SweepJob {
-        std::unique_ptr<UrlCache> cache;
+        std::shared_ptr<UrlCache> cache;
     };
     using Job = std::variant<Entry, Removal, SweepJob>;
 

@@ -68,10 +68,10 @@ constexpr std::string_view kHeaderBlanks = " \t\r\n";
 
 // Header bytes are 8-bit text; each byte is one code unit.
 std::u16string Latin1ToUtf16(std::string_view bytes) {
-    std::u16string text;
-    text.reserve(bytes.size());
-    for (char byte : bytes)
-        text += static_cast<char16_t>(static_cast<unsigned char>(byte));
+    std::u16string text(bytes.size(), u'\0');
+    std::transform(bytes.begin(), bytes.end(), text.begin(), [](char byte) {
+        return static_cast<char16_t>(static_cast<unsigned char>(byte));
+    });
     return text;
 }
 
@@ -108,15 +108,13 @@ std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
 // Bodies up to this size are kept in memory until the transfer ends (see m_caching).
 constexpr std::size_t kCacheBodyInMemory = 64 * 1024;
 
-std::u16string ExtensionForCache(std::u16string_view url, std::string_view contentType) {
-    if (std::optional<CrackedUrl> cracked = CrackUrl(url)) {
-        std::u16string_view path = cracked->path;
-        std::size_t slash = path.rfind(u'/');
-        std::size_t dot = path.rfind(u'.');
-        if (dot != std::u16string_view::npos &&
-            (slash == std::u16string_view::npos || dot > slash) && path.size() - dot - 1 <= 8)
-            return std::u16string(path.substr(dot + 1));
-    }
+// `path` is the URL's path, without query and fragment.
+std::u16string ExtensionForCache(std::u16string_view path, std::string_view contentType) {
+    std::size_t slash = path.rfind(u'/');
+    std::size_t dot = path.rfind(u'.');
+    if (dot != std::u16string_view::npos && (slash == std::u16string_view::npos || dot > slash) &&
+        path.size() - dot - 1 <= 8)
+        return std::u16string(path.substr(dot + 1));
     std::string type(contentType.substr(0, contentType.find(';')));
     if (type == "text/html")
         return u"htm";
@@ -402,12 +400,18 @@ bool Request::QueryInfo(DWORD level, void* buffer, DWORD* length, DWORD* index, 
 }
 
 void Request::SetReceiveTimeout(DWORD ms) {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
+        // Only a pending operation's deadline that comes nearer needs the I/O thread to look
+        // at once; a later one is seen at the thread's next look, and an operation begun later
+        // takes the new timeout from the start. Callers set the timeout of every request
+        // before sending it, when a wake would give the thread a round with nothing to do.
+        wake = m_pending != Pending::kNone && ms < m_receiveTimeoutMs;
         m_receiveTimeoutMs = ms;
     }
-    // The I/O thread re-checks the pending operation against the new deadline at once.
-    m_session->Wake();
+    if (wake)
+        m_session->Wake();
 }
 
 std::uint64_t Request::LastBodyTick() const {
@@ -455,17 +459,17 @@ bool Request::Attach(CURLM* multi) {
     }
 
     std::lock_guard lock(m_mutex);
-    if (cracked && !IsWebScheme(url)) {
+    if (cracked && cracked->scheme != INTERNET_SCHEME_HTTP &&
+        cracked->scheme != INTERNET_SCHEME_HTTPS) {
         Fail(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
         return false;
     }
-    CURL* easy = curl_easy_init();
-    if (!cracked || !easy) {
-        if (easy)
-            curl_easy_cleanup(easy);
+    CURL* easy = cracked ? m_session->TakeTransfer() : nullptr;
+    if (!easy) {
         Fail(cracked ? ERROR_INTERNET_INTERNAL_ERROR : ERROR_INTERNET_INVALID_URL);
         return false;
     }
+    m_urlPath = std::move(cracked->path);
     const std::string wireUrl = EncodeForWire(url);
     curl_easy_setopt(easy, CURLOPT_URL, wireUrl.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
@@ -522,7 +526,7 @@ bool Request::Attach(CURLM* multi) {
 
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
         curl_slist_free_all(list);
-        curl_easy_cleanup(easy);
+        curl_easy_cleanup(easy);  // not handed out again: its state is unknown
         Fail(ERROR_INTERNET_INTERNAL_ERROR);
         return false;
     }
@@ -544,8 +548,12 @@ void Request::Detach(CURLM* multi) {
             CloseCacheFile(CacheCopy::kDiscard);
     }
     if (easy) {
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
+        // A handle the multi handle would not let go may still be in its care: freed then,
+        // never handed out again.
+        if (curl_multi_remove_handle(multi, easy) == CURLM_OK)
+            m_session->ReturnTransfer(easy);
+        else
+            curl_easy_cleanup(easy);
     }
     curl_slist_free_all(list);
 }
@@ -657,14 +665,18 @@ std::size_t Request::OnHeader(char* data, std::size_t size, std::size_t count, v
     if (line.starts_with("HTTP/")) {
         // A new response head (after a 1xx, or the first one).
         request->m_responseHeaders.clear();
-        request->m_rawBlock = std::string(line) + "\r\n";
+        request->m_rawBlock.assign(line).append("\r\n");
         std::size_t space = line.find(' ');
-        request->m_status = space == std::string_view::npos
-                                ? 0
-                                : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+        request->m_status = 0;
+        if (space != std::string_view::npos) {
+            // The three digits after the version, read as atoi reads them.
+            char digits[4] = {};
+            line.substr(space + 1, 3).copy(digits, 3);
+            request->m_status = std::atoi(digits);
+        }
         std::size_t reason = line.find(' ', space + 1);
-        request->m_statusText =
-            reason == std::string_view::npos ? "" : std::string(line.substr(reason + 1));
+        request->m_statusText.assign(reason == std::string_view::npos ? std::string_view()
+                                                                      : line.substr(reason + 1));
     } else if (line.empty()) {
         request->EndOfHeaderBlock();
         if (request->m_error != 0)
@@ -673,7 +685,7 @@ std::size_t Request::OnHeader(char* data, std::size_t size, std::size_t count, v
         request->m_responseHeaders.emplace_back(
             std::string(Trim(line.substr(0, colon), kHeaderBlanks)),
             std::string(Trim(line.substr(colon + 1), kHeaderBlanks)));
-        request->m_rawBlock += std::string(line) + "\r\n";
+        request->m_rawBlock.append(line).append("\r\n");
     }
     return bytes;
 }
@@ -758,14 +770,12 @@ void Request::OpenCacheFile() {
     }
     if (contentLength && *contentLength > kMaxCachedBody)
         return;
-    std::unique_ptr<UrlCache> cache = UrlCache::ForProfile();
+    std::shared_ptr<UrlCache> cache = m_session->ProfileCache();
     if (!cache)
         return;
-    if (CacheWriter::Instance().FirstUse(cache->CacheFolder()))
-        CacheWriter::Instance().Sweep(UrlCache::ForProfile());
     m_caching = true;
     m_cache = std::move(cache);
-    m_cacheExtension = ExtensionForCache(m_url, contentType);
+    m_cacheExtension = ExtensionForCache(m_urlPath, contentType);
     m_cacheBody.clear();
     m_cacheBytes = 0;
     // A body known to be large goes to its file from the start.

@@ -115,7 +115,8 @@ class Request final : public InternetObject, public std::enable_shared_from_this
 
     mutable std::mutex m_mutex;
     Target m_target;
-    std::u16string m_url;                                        // the URL of the current hop
+    std::u16string m_url;      // the URL of the current hop
+    std::u16string m_urlPath;  // its path, without query and fragment (from Attach on)
     std::vector<std::pair<std::string, std::string>> m_headers;  // added by the caller
     DWORD m_receiveTimeoutMs;
     Phase m_phase = Phase::kOpened;
@@ -162,7 +163,7 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     // cache writer makes its file, so the I/O thread does no file work for it; one that grows
     // past kCacheBodyInMemory goes to a file of its own, from its exclusive create on.
     bool m_caching = false;
-    std::unique_ptr<UrlCache> m_cache;
+    std::shared_ptr<UrlCache> m_cache;
     std::u16string m_cacheExtension;
     std::string m_cacheBody;
     std::string m_cacheFile;

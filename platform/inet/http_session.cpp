@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "platform/base/ticks.h"
+#include "platform/base/wall_clock.h"
+#include "platform/inet/cache_writer.h"
 #include "platform/inet/cookie_store.h"
 #include "platform/inet/http_request.h"
 #include "platform/inet/proxy_settings.h"
 #include "platform/inet/session_cookies.h"
+#include "platform/inet/url_cache.h"
 
 namespace lumexo::inet {
 namespace {
@@ -84,7 +87,44 @@ Session::Session(std::u16string agent,
 Session::~Session() {
     if (m_settingsObserver != 0)
         RemoveSettingsObserver(m_settingsObserver);
+    for (CURL* easy : m_idleTransfers)
+        curl_easy_cleanup(easy);
     curl_multi_cleanup(m_multi);
+}
+
+CURL* Session::TakeTransfer() {
+    if (m_idleTransfers.empty())
+        return curl_easy_init();
+    CURL* easy = m_idleTransfers.back();
+    m_idleTransfers.pop_back();
+    // Options, callbacks and headers of the last request go; the multi handle's connections
+    // and name cache were never the handle's.
+    curl_easy_reset(easy);
+    return easy;
+}
+
+std::shared_ptr<UrlCache> Session::ProfileCache() {
+    // Asked each time: a change of profile (or of integrity level) changes the store.
+    std::shared_ptr<InetDatabase> store = InetDatabase::ForProfile();
+    if (!store)
+        return nullptr;
+    if (store != m_cacheStore) {
+        m_cache = std::make_shared<UrlCache>(store, SystemWallClock());
+        m_cacheStore = std::move(store);
+        if (CacheWriter::Instance().FirstUse(m_cache->CacheFolder()))
+            CacheWriter::Instance().Sweep(m_cache);
+    }
+    return m_cache;
+}
+
+void Session::ReturnTransfer(CURL* easy) {
+    if (!easy)
+        return;
+    if (m_idleTransfers.size() < kIdleTransfers) {
+        m_idleTransfers.push_back(easy);
+        return;
+    }
+    curl_easy_cleanup(easy);
 }
 
 bool Session::Start() {
@@ -111,8 +151,9 @@ bool Session::Start() {
 }
 
 void Session::SetCallback(StatusCallback callback) {
+    auto shared = callback ? std::make_shared<const StatusCallback>(std::move(callback)) : nullptr;
     std::lock_guard lock(m_mutex);
-    m_callback = std::move(callback);
+    m_callback = std::move(shared);
 }
 
 std::optional<std::u16string> Session::ProxyFor(std::u16string_view scheme,
@@ -229,16 +270,16 @@ void Session::Run() {
 
 void Session::Deliver(std::vector<Completion>& completions) {
     for (Completion& completion : completions) {
-        StatusCallback callback;
+        std::shared_ptr<const StatusCallback> callback;
         {
             std::lock_guard lock(m_mutex);
             callback = m_callback;
         }
         if (!callback || completion.request->closed())
             continue;
-        callback(completion.request->handle(), completion.request->context(),
-                 INTERNET_STATUS_REQUEST_COMPLETE, &completion.result,
-                 static_cast<DWORD>(sizeof completion.result));
+        (*callback)(completion.request->handle(), completion.request->context(),
+                    INTERNET_STATUS_REQUEST_COMPLETE, &completion.result,
+                    static_cast<DWORD>(sizeof completion.result));
     }
 }
 

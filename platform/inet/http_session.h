@@ -19,7 +19,9 @@
 
 namespace lumexo::inet {
 
+class InetDatabase;
 class Request;
+class UrlCache;
 
 using StatusCallback = std::function<
     void(HINTERNET handle, DWORD_PTR context, DWORD status, const void* info, DWORD infoLength)>;
@@ -55,6 +57,20 @@ class Session final : public InternetObject, public std::enable_shared_from_this
     void StopTransfer(std::shared_ptr<Request> request, bool urgent = true);
     void Wake();
 
+    // Transfer handles for the I/O thread: a handle let go is kept (up to kIdleTransfers) and
+    // handed out again, reset to its defaults, instead of making and freeing one per request,
+    // which cost a small request a tenth of its work. Null when none can be made. Few are
+    // kept: each may hold its receive buffer (half a megabyte) while idle.
+    static constexpr std::size_t kIdleTransfers = 4;
+    CURL* TakeTransfer();
+    void ReturnTransfer(CURL* easy);
+
+    // The URL cache of the current profile, kept while the profile's store stays the same (a
+    // new cache object per request cost allocations and look-ups for nothing); its folder's
+    // leftovers are swept on the process's first use of it. Null when the store cannot be
+    // opened. I/O thread only.
+    std::shared_ptr<UrlCache> ProfileCache();
+
     // Whether the calling thread is this session's I/O thread.
     bool OnIoThread() const { return std::this_thread::get_id() == m_threadId; }
 
@@ -79,13 +95,17 @@ class Session final : public InternetObject, public std::enable_shared_from_this
     // The shared settings version m_proxy was read at (preconfigured sessions).
     std::string m_settingsVersion;
     ProxyConfig m_proxy;
-    StatusCallback m_callback;
+    // Shared with Deliver, which takes a reference per completion instead of a copy.
+    std::shared_ptr<const StatusCallback> m_callback;
     bool m_stop = false;
     std::vector<std::shared_ptr<Request>> m_toStart;
     std::vector<std::shared_ptr<Request>> m_toStop;
 
     // I/O thread only.
     std::vector<std::shared_ptr<Request>> m_active;
+    std::vector<CURL*> m_idleTransfers;
+    std::shared_ptr<InetDatabase> m_cacheStore;  // the store m_cache was made on
+    std::shared_ptr<UrlCache> m_cache;
 
     std::thread m_thread;
     std::thread::id m_threadId;

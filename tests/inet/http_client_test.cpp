@@ -143,6 +143,80 @@ TEST_F(HttpClientTest, AddedHeadersReplaceEarlierOnes) {
     EXPECT_EQ(count, 1);
 }
 
+// The requests of a session are handed the session's transfer handles one after another: each
+// goes out with its own verb, body, referrer and headers and none of an earlier request's, and
+// reads its own answer.
+TEST_F(HttpClientTest, EachRequestOfASessionCarriesOnlyItsOwnSettings) {
+    m_server.Route("/r", {.body = "reply"});
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    HINTERNET connection = InternetConnect(m_session, U16(m_server.HostText()), 80, u"", u"",
+                                           INTERNET_SERVICE_HTTP, 0, 0);
+    ASSERT_NE(connection, kNullHInternet);
+    struct Case {
+        std::u16string verb;
+        std::string upload;
+        std::u16string referrer;
+        std::u16string headers;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {u"POST", "a=1&b=2", u"http://ref.example/form", u"X-Only-Post: 1", "reply"},
+        {u"HEAD", "", u"", u"", ""},
+        {u"PUT", "xyz", u"", u"", "reply"},
+        {u"GET", "", u"", u"", "reply"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.verb));
+        HINTERNET request = HttpOpenRequest(connection, c.verb, u"/r", u"HTTP/1.0", c.referrer,
+                                            INTERNET_FLAG_NO_CACHE_WRITE, 9);
+        ASSERT_NE(request, kNullHInternet);
+        if (!c.headers.empty()) {
+            ASSERT_TRUE(HttpAddRequestHeaders(request, c.headers, HTTP_ADDREQ_FLAG_ADD));
+        }
+        const INTERNET_BUFFERS buffers{.dwBufferTotal = static_cast<DWORD>(c.upload.size())};
+        ASSERT_FALSE(HttpSendRequestEx(request, &buffers, HSR_INITIATE | HSR_ASYNC, 9));
+        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+        std::optional<test::CallbackRecord> sent = m_log.Next();
+        ASSERT_TRUE(sent && sent->result.dwResult);
+        DWORD written = 0;
+        if (!c.upload.empty()) {
+            ASSERT_TRUE(InternetWriteFile(request, c.upload.data(),
+                                          static_cast<DWORD>(c.upload.size()), &written));
+        }
+        ASSERT_FALSE(HttpEndRequest(request, HSR_ASYNC, 9));
+        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+        std::optional<test::CallbackRecord> ended = m_log.Next();
+        ASSERT_TRUE(ended && ended->result.dwResult);
+        std::string body;
+        for (;;) {
+            DWORD available = 0;
+            if (!InternetQueryDataAvailable(request, &available, 0, 0)) {
+                ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+                std::optional<test::CallbackRecord> data = m_log.Next();
+                ASSERT_TRUE(data && data->result.dwResult);
+                continue;
+            }
+            if (available == 0)
+                break;
+            char buffer[64];
+            DWORD read = 0;
+            ASSERT_TRUE(InternetReadFile(request, buffer, sizeof buffer, &read));
+            body.append(buffer, read);
+        }
+        EXPECT_EQ(body, c.reply);
+        EXPECT_TRUE(InternetCloseHandle(request));
+
+        const test::RecordedRequest seen = m_server.Requests().back();
+        EXPECT_EQ(seen.method, U8(c.verb));
+        EXPECT_EQ(seen.body, c.upload);
+        EXPECT_EQ(seen.Header("Referer"), U8(c.referrer));
+        EXPECT_EQ(seen.HasHeader("X-Only-Post"), c.verb == u"POST");
+        EXPECT_EQ(seen.HasHeader("Content-Length"), !c.upload.empty());
+    }
+    EXPECT_EQ(m_server.RequestCount(), 4);
+    EXPECT_TRUE(InternetCloseHandle(connection));
+}
+
 TEST_F(HttpClientTest, QueriesStatusLengthAndLocation) {
     m_server.Route("/moved", {.redirectTo = "http://127.0.0.1:1/elsewhere.htm"});
     m_server.Route("/page", {.body = "0123456789"});
@@ -292,6 +366,32 @@ TEST_F(HttpClientTest, ReceiveTimeoutEndsAStalledRead) {
     EXPECT_EQ(result.status, 200u);  // the head had arrived
     EXPECT_GE(elapsed.count(), 250);
     EXPECT_LT(elapsed.count(), 8000);
+}
+
+// A pending read whose timeout is raised outlives the deadline it had when it began.
+TEST_F(HttpClientTest, ARaisedReceiveTimeoutKeepsAPendingReadAlive) {
+    m_server.Route("/stall", {.generatedBodySize = 1000, .stallAfterHeaders = true});
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    HINTERNET connection = InternetConnect(m_session, U16(m_server.HostText()), 80, u"", u"",
+                                           INTERNET_SERVICE_HTTP, 0, 0);
+    HINTERNET request = HttpOpenRequest(connection, u"GET", u"/stall", u"HTTP/1.0", u"", 0, 9);
+    ASSERT_NE(request, kNullHInternet);
+    DWORD shortTimeout = 300;
+    ASSERT_TRUE(InternetSetOption(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &shortTimeout,
+                                  sizeof shortTimeout));
+    ASSERT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 9));
+    ASSERT_TRUE(m_log.Next());
+    ASSERT_FALSE(HttpEndRequest(request, HSR_ASYNC, 9));
+    ASSERT_TRUE(m_log.Next());
+    DWORD available = 0;
+    ASSERT_FALSE(InternetQueryDataAvailable(request, &available, 0, 0));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    DWORD longTimeout = 60000;
+    ASSERT_TRUE(InternetSetOption(request, INTERNET_OPTION_RECEIVE_TIMEOUT, &longTimeout,
+                                  sizeof longTimeout));
+    // Well past the first deadline, the read is still waiting.
+    EXPECT_FALSE(m_log.Next(std::chrono::milliseconds(900)));
+    EXPECT_TRUE(InternetCloseHandle(connection));  // with its request
 }
 
 TEST_F(HttpClientTest, ReceiveTimeoutOfZeroEndsThePendingOperationAtOnce) {

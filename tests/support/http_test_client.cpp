@@ -6,8 +6,8 @@
 namespace lumexo::test {
 
 INTERNET_STATUS_CALLBACK CallbackLog::Callback() {
-    return [this](HINTERNET handle, DWORD_PTR context, DWORD status, const void* info,
-                  DWORD infoLength) {
+    return [state = m_state](HINTERNET handle, DWORD_PTR context, DWORD status, const void* info,
+                             DWORD infoLength) {
         CallbackRecord record;
         record.handle = handle;
         record.context = context;
@@ -15,25 +15,29 @@ INTERNET_STATUS_CALLBACK CallbackLog::Callback() {
         if (info && infoLength >= sizeof(INTERNET_ASYNC_RESULT))
             record.result = *static_cast<const INTERNET_ASYNC_RESULT*>(info);
         record.thread = std::this_thread::get_id();
-        std::lock_guard lock(m_mutex);
-        m_pending.push_back(record);
-        ++m_count;
-        m_cv.notify_all();
+        {
+            std::lock_guard lock(state->mutex);
+            state->pending.push_back(record);
+            ++state->count;
+        }
+        // Notified after the lock is let go: a waiter woken under it would at once block on
+        // the lock again, two more switches for every completion.
+        state->cv.notify_all();
     };
 }
 
 std::optional<CallbackRecord> CallbackLog::Next(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(m_mutex);
-    if (!m_cv.wait_for(lock, timeout, [this] { return !m_pending.empty(); }))
+    std::unique_lock lock(m_state->mutex);
+    if (!m_state->cv.wait_for(lock, timeout, [this] { return !m_state->pending.empty(); }))
         return std::nullopt;
-    CallbackRecord record = m_pending.front();
-    m_pending.pop_front();
+    CallbackRecord record = m_state->pending.front();
+    m_state->pending.pop_front();
     return record;
 }
 
 int CallbackLog::Count() const {
-    std::lock_guard lock(m_mutex);
-    return m_count;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->count;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ struct CallbackRecord {
 
 class CallbackLog {
   public:
+    CallbackLog() = default;
+    CallbackLog(const CallbackLog&) = delete;
+    CallbackLog& operator=(const CallbackLog&) = delete;
+
     INTERNET_STATUS_CALLBACK Callback();
     // The next completion, waiting at most `timeout`.
     std::optional<CallbackRecord> Next(
@@ -31,10 +36,15 @@ class CallbackLog {
     int Count() const;
 
   private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<CallbackRecord> m_pending;
-    int m_count = 0;
+    // Shared with the callbacks handed out: a callback still running on a library thread
+    // keeps it alive when the log goes first.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::deque<CallbackRecord> pending;
+        int count = 0;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 struct FetchResult {
