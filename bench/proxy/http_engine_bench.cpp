@@ -1,14 +1,21 @@
 // A 10 MB download on loopback through the download engine, next to the same download with
-// plain libcurl in the same run, and through the test proxy. The resident memory growth over
+// plain libcurl in the same run (into memory, and into a temporary file as the engine must),
+// and through the test proxy. The resident memory growth over
 // the runs is reported to show that a transfer's memory stays bounded (the body goes to a file).
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "platform/base/text.h"
+#include "platform/base/write_all.h"
+#include "platform/system/temp_path.h"
 #include "proxy/http/fetch.h"
 #include "tests/support/child_process.h"
 #include "tests/support/http_test_proxy.h"
@@ -100,6 +107,77 @@ void BM_PlainCurl(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kBodySize);
 }
 BENCHMARK(BM_PlainCurl)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+
+// Gathers the body into blocks of the size the engine's reader writes, one write per block.
+struct FileSink {
+    static constexpr size_t kBlockBytes = 256 * 1024;
+    int fd = -1;
+    std::vector<char> block = std::vector<char>(kBlockBytes);
+    size_t gathered = 0;
+    size_t total = 0;
+    bool failed = false;
+
+    bool Flush() {
+        const bool ok = WriteAll(fd, block.data(), gathered);
+        gathered = 0;
+        return ok;
+    }
+};
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* sink) {
+    auto* file = static_cast<FileSink*>(sink);
+    const size_t bytes = size * count;
+    for (size_t done = 0; done < bytes;) {
+        if (file->gathered == FileSink::kBlockBytes && !file->Flush()) {
+            file->failed = true;
+            return 0;
+        }
+        const size_t n = std::min(bytes - done, FileSink::kBlockBytes - file->gathered);
+        std::memcpy(file->block.data() + file->gathered, data + done, n);
+        file->gathered += n;
+        done += n;
+    }
+    file->total += bytes;
+    return bytes;
+}
+
+// The same download with plain libcurl writing the body into a file of the temporary folder,
+// deleted afterwards: the work the engine must do with a body beyond its small memory limit,
+// next to the bare transfer above.
+void BM_PlainCurlToFile(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    std::string url = f.server.Url("/big.bin");
+    std::string folder = Utf16ToUtf8(GetTempPath());
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    const std::string path = folder + "curl-baseline.tmp";
+    for (auto _ : state) {
+        FileSink sink;
+        sink.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (sink.fd < 0) {
+            state.SkipWithError("the file could not be created");
+            break;
+        }
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        CURLcode code = curl_easy_perform(curl);
+        curl_easy_cleanup(curl);
+        sink.failed |= sink.gathered > 0 && !sink.Flush();
+        const bool closed = ::close(sink.fd) == 0;
+        const bool removed = ::unlink(path.c_str()) == 0;
+        if (code != CURLE_OK || sink.failed || !closed || !removed ||
+            sink.total != static_cast<size_t>(kBodySize)) {
+            state.SkipWithError("curl into a file failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kBodySize);
+}
+BENCHMARK(BM_PlainCurlToFile)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 // lumexo-fetch of 100 MB with --output, as a process of its own: its peak resident memory.
 void BM_FetchTool100MB(benchmark::State& state) {

@@ -23,18 +23,23 @@
 namespace lumexo::inet {
 namespace {
 
-// The receive queue pauses the transfer above this many unread bytes, and resumes it once the
-// reader has taken it below the second mark. The resume comes early in the reader's take, so
-// the rest of the body arrives while the reader is still busy with the queue rather than after
-// it has emptied it (a reader that finds the queue empty waits a round).
-constexpr std::size_t kQueueHighWater = 8 * 1024 * 1024;
-constexpr std::size_t kQueueResumeMark = kQueueHighWater / 4 * 3;
-// Bodies larger than this are not kept in the URL cache (as a cache with a size quota would
-// not keep them): a large download is then written to disk once, by its reader.
-constexpr std::uint64_t kMaxCachedBody = 4 * 1024 * 1024;
 // Bytes curl receives per read of the socket and hands to the body callback at once: large
 // reads, so that a fast connection fills the queue faster than the reader empties it.
 constexpr long kReceiveBufferBytes = 512 * 1024;
+// The receive queue pauses the transfer above this many unread bytes, and resumes it once the
+// reader has taken it below the second mark. The resume comes as soon as the reader has taken
+// two socket reads' worth, so the rest of the body arrives while the reader is still busy with
+// the queue rather than after it has emptied it (a reader that finds the queue empty waits a
+// round): the I/O thread needs a wake-up and then refills at about half the reader's pace, so
+// the later the resume, the likelier the reader runs dry before the last bytes are in. The gap
+// between the marks keeps a reader slower than the connection from pausing and resuming the
+// transfer for every read.
+constexpr std::size_t kQueueHighWater = 8 * 1024 * 1024;
+constexpr std::size_t kQueueResumeMark =
+    kQueueHighWater - 2 * static_cast<std::size_t>(kReceiveBufferBytes);
+// Bodies larger than this are not kept in the URL cache (as a cache with a size quota would
+// not keep them): a large download is then written to disk once, by its reader.
+constexpr std::uint64_t kMaxCachedBody = 4 * 1024 * 1024;
 constexpr int kMaxRedirects = 10;
 
 LSTATUS ErrorOfCurl(CURLcode code) {
@@ -87,6 +92,19 @@ bool IsWebScheme(std::u16string_view url) {
            (cracked->scheme == INTERNET_SCHEME_HTTP || cracked->scheme == INTERNET_SCHEME_HTTPS);
 }
 
+// A length of decimal digits only; nothing when it has anything else or does not fit.
+std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
+    if (text.empty() || text.size() > 19)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
 // Bodies up to this size are kept in memory until the transfer ends (see m_caching).
 constexpr std::size_t kCacheBodyInMemory = 64 * 1024;
 
@@ -133,6 +151,10 @@ Request::~Request() {
 
 std::uint64_t Request::Now() const {
     return GetTickCount64();
+}
+
+bool Request::BodyArrived() const {
+    return m_transferDone || (m_error == 0 && m_bodyLength && m_bodyReceived >= *m_bodyLength);
 }
 
 void Request::Fail(LSTATUS error) {
@@ -277,7 +299,7 @@ bool Request::Read(void* buffer, DWORD toRead, DWORD* read, LSTATUS* error) {
             }
             *read = count;
             answered = result = true;
-        } else if (m_transferDone) {
+        } else if (BodyArrived()) {
             *read = 0;
             answered = result = true;
         } else if (m_error != 0) {
@@ -593,7 +615,7 @@ bool Request::Evaluate(std::uint64_t nowMs, std::vector<Completion>& completions
         case Pending::kData:
             if (std::size_t queued = m_queue.size(); queued > 0)
                 result = INTERNET_ASYNC_RESULT{1, static_cast<DWORD>(queued)};
-            else if (m_transferDone)
+            else if (BodyArrived())
                 result = INTERNET_ASYNC_RESULT{1, 0};
             else if (m_error != 0)
                 result = INTERNET_ASYNC_RESULT{0, static_cast<DWORD>(m_error)};
@@ -707,8 +729,30 @@ void Request::EndOfHeaderBlock() {
         }
     }
     m_rawHeaders = m_rawBlock + "\r\n";
+    m_bodyLength = AnnouncedBodyLength();
+    m_bodyReceived = 0;
     m_headersDone = true;
     OpenCacheFile();
+    CommitCacheIfWhole();  // an empty body
+}
+
+std::optional<std::uint64_t> Request::AnnouncedBodyLength() const {
+    // No body follows these heads, whatever length they name.
+    if (m_target.verb == u"HEAD" || m_status == 204 || m_status == 304)
+        return std::nullopt;
+    std::optional<std::uint64_t> length;
+    for (const auto& [name, value] : m_responseHeaders) {
+        if (EqualsIgnoreAsciiCase(name, "Transfer-Encoding"))
+            return std::nullopt;  // the coding marks the end, not the length
+        if (!EqualsIgnoreAsciiCase(name, "Content-Length"))
+            continue;
+        std::optional<std::uint64_t> parsed = ParseDecimal(value);
+        // A length that cannot be read, or two that differ, tell nothing.
+        if (!parsed || (length && *length != *parsed))
+            return std::nullopt;
+        length = parsed;
+    }
+    return length;
 }
 
 void Request::OpenCacheFile() {
@@ -771,6 +815,13 @@ void Request::CloseCacheFile(CacheCopy copy) {
     m_cacheFd.Reset();
 }
 
+void Request::CommitCacheIfWhole() {
+    // A reader sees the end of a body whose announced length came in before the transfer is
+    // wound up: the entry is handed over first, so a lookup after the end finds it.
+    if (m_caching && BodyArrived())
+        CloseCacheFile(CacheCopy::kCommit);
+}
+
 void Request::WriteCacheFile(const char* data, std::size_t size) {
     m_cacheBytes += size;
     bool failed = m_cacheBytes > kMaxCachedBody;
@@ -798,25 +849,40 @@ std::size_t Request::OnBody(char* data, std::size_t size, std::size_t count, voi
         return bytes;  // the body of a redirect, or of a request nobody reads any more
     if (request->m_queue.size() >= kQueueHighWater) {
         request->m_paused = true;
+        request->HoldBack();
         return CURL_WRITEFUNC_PAUSE;
     }
-    if (request->m_pending == Pending::kEnd && request->m_headersDone &&
-        !request->m_queue.empty()) {
-        // The head is complete but its completion waits for this read of the connection to
-        // end, which on a fast link takes megabytes. What came with the head is taken (a small
-        // body is then whole when the caller first asks, with no further round to the I/O
-        // thread); the rest is held back until the completion is out, so the caller starts
-        // reading while it arrives.
+    const bool awaited = (request->m_pending == Pending::kEnd && request->m_headersDone) ||
+                         request->m_pending == Pending::kData;
+    if (awaited && !request->m_queue.empty()) {
+        // The caller waits for what is here already (the complete head, or body bytes for a
+        // pending read), but its completion waits for this read of the connection to end,
+        // which on a fast link goes on for megabytes, up to the queue's mark. What came first
+        // is taken (a small body is then whole when the caller first asks, with no further
+        // round to the I/O thread); the rest is held back until the completion is out, so the
+        // caller reads while the rest arrives instead of a round later.
         request->m_paused = true;
         request->m_wantResume = true;
+        request->HoldBack();
         request->m_session->Wake();
         return CURL_WRITEFUNC_PAUSE;
     }
     request->m_queue.Append(data, bytes);
-    request->m_lastActivityMs = request->m_lastBodyTick = request->Now();
-    if (request->m_caching)
+    request->m_bodyReceived += bytes;
+    request->m_lastActivityMs = request->Now();
+    // Bytes held back came off the connection when they were first offered.
+    request->m_lastBodyTick = request->m_heldSince != 0 ? std::exchange(request->m_heldSince, 0)
+                                                        : request->m_lastActivityMs;
+    if (request->m_caching) {
         request->WriteCacheFile(data, bytes);
+        request->CommitCacheIfWhole();
+    }
     return bytes;
+}
+
+void Request::HoldBack() {
+    if (m_heldSince == 0)
+        m_heldSince = Now();
 }
 
 std::size_t Request::OnUpload(char* data, std::size_t size, std::size_t count, void* self) {

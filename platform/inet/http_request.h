@@ -93,13 +93,22 @@ class Request final : public InternetObject, public std::enable_shared_from_this
     static std::size_t OnUpload(char* data, std::size_t size, std::size_t count, void* self);
     static int OnPrereq(void* self, char*, char*, int, int);
 
-    void EndOfHeaderBlock();              // under m_mutex
-    void OpenCacheFile();                 // under m_mutex
+    void EndOfHeaderBlock();  // under m_mutex
+    // The length of the body the final head announces, when it marks the body's end.
+    std::optional<std::uint64_t> AnnouncedBodyLength() const;  // under m_mutex
+    void OpenCacheFile();                                      // under m_mutex
     void CloseCacheFile(CacheCopy copy);  // under m_mutex; the store work is handed over
     void WriteCacheFile(const char* data, std::size_t size);  // under m_mutex
+    void CommitCacheIfWhole();                                // under m_mutex
     bool OpenCacheBodyFile();                                 // under m_mutex
     void Fail(LSTATUS error);                                 // under m_mutex
-    std::u16string CurrentUrl() const;                        // under m_mutex
+    // Whether every byte of the body has arrived: the transfer ended, or the announced
+    // length came in (under m_mutex).
+    bool BodyArrived() const;
+    // Notes that the bytes offered to OnBody are held back (the transfer pauses) and when
+    // they arrived (under m_mutex).
+    void HoldBack();
+    std::u16string CurrentUrl() const;  // under m_mutex
     std::uint64_t Now() const;
 
     const std::shared_ptr<Session> m_session;
@@ -137,7 +146,15 @@ class Request final : public InternetObject, public std::enable_shared_from_this
 
     // Body bytes received and not yet read.
     ByteQueue m_queue;
+    // The body's announced length, when it tells where the body ends (no chunked coding, a
+    // response that has a body), and the body bytes received so far: once they meet, a
+    // reader that empties the queue has the whole body, even before the transfer is wound up.
+    std::optional<std::uint64_t> m_bodyLength;
+    std::uint64_t m_bodyReceived = 0;
     std::uint64_t m_lastBodyTick = 0;
+    // When the bytes curl holds for a paused transfer came off the connection; 0 when none
+    // are held.
+    std::uint64_t m_heldSince = 0;
     bool m_paused = false;
     bool m_wantResume = false;
 

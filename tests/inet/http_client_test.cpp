@@ -715,6 +715,125 @@ TEST_F(HttpClientTest, ABodyThatCameWithTheHeadIsReadableWithTheHeadsCompletion)
     EXPECT_TRUE(InternetCloseHandle(connection));
 }
 
+// Answers a request with a scripted reply: each part after its pause, then keeps the
+// connection open (the end of the body is not told by a close).
+class ScriptedReplyServer final : public test::LoopbackServer {
+  public:
+    struct Part {
+        int pauseMs;
+        std::string bytes;
+    };
+    explicit ScriptedReplyServer(std::vector<Part> parts) : m_parts(std::move(parts)) { Start(); }
+    ~ScriptedReplyServer() override { Stop(); }
+
+  private:
+    void Serve(int fd) override {
+        std::string rest;
+        if (!test::ReadHttpHead(fd, std::chrono::seconds(10), &rest))
+            return;
+        for (const Part& part : m_parts) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(part.pauseMs));
+            if (!test::WriteAll(fd, part.bytes))
+                return;
+        }
+        Linger(fd);
+    }
+    const std::vector<Part> m_parts;
+};
+
+// A body whose announced length has come in is over once it is read, whether or not the
+// connection goes on; a length that does not mark the end (a chunked body) never cuts the body
+// short.
+TEST_F(HttpClientTest, TheBodyEndsAtItsAnnouncedLengthAndNotBefore) {
+    struct {
+        const char* name;
+        std::vector<ScriptedReplyServer::Part> parts;
+        bool endAnsweredAtOnce;  // the query after the last byte answers the end, not pending
+    } cases[] = {
+        {"length, body in two parts",
+         {{0, "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n01234"}, {200, "56789"}},
+         true},
+        {"chunked, with a smaller length beside it",
+         {{0,
+           "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n"
+           "5\r\n01234\r\n"},
+          {200, "5\r\n56789\r\n0\r\n\r\n"}},
+         false},
+    };
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedReplyServer server(c.parts);
+        ASSERT_TRUE(server.ok());
+        HINTERNET connection =
+            InternetConnect(m_session, U16("127.0.0.1:" + std::to_string(server.port())), 80, u"",
+                            u"", INTERNET_SERVICE_HTTP, 0, 0);
+        ASSERT_NE(connection, kNullHInternet);
+        HINTERNET request =
+            HttpOpenRequest(connection, u"GET", u"/page.htm", u"HTTP/1.0", u"", 0, 7);
+        ASSERT_NE(request, kNullHInternet);
+        EXPECT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 7));
+        ASSERT_TRUE(m_log.Next());
+        EXPECT_FALSE(HttpEndRequest(request, HSR_ASYNC, 7));
+        ASSERT_TRUE(m_log.Next());
+        std::string body;
+        bool ended = false;
+        for (int waits = 0; waits < 20 && !ended;) {
+            char chunk[64];
+            DWORD read = 0;
+            if (InternetReadFile(request, chunk, sizeof chunk, &read)) {
+                body.append(chunk, read);
+                ended = read == 0;
+                if (body.size() == 10 && c.endAnsweredAtOnce) {
+                    DWORD available = 1;
+                    EXPECT_TRUE(InternetQueryDataAvailable(request, &available, 0, 0));
+                    EXPECT_EQ(available, 0u);
+                }
+            } else {
+                ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+                ASSERT_TRUE(m_log.Next());
+                ++waits;
+            }
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(body, "0123456789");
+        EXPECT_TRUE(InternetCloseHandle(request));
+        EXPECT_TRUE(InternetCloseHandle(connection));
+    }
+}
+
+// A read pending while a large body streams in completes with the first bytes: the caller
+// reads while the rest arrives, not once the I/O thread is done with a burst of megabytes.
+TEST_F(HttpClientTest, APendingReadCompletesWithTheFirstBytesOfABurst) {
+    constexpr std::size_t kBodySize = 24 * 1024 * 1024;
+    ScriptedReplyServer server(
+        {{0, "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kBodySize) + "\r\n\r\n"},
+         {200, std::string(kBodySize, 'z')}});
+    ASSERT_TRUE(server.ok());
+    Open(INTERNET_OPEN_TYPE_DIRECT);
+    HINTERNET connection =
+        InternetConnect(m_session, U16("127.0.0.1:" + std::to_string(server.port())), 80, u"", u"",
+                        INTERNET_SERVICE_HTTP, 0, 0);
+    ASSERT_NE(connection, kNullHInternet);
+    HINTERNET request = HttpOpenRequest(connection, u"GET", u"/big.bin", u"HTTP/1.0", u"", 0, 7);
+    ASSERT_NE(request, kNullHInternet);
+    EXPECT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 7));
+    ASSERT_TRUE(m_log.Next());
+    EXPECT_FALSE(HttpEndRequest(request, HSR_ASYNC, 7));
+    ASSERT_TRUE(m_log.Next());
+    DWORD available = 0;
+    EXPECT_FALSE(InternetQueryDataAvailable(request, &available, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    std::optional<test::CallbackRecord> completion = m_log.Next();
+    ASSERT_TRUE(completion);
+    EXPECT_EQ(completion->result.dwResult, 1u);
+    // What had come when the completion was made: the first bytes, not megabytes.
+    EXPECT_GT(completion->result.dwError, 0u);
+    EXPECT_LT(completion->result.dwError, 1024u * 1024u);
+    EXPECT_TRUE(InternetCloseHandle(request));
+    EXPECT_TRUE(InternetCloseHandle(connection));
+}
+
 TEST_F(HttpClientTest, TheLastBodyTickIsWhenTheBytesArrivedNotWhenTheyWereRead) {
     m_server.Route("/stall", {.generatedBodySize = 1000, .stallAfterHeaders = true});
     m_server.Route("/page", {.generatedBodySize = 30000});
