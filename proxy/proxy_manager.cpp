@@ -32,6 +32,7 @@ bool ProxyManagerC::Init() {
 
 void ProxyManagerC::Clear() {
     m_current = nullptr;
+    m_byAddress.clear();
     // Each entry waits for its own test while it is destroyed.
     m_entries.clear();
 }
@@ -51,11 +52,8 @@ ProxyC* ProxyManagerC::At(int index) const {
 }
 
 ProxyC* ProxyManagerC::Find(std::u16string_view address) const {
-    for (const auto& entry : m_entries) {
-        if (entry->GetAddress() == address)
-            return entry.get();
-    }
-    return nullptr;
+    const auto found = m_byAddress.find(address);
+    return found != m_byAddress.end() ? found->second : nullptr;
 }
 
 ProxyC* ProxyManagerC::FindByHandle(int handle) const {
@@ -69,10 +67,7 @@ ProxyC* ProxyManagerC::FindByHandle(int handle) const {
 }
 
 ProxyC* ProxyManagerC::AddProxy(std::u16string_view address, double speed) {
-    auto found = std::find_if(m_entries.begin(), m_entries.end(),
-                              [&](const auto& entry) { return entry->GetAddress() == address; });
-    if (found != m_entries.end()) {
-        ProxyC* entry = found->get();
+    if (ProxyC* entry = Find(address)) {
         if (entry->GetRemoval() == kRemoved)
             entry->SetState(kUntested);
         if (entry->GetRemoval() != kLive)
@@ -89,6 +84,7 @@ ProxyC* ProxyManagerC::AddProxy(std::u16string_view address, double speed) {
     m_entries.push_back(
         std::make_unique<ProxyC>(this, std::u16string(address), speed, ++m_lastHandle));
     ProxyC* entry = m_entries.back().get();
+    m_byAddress.emplace(entry->GetAddress(), entry);
     NotifyListChanged();
     return entry;
 }
@@ -104,7 +100,10 @@ void ProxyManagerC::SortBySpeed() {
 }
 
 bool ProxyManagerC::DisableBrowserProxy() {
-    if (!ClearBrowserProxy(kBrokerId))
+    // Even a refused switch may have changed part of the settings.
+    const bool cleared = ClearBrowserProxy(kBrokerId);
+    ForgetBrowserProxyReading();
+    if (!cleared)
         return false;
     NotifyCurrentProxyChanged();
     return true;
@@ -177,6 +176,9 @@ void ProxyManagerC::NotifyListChanged() {
         m_batchChanged = true;
         return;
     }
+    if (m_watchers.empty())
+        return;
+    ForgetBrowserProxyReading();
     // A copy: a watcher may add or remove watchers while it is told.
     const std::vector<ProxyWatcherI*> watchers(m_watchers.begin(), m_watchers.end());
     for (ProxyWatcherI* watcher : watchers) {
@@ -186,11 +188,30 @@ void ProxyManagerC::NotifyListChanged() {
 }
 
 void ProxyManagerC::NotifyCurrentProxyChanged() {
+    ForgetBrowserProxyReading();
     const std::vector<ProxyWatcherI*> watchers(m_watchers.begin(), m_watchers.end());
     for (ProxyWatcherI* watcher : watchers) {
         if (m_watchers.count(watcher))
             watcher->OnCurrentProxyChanged();
     }
+}
+
+bool ProxyManagerC::MatchesBrowserProxy(std::u16string_view address) {
+    if (m_snapshotDepth == 0)
+        return IsBrowserProxy(address);
+    if (!m_proxyReading)
+        m_proxyReading = BrowserProxyReading::Read();
+    return m_proxyReading->Matches(address);
+}
+
+ProxyManagerC::BrowserProxySnapshot::BrowserProxySnapshot(ProxyManagerC& manager)
+    : m_manager(manager) {
+    ++m_manager.m_snapshotDepth;
+}
+
+ProxyManagerC::BrowserProxySnapshot::~BrowserProxySnapshot() {
+    if (--m_manager.m_snapshotDepth == 0)
+        m_manager.ForgetBrowserProxyReading();
 }
 
 }  // namespace lumexo

@@ -166,6 +166,44 @@ TEST_F(ProxyListModelTest, TheBrowsersProxyCannotBeRemovedAndStaysFirstAfterARel
     EXPECT_FALSE(active->IsCurrent());
 }
 
+// A reload reads the browser's proxy once for all its entries, but a watcher told of a change
+// during the reload may switch the proxy: the entries checked after that see the new one.
+TEST_F(ProxyListModelTest, AProxySwitchedByAWatcherDuringAReloadKeepsItsEntry) {
+    struct SwitchingWatcher final : ProxyWatcherI {
+        void OnListChanged() override {
+            if (!switched)
+                switched = ApplyBrowserProxyDirect(u"a:1");
+        }
+        void OnCurrentProxyChanged() override {}
+        bool switched = false;
+    } watcher;
+    manager.AddProxy(u"b:2", 0);
+    ProxyC* a = manager.AddProxy(u"a:1", 0);
+    ASSERT_TRUE(ApplyBrowserProxyDirect(u"elsewhere:8080"));
+    manager.AddWatcher(&watcher);
+
+    // b:2 is marked first and tells the watcher, which makes a:1 the browser's proxy.
+    value.LoadStoredForm(Multi({u""}));
+    manager.RemoveWatcher(&watcher);
+    EXPECT_TRUE(watcher.switched);
+    EXPECT_EQ(a->GetRemoval(), kLive) << "the browser's proxy was removed by a stale reading";
+    EXPECT_EQ(manager.Find(u"b:2")->GetRemoval(), kRemoved);
+    ASSERT_TRUE(ClearBrowserProxyDirect());
+}
+
+TEST_F(ProxyListModelTest, ClearForgetsEveryAddress) {
+    const int oldHandle = manager.AddProxy(u"a:1", 1.0)->Handle();
+    manager.AddProxy(u"b:2", 0)->SetRemoval(kRemoved);
+    manager.Clear();
+    EXPECT_EQ(manager.Find(u"a:1"), nullptr);
+    EXPECT_EQ(manager.Find(u"b:2"), nullptr);
+
+    ProxyC* again = manager.AddProxy(u"a:1", 0);
+    EXPECT_NE(again->Handle(), oldHandle);
+    EXPECT_EQ(manager.Find(u"a:1"), again);
+    EXPECT_EQ(LiveEntries(manager), std::vector<std::string>{"a:1 untested"});
+}
+
 TEST_F(ProxyListModelTest, AddressesAreComparedWithCase) {
     manager.AddProxy(u"gate.lan:80", 0);
     manager.AddProxy(u"Gate.lan:80", 0);
