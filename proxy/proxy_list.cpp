@@ -84,15 +84,18 @@ void ProxyValueC::LoadStoredForm(std::u16string_view data) {
     // Running entries and the browser's proxy refuse the mark and so stay listed.
     for (int i = 0; i < m_manager->Count(); ++i)
         m_manager->At(i)->SetRemoval(kUnconfirmed);
-    size_t pos = 0;
-    for (;;) {
-        const std::u16string_view address = NextString(data, pos);
-        if (address.empty())
-            break;
-        const std::u16string_view speed = NextString(data, pos);
-        if (speed.empty())
-            break;
-        m_manager->AddProxy(address, ScanDouble(speed).value_or(0));
+    {
+        const ProxyManagerC::EntryMoveBatch moves(*m_manager);
+        size_t pos = 0;
+        for (;;) {
+            const std::u16string_view address = NextString(data, pos);
+            if (address.empty())
+                break;
+            const std::u16string_view speed = NextString(data, pos);
+            if (speed.empty())
+                break;
+            m_manager->AddProxy(address, ScanDouble(speed).value_or(0));
+        }
     }
     for (int i = 0; i < m_manager->Count(); ++i) {
         ProxyC* entry = m_manager->At(i);
@@ -167,6 +170,7 @@ void ProxyListC::Import(IWebBrowser2* browser, HWND owner) {
         // One notification, so the context saves the list once; it is due even when every
         // address was listed already, since those moved to the end.
         ProxyManagerC::ListChangeBatch batch(*m_manager);
+        const ProxyManagerC::EntryMoveBatch moves(*m_manager);
         for (const std::u16string& address : file.addresses)
             m_manager->AddProxy(address, 0);
         m_manager->NotifyListChanged();

@@ -33,6 +33,7 @@ bool ProxyManagerC::Init() {
 void ProxyManagerC::Clear() {
     m_current = nullptr;
     m_byAddress.clear();
+    m_pendingMoves.clear();
     // Each entry waits for its own test while it is destroyed.
     m_entries.clear();
 }
@@ -73,6 +74,10 @@ ProxyC* ProxyManagerC::AddProxy(std::u16string_view address, double speed) {
         if (entry->GetRemoval() != kLive)
             entry->SetRemoval(kLive);
         entry->UpdateSpeed(speed);
+        if (m_moveBatchDepth > 0) {
+            m_pendingMoves[entry] = ++m_movesRecorded;
+            return entry;
+        }
         // The watchers may have changed the sequence: find the entry again before moving it.
         auto at = std::find_if(m_entries.begin(), m_entries.end(),
                                [&](const auto& e) { return e.get() == entry; });
@@ -85,6 +90,10 @@ ProxyC* ProxyManagerC::AddProxy(std::u16string_view address, double speed) {
         std::make_unique<ProxyC>(this, std::u16string(address), speed, ++m_lastHandle));
     ProxyC* entry = m_entries.back().get();
     m_byAddress.emplace(entry->GetAddress(), entry);
+    // Appended now, it still has to come after the entries whose moves are waiting; with none
+    // waiting it is in its place already.
+    if (m_moveBatchDepth > 0 && !m_pendingMoves.empty())
+        m_pendingMoves[entry] = ++m_movesRecorded;
     NotifyListChanged();
     return entry;
 }
@@ -178,6 +187,7 @@ void ProxyManagerC::NotifyListChanged() {
     }
     if (m_watchers.empty())
         return;
+    MakePendingMoves();
     ForgetBrowserProxyReading();
     // A copy: a watcher may add or remove watchers while it is told.
     const std::vector<ProxyWatcherI*> watchers(m_watchers.begin(), m_watchers.end());
@@ -188,12 +198,34 @@ void ProxyManagerC::NotifyListChanged() {
 }
 
 void ProxyManagerC::NotifyCurrentProxyChanged() {
+    MakePendingMoves();
     ForgetBrowserProxyReading();
     const std::vector<ProxyWatcherI*> watchers(m_watchers.begin(), m_watchers.end());
     for (ProxyWatcherI* watcher : watchers) {
         if (m_watchers.count(watcher))
             watcher->OnCurrentProxyChanged();
     }
+}
+
+ProxyManagerC::EntryMoveBatch::EntryMoveBatch(ProxyManagerC& manager) : m_manager(manager) {
+    ++m_manager.m_moveBatchDepth;
+}
+
+ProxyManagerC::EntryMoveBatch::~EntryMoveBatch() {
+    if (--m_manager.m_moveBatchDepth == 0)
+        m_manager.MakePendingMoves();
+}
+
+void ProxyManagerC::MakePendingMoves() {
+    if (m_pendingMoves.empty())
+        return;
+    const auto moved = std::stable_partition(
+        m_entries.begin(), m_entries.end(),
+        [&](const auto& entry) { return !m_pendingMoves.count(entry.get()); });
+    std::sort(moved, m_entries.end(), [&](const auto& a, const auto& b) {
+        return m_pendingMoves.at(a.get()) < m_pendingMoves.at(b.get());
+    });
+    m_pendingMoves.clear();
 }
 
 bool ProxyManagerC::MatchesBrowserProxy(std::u16string_view address) {

@@ -146,6 +146,23 @@ class ProxyManagerC final : public ProxyManagerI {
         ProxyManagerC& m_manager;
     };
 
+    // Lets many AddProxy calls in a row (a load of the stored list, an import) move their
+    // entries to the end in one pass instead of one move each, which costs a walk of the
+    // sequence per entry. Each call records its move; the moves are made, in the order the calls
+    // made them, when the outermost batch ends and before any watcher is told anything, so every
+    // order a watcher or a caller sees is the one that moving each entry at once would give.
+    // Inside a batch nothing but the watchers may read the order of the sequence.
+    class EntryMoveBatch {
+      public:
+        explicit EntryMoveBatch(ProxyManagerC& manager);
+        ~EntryMoveBatch();
+        EntryMoveBatch(const EntryMoveBatch&) = delete;
+        EntryMoveBatch& operator=(const EntryMoveBatch&) = delete;
+
+      private:
+        ProxyManagerC& m_manager;
+    };
+
     // Whether `download` is byte for byte the reference copy of `page`, which is fetched
     // without a proxy on first use and kept. Called by test threads with their entry locked.
     bool MatchesReference(std::u16string_view page, int timeoutSeconds, DownloadBuffer* download) {
@@ -162,6 +179,10 @@ class ProxyManagerC final : public ProxyManagerI {
     int timeoutSeconds() const { return m_timeoutSeconds; }
 
   private:
+    // Moves the entries recorded by an EntryMoveBatch to the end, in the order of their last
+    // recorded move.
+    void MakePendingMoves();
+
     std::vector<std::unique_ptr<ProxyC>> m_entries;
     // Every entry by its address, so adding and finding do not walk the list. The keys view the
     // entries' own addresses, which never change while the entry lives; AddProxy never makes a
@@ -177,6 +198,11 @@ class ProxyManagerC final : public ProxyManagerI {
     int m_lastHandle = 0;
     int m_batchDepth = 0;
     bool m_batchChanged = false;
+    int m_moveBatchDepth = 0;
+    // Entries whose move to the end waits for MakePendingMoves, each with the number of its last
+    // recorded move.
+    std::unordered_map<const ProxyC*, std::uint64_t> m_pendingMoves;
+    std::uint64_t m_movesRecorded = 0;
     int m_snapshotDepth = 0;
     std::optional<BrowserProxyReading> m_proxyReading;  // only while m_snapshotDepth > 0
     // The page reader of Harvest, made by Init.

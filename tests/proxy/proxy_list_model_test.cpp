@@ -191,6 +191,92 @@ TEST_F(ProxyListModelTest, AProxySwitchedByAWatcherDuringAReloadKeepsItsEntry) {
     ASSERT_TRUE(ClearBrowserProxyDirect());
 }
 
+// "address mark state" of every entry, removed ones included, in order.
+std::vector<std::string> AllEntries(const ProxyManagerC& manager) {
+    std::vector<std::string> out;
+    for (int i = 0; i < manager.Count(); ++i) {
+        const ProxyC* entry = manager.At(i);
+        out.push_back(Utf16ToUtf8(entry->GetAddress()) + " " + std::to_string(entry->GetRemoval()) +
+                      " " + std::to_string(entry->GetState()));
+    }
+    return out;
+}
+
+// A load moves the entries it names to the end in one pass. Its result, and the order a watcher
+// sees at each notification, must be those of adding the stored pairs one at a time.
+TEST_F(ProxyListModelTest, ALoadOrdersEntriesAsAddingThePairsOneByOneDoes) {
+    struct Initial {
+        std::u16string address;
+        double speed;
+        RemovalMark mark;
+    };
+    const struct {
+        const char* name;
+        std::vector<Initial> initial;
+        std::vector<std::pair<std::u16string, double>> stored;
+    } kCases[] = {
+        {"same order", {{u"a:1", 1, kLive}, {u"b:2", 0, kLive}}, {{u"a:1", 1}, {u"b:2", 2}}},
+        {"reversed",
+         {{u"a:1", 1, kLive}, {u"b:2", 0, kLive}, {u"c:3", 0, kLive}},
+         {{u"c:3", 0}, {u"b:2", 0}, {u"a:1", 1}}},
+        {"an address twice",
+         {{u"a:1", 1, kLive}, {u"b:2", 0, kLive}},
+         {{u"a:1", 1}, {u"b:2", 0}, {u"a:1", 3}}},
+        {"new and known mixed",
+         {{u"a:1", 1, kLive}, {u"b:2", 0, kLive}},
+         {{u"c:3", 0}, {u"a:1", 0}, {u"d:4", 4}, {u"b:2", 2}}},
+        {"removed ones revived or left",
+         {{u"a:1", 1, kRemoved}, {u"b:2", 0, kLive}, {u"e:5", 0, kRemoved}},
+         {{u"a:1", 2}, {u"c:3", 0}}},
+        {"into an empty list", {}, {{u"a:1", 0}, {u"b:2", 5}, {u"a:1", 0}}},
+    };
+    struct OrderWatcher final : ProxyWatcherI {
+        void OnListChanged() override { seen.push_back(AllEntries(*manager)); }
+        void OnCurrentProxyChanged() override {}
+        const ProxyManagerC* manager = nullptr;
+        std::vector<std::vector<std::string>> seen;
+    };
+    for (const auto& c : kCases) {
+        for (const bool watched : {false, true}) {
+            const std::string label = std::string(c.name) + (watched ? ", watched" : "");
+            ProxyManagerC loaded;
+            ProxyManagerC added;
+            OrderWatcher loadedWatcher;
+            OrderWatcher addedWatcher;
+            loadedWatcher.manager = &loaded;
+            addedWatcher.manager = &added;
+            for (ProxyManagerC* manager : {&loaded, &added}) {
+                for (const Initial& entry : c.initial)
+                    manager->AddProxy(entry.address, entry.speed)->SetRemoval(entry.mark);
+            }
+            if (watched) {
+                loaded.AddWatcher(&loadedWatcher);
+                added.AddWatcher(&addedWatcher);
+            }
+
+            std::u16string stored;
+            for (const auto& [address, speed] : c.stored)
+                stored += address + u'\0' + Format(u"%.1lf", speed) + u'\0';
+            ProxyValueC(&loaded).LoadStoredForm(stored + u'\0');
+
+            // The same steps with every entry moved as it is added.
+            for (int i = 0; i < added.Count(); ++i)
+                added.At(i)->SetRemoval(kUnconfirmed);
+            for (const auto& [address, speed] : c.stored)
+                added.AddProxy(address, speed);
+            for (int i = 0; i < added.Count(); ++i) {
+                if (added.At(i)->GetRemoval() == kUnconfirmed)
+                    added.At(i)->SetRemoval(kRemoved);
+            }
+
+            EXPECT_EQ(AllEntries(loaded), AllEntries(added)) << label;
+            EXPECT_EQ(loadedWatcher.seen, addedWatcher.seen) << label;
+            loaded.RemoveWatcher(&loadedWatcher);
+            added.RemoveWatcher(&addedWatcher);
+        }
+    }
+}
+
 TEST_F(ProxyListModelTest, ClearForgetsEveryAddress) {
     const int oldHandle = manager.AddProxy(u"a:1", 1.0)->Handle();
     manager.AddProxy(u"b:2", 0)->SetRemoval(kRemoved);
