@@ -1,6 +1,8 @@
 #include "proxy/proxy_manager.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "broker/client/broker_client.h"
@@ -75,7 +77,7 @@ ProxyC* ProxyManagerC::AddProxy(std::u16string_view address, double speed) {
             entry->SetRemoval(kLive);
         entry->UpdateSpeed(speed);
         if (m_moveBatchDepth > 0) {
-            m_pendingMoves[entry] = ++m_movesRecorded;
+            m_pendingMoves.push_back(entry);
             return entry;
         }
         // The watchers may have changed the sequence: find the entry again before moving it.
@@ -93,7 +95,7 @@ ProxyC* ProxyManagerC::AddProxy(std::u16string_view address, double speed) {
     // Appended now, it still has to come after the entries whose moves are waiting; with none
     // waiting it is in its place already.
     if (m_moveBatchDepth > 0 && !m_pendingMoves.empty())
-        m_pendingMoves[entry] = ++m_movesRecorded;
+        m_pendingMoves.push_back(entry);
     NotifyListChanged();
     return entry;
 }
@@ -219,12 +221,37 @@ ProxyManagerC::EntryMoveBatch::~EntryMoveBatch() {
 void ProxyManagerC::MakePendingMoves() {
     if (m_pendingMoves.empty())
         return;
-    const auto moved = std::stable_partition(
-        m_entries.begin(), m_entries.end(),
-        [&](const auto& entry) { return !m_pendingMoves.count(entry.get()); });
-    std::sort(moved, m_entries.end(), [&](const auto& a, const auto& b) {
-        return m_pendingMoves.at(a.get()) < m_pendingMoves.at(b.get());
-    });
+    // Each moved entry with the position of its last move, sorted by entry for the lookups below.
+    std::vector<std::pair<const ProxyC*, size_t>> lastMoves;
+    lastMoves.reserve(m_pendingMoves.size());
+    for (size_t i = m_pendingMoves.size(); i-- > 0;)
+        lastMoves.emplace_back(m_pendingMoves[i], i);
+    const auto byEntry = [](const auto& a, const auto& b) {
+        return std::less<const ProxyC*>()(a.first, b.first);
+    };
+    // Stable, so the first of each entry's run is its last move.
+    std::stable_sort(lastMoves.begin(), lastMoves.end(), byEntry);
+    lastMoves.erase(std::unique(lastMoves.begin(), lastMoves.end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    lastMoves.end());
+
+    // The entries that stay keep their order at the front; the moved ones go to the slots of
+    // their last moves and follow in that order.
+    std::vector<std::unique_ptr<ProxyC>> moved(m_pendingMoves.size());
+    size_t kept = 0;
+    for (std::unique_ptr<ProxyC>& entry : m_entries) {
+        const std::pair<const ProxyC*, size_t> key{entry.get(), 0};
+        const auto found = std::lower_bound(lastMoves.begin(), lastMoves.end(), key, byEntry);
+        if (found != lastMoves.end() && found->first == entry.get())
+            moved[found->second] = std::move(entry);
+        else
+            m_entries[kept++] = std::move(entry);
+    }
+    m_entries.resize(kept);
+    for (std::unique_ptr<ProxyC>& entry : moved) {
+        if (entry)
+            m_entries.push_back(std::move(entry));
+    }
     m_pendingMoves.clear();
 }
 

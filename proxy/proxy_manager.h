@@ -199,10 +199,9 @@ class ProxyManagerC final : public ProxyManagerI {
     int m_batchDepth = 0;
     bool m_batchChanged = false;
     int m_moveBatchDepth = 0;
-    // Entries whose move to the end waits for MakePendingMoves, each with the number of its last
-    // recorded move.
-    std::unordered_map<const ProxyC*, std::uint64_t> m_pendingMoves;
-    std::uint64_t m_movesRecorded = 0;
+    // The moves to the end that wait for MakePendingMoves, in the order they were recorded; an
+    // entry moved twice is in it twice.
+    std::vector<const ProxyC*> m_pendingMoves;
     int m_snapshotDepth = 0;
     std::optional<BrowserProxyReading> m_proxyReading;  // only while m_snapshotDepth > 0
     // The page reader of Harvest, made by Init.

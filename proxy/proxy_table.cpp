@@ -77,9 +77,11 @@ constexpr size_t kRowRoom =
     kRowDeleteStart.size() + kRowEnd.size() + 6 * kHandleDigits;
 
 void AppendHandle(std::u16string& out, int handle) {
-    char digits[kHandleDigits + 1];
-    const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), handle);
-    out.append(digits, end.ptr);
+    char digits[kHandleDigits];
+    const char* end = std::to_chars(std::begin(digits), std::end(digits), handle).ptr;
+    char16_t wide[kHandleDigits];
+    std::copy(static_cast<const char*>(digits), end, wide);
+    out.append(wide, static_cast<size_t>(end - digits));
 }
 
 void AppendEnableCell(std::u16string& out, ProxyManagerC& manager, ProxyC& entry) {
