@@ -1,9 +1,10 @@
 // The proxy list's whole-list paths at 1,000 and 10,000 entries: loading the stored value into
 // an empty list, reloading it into the same list (what every window does when another one saves
-// the list), the stored value built back, and the proxies page's table rendered, with one of the
-// entries as the browser's proxy. The baseline splits the same stored value into address and
-// speed pairs and nothing more, the least any loader does; the rows of bench/run also compare
-// each path at 10,000 entries with itself at 1,000, where a linear path takes ten times as long.
+// the list), the stored value built back, the proxies page's table rendered, with one of the
+// entries as the browser's proxy, and both sorts. The baseline splits the same stored value into
+// address and speed pairs and nothing more, the least any loader does; the rows of bench/run also
+// compare each path at 10,000 entries with itself at 1,000, where a linear path takes ten times as
+// long.
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +98,19 @@ void BM_ProxyTableRender(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ProxyTableRender)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The two sorts of the page's header links, one after the other.
+void BM_ProxyListSorts(benchmark::State& state) {
+    ProxyManagerC manager;
+    ProxyValueC(&manager).LoadStoredForm(StoredValueOf(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        manager.SortByAddress();
+        manager.SortBySpeed();
+        benchmark::DoNotOptimize(manager.At(0));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ProxyListSorts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The baseline: the stored value split into owned address strings and parsed speeds.
 void BM_SplitStoredValue(benchmark::State& state) {

@@ -2,6 +2,10 @@
 // the watchers' notifications, and the stored form of the list in the registry.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -390,6 +394,76 @@ TEST_F(ProxyListModelTest, SortsKeepTheirTieRules) {
         else
             fresh.SortByAddress();
         EXPECT_EQ(Addresses(fresh), c.expected) << c.name;
+    }
+}
+
+// The sorts must leave what the selections that define them leave: for speed, take the lowest
+// (the later one on a tie) to the front each time; for address, the greatest (the earlier one on
+// a tie). Random lists from small pools, so ties of every kind come up.
+TEST_F(ProxyListModelTest, SortsLeaveWhatTheirSelectionsLeave) {
+    using Item = std::pair<std::u16string, double>;  // address, GetSpeed
+    const auto select = [](std::vector<Item> left, auto pick) {
+        std::vector<std::string> result;
+        while (!left.empty()) {
+            const size_t chosen = pick(left);
+            result.insert(result.begin(), Utf16ToUtf8(left[chosen].first));
+            left.erase(left.begin() + static_cast<std::ptrdiff_t>(chosen));
+        }
+        return result;
+    };
+    const auto lowestSpeed = [](const std::vector<Item>& left) {
+        size_t lowest = 0;
+        for (size_t i = 1; i < left.size(); ++i) {
+            if (left[i].second <= left[lowest].second)
+                lowest = i;
+        }
+        return lowest;
+    };
+    const auto greatestAddress = [](const std::vector<Item>& left) {
+        size_t greatest = 0;
+        for (size_t i = 1; i < left.size(); ++i) {
+            if (CompareProxyAddresses(left[i].first, left[greatest].first) > 0)
+                greatest = i;
+        }
+        return greatest;
+    };
+
+    const std::u16string kHosts[] = {u"a.lan", u"A.lan", u"b.lan", u"zeta", u"Zeta", u"1.2.3"};
+    const std::u16string kDotted[] = {u"10.0.0.1", u"010.0.0.1", u"10.0.0.2", u"9.255.0.1"};
+    const std::u16string kPorts[] = {u"80", u"080", u"8080"};
+    const double kSpeeds[] = {0,    0,    1.5,   1.5,
+                              7.25, -0.0, 1e300, std::numeric_limits<double>::infinity()};
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        // Every eighth list holds a speed that is not a number.
+        const bool withNan = round % 8 == 7;
+        ProxyManagerC fresh;
+        std::vector<Item> items;
+        const int size = 1 + static_cast<int>(random() % 24);
+        for (int i = 0; i < size; ++i) {
+            const std::u16string& host = random() % 2 ? kHosts[random() % std::size(kHosts)]
+                                                      : kDotted[random() % std::size(kDotted)];
+            const std::u16string address = host + u":" + kPorts[random() % std::size(kPorts)];
+            if (fresh.Find(address))
+                continue;
+            double speed = kSpeeds[random() % std::size(kSpeeds)];
+            if (withNan && random() % 3 == 0)
+                speed = std::numeric_limits<double>::quiet_NaN();
+            ProxyC* entry = fresh.AddProxy(address, speed);
+            if (random() % 5 == 0)
+                entry->SetState(kFailed);
+            items.emplace_back(address, entry->GetSpeed());
+        }
+        const std::string label = "round " + std::to_string(round);
+
+        fresh.SortBySpeed();
+        EXPECT_EQ(Addresses(fresh), select(items, lowestSpeed)) << label << ", by speed";
+
+        std::vector<Item> sorted;
+        for (int i = 0; i < fresh.Count(); ++i)
+            sorted.emplace_back(fresh.At(i)->GetAddress(), fresh.At(i)->GetSpeed());
+        fresh.SortByAddress();
+        EXPECT_EQ(Addresses(fresh), select(sorted, greatestAddress)) << label << ", by address";
     }
 }
 
