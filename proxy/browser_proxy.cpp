@@ -1,5 +1,7 @@
 #include "proxy/browser_proxy.h"
 
+#include <utility>
+
 #include "platform/inet/proxy_settings.h"
 #include "proxy/browser_proxy_settings.h"
 
@@ -18,13 +20,23 @@ bool ClearBrowserProxy(BrokerId brokerId) {
 }
 
 bool IsBrowserProxy(std::u16string_view address) {
+    return BrowserProxyReading::Read().Matches(address);
+}
+
+BrowserProxyReading BrowserProxyReading::Read() {
+    BrowserProxyReading reading;
     PerConnOptionList query{
         CurrentConnection(),
         {{INTERNET_PER_CONN_FLAGS, 0, {}}, {INTERNET_PER_CONN_PROXY_SERVER, 0, {}}}};
     if (!QueryPerConnectionOptions(query) || !(query.options[0].number & PROXY_TYPE_PROXY))
-        return false;
-    const std::optional<std::u16string>& server = query.options[1].text;
-    return !server || *server == address;
+        return reading;
+    reading.m_usesProxy = true;
+    reading.m_server = std::move(query.options[1].text);
+    return reading;
+}
+
+bool BrowserProxyReading::Matches(std::u16string_view address) const {
+    return m_usesProxy && (!m_server || *m_server == address);
 }
 
 }  // namespace lumexo

@@ -56,13 +56,16 @@ void ProxyC::SetRemoval(RemovalMark mark) {
 }
 
 bool ProxyC::IsCurrent() const {
-    return m_removal == kLive && IsBrowserProxy(m_address);
+    return m_removal == kLive && m_manager->MatchesBrowserProxy(m_address);
 }
 
 bool ProxyC::Apply() {
     if (m_removal == kRemoved)
         return false;
-    if (!SetBrowserProxy(m_address, kBrokerId))
+    // Even a refused switch may have changed part of the settings.
+    const bool applied = SetBrowserProxy(m_address, kBrokerId);
+    m_manager->ForgetBrowserProxyReading();
+    if (!applied)
         return false;
     m_manager->NotifyCurrentProxyChanged();
     return true;

@@ -23,6 +23,9 @@ namespace {
 
 // Longest handle text an event URL may carry behind its prefix.
 constexpr size_t kHandleCapacity = 32;
+// What a stored pair takes beside its address as a rule: two terminators and a speed of up to
+// six digits, the point and one decimal.
+constexpr size_t kSpeedRoom = 10;
 
 // The next NUL-terminated string of a stored form from `pos`; the end of the data ends one too.
 std::u16string_view NextString(std::u16string_view data, size_t& pos) {
@@ -37,14 +40,26 @@ std::u16string_view NextString(std::u16string_view data, size_t& pos) {
 }  // namespace
 
 std::u16string ProxyValueC::StoredForm() const {
+    // Room for the addresses, their terminators and speeds of a few digits, so the value is
+    // built in one allocation as a rule.
+    size_t size = 1;
+    for (int i = 0; i < m_manager->Count(); ++i) {
+        if (const ProxyC* entry = m_manager->At(i); entry && entry->IsLive())
+            size += entry->GetAddress().size() + kSpeedRoom;
+    }
     std::u16string data;
+    data.reserve(size);
     for (int i = 0; i < m_manager->Count(); ++i) {
         const ProxyC* entry = m_manager->At(i);
         if (!entry || !entry->IsLive())
             continue;
         data += entry->GetAddress();
         data += u'\0';
-        data += Format(u"%.1lf", entry->GetSpeed());
+        // Untested and failed entries, the most common ones, need no formatting.
+        if (const double speed = entry->GetSpeed(); speed != 0)
+            data += Format(u"%.1lf", speed);
+        else
+            data += u"0.0";
         data += u'\0';
     }
     data += u'\0';
@@ -65,18 +80,22 @@ bool ProxyValueC::LoadFromRegistry(HKEY key, std::u16string_view valueName) {
 }
 
 void ProxyValueC::LoadStoredForm(std::u16string_view data) {
+    const ProxyManagerC::BrowserProxySnapshot snapshot(*m_manager);
     // Running entries and the browser's proxy refuse the mark and so stay listed.
     for (int i = 0; i < m_manager->Count(); ++i)
         m_manager->At(i)->SetRemoval(kUnconfirmed);
-    size_t pos = 0;
-    for (;;) {
-        const std::u16string_view address = NextString(data, pos);
-        if (address.empty())
-            break;
-        const std::u16string_view speed = NextString(data, pos);
-        if (speed.empty())
-            break;
-        m_manager->AddProxy(address, ScanDouble(speed).value_or(0));
+    {
+        const ProxyManagerC::EntryMoveBatch moves(*m_manager);
+        size_t pos = 0;
+        for (;;) {
+            const std::u16string_view address = NextString(data, pos);
+            if (address.empty())
+                break;
+            const std::u16string_view speed = NextString(data, pos);
+            if (speed.empty())
+                break;
+            m_manager->AddProxy(address, ScanDouble(speed).value_or(0));
+        }
     }
     for (int i = 0; i < m_manager->Count(); ++i) {
         ProxyC* entry = m_manager->At(i);
@@ -151,6 +170,7 @@ void ProxyListC::Import(IWebBrowser2* browser, HWND owner) {
         // One notification, so the context saves the list once; it is due even when every
         // address was listed already, since those moved to the end.
         ProxyManagerC::ListChangeBatch batch(*m_manager);
+        const ProxyManagerC::EntryMoveBatch moves(*m_manager);
         for (const std::u16string& address : file.addresses)
             m_manager->AddProxy(address, 0);
         m_manager->NotifyListChanged();

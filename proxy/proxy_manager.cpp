@@ -1,6 +1,8 @@
 #include "proxy/proxy_manager.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "broker/client/broker_client.h"
@@ -32,6 +34,8 @@ bool ProxyManagerC::Init() {
 
 void ProxyManagerC::Clear() {
     m_current = nullptr;
+    m_byAddress.clear();
+    m_pendingMoves.clear();
     // Each entry waits for its own test while it is destroyed.
     m_entries.clear();
 }
@@ -51,11 +55,8 @@ ProxyC* ProxyManagerC::At(int index) const {
 }
 
 ProxyC* ProxyManagerC::Find(std::u16string_view address) const {
-    for (const auto& entry : m_entries) {
-        if (entry->GetAddress() == address)
-            return entry.get();
-    }
-    return nullptr;
+    const auto found = m_byAddress.find(address);
+    return found != m_byAddress.end() ? found->second : nullptr;
 }
 
 ProxyC* ProxyManagerC::FindByHandle(int handle) const {
@@ -69,15 +70,16 @@ ProxyC* ProxyManagerC::FindByHandle(int handle) const {
 }
 
 ProxyC* ProxyManagerC::AddProxy(std::u16string_view address, double speed) {
-    auto found = std::find_if(m_entries.begin(), m_entries.end(),
-                              [&](const auto& entry) { return entry->GetAddress() == address; });
-    if (found != m_entries.end()) {
-        ProxyC* entry = found->get();
+    if (ProxyC* entry = Find(address)) {
         if (entry->GetRemoval() == kRemoved)
             entry->SetState(kUntested);
         if (entry->GetRemoval() != kLive)
             entry->SetRemoval(kLive);
         entry->UpdateSpeed(speed);
+        if (m_moveBatchDepth > 0) {
+            m_pendingMoves.push_back(entry);
+            return entry;
+        }
         // The watchers may have changed the sequence: find the entry again before moving it.
         auto at = std::find_if(m_entries.begin(), m_entries.end(),
                                [&](const auto& e) { return e.get() == entry; });
@@ -89,6 +91,11 @@ ProxyC* ProxyManagerC::AddProxy(std::u16string_view address, double speed) {
     m_entries.push_back(
         std::make_unique<ProxyC>(this, std::u16string(address), speed, ++m_lastHandle));
     ProxyC* entry = m_entries.back().get();
+    m_byAddress.emplace(entry->GetAddress(), entry);
+    // Appended now, it still has to come after the entries whose moves are waiting; with none
+    // waiting it is in its place already.
+    if (m_moveBatchDepth > 0 && !m_pendingMoves.empty())
+        m_pendingMoves.push_back(entry);
     NotifyListChanged();
     return entry;
 }
@@ -104,7 +111,10 @@ void ProxyManagerC::SortBySpeed() {
 }
 
 bool ProxyManagerC::DisableBrowserProxy() {
-    if (!ClearBrowserProxy(kBrokerId))
+    // Even a refused switch may have changed part of the settings.
+    const bool cleared = ClearBrowserProxy(kBrokerId);
+    ForgetBrowserProxyReading();
+    if (!cleared)
         return false;
     NotifyCurrentProxyChanged();
     return true;
@@ -177,6 +187,10 @@ void ProxyManagerC::NotifyListChanged() {
         m_batchChanged = true;
         return;
     }
+    if (m_watchers.empty())
+        return;
+    MakePendingMoves();
+    ForgetBrowserProxyReading();
     // A copy: a watcher may add or remove watchers while it is told.
     const std::vector<ProxyWatcherI*> watchers(m_watchers.begin(), m_watchers.end());
     for (ProxyWatcherI* watcher : watchers) {
@@ -186,11 +200,77 @@ void ProxyManagerC::NotifyListChanged() {
 }
 
 void ProxyManagerC::NotifyCurrentProxyChanged() {
+    MakePendingMoves();
+    ForgetBrowserProxyReading();
     const std::vector<ProxyWatcherI*> watchers(m_watchers.begin(), m_watchers.end());
     for (ProxyWatcherI* watcher : watchers) {
         if (m_watchers.count(watcher))
             watcher->OnCurrentProxyChanged();
     }
+}
+
+ProxyManagerC::EntryMoveBatch::EntryMoveBatch(ProxyManagerC& manager) : m_manager(manager) {
+    ++m_manager.m_moveBatchDepth;
+}
+
+ProxyManagerC::EntryMoveBatch::~EntryMoveBatch() {
+    if (--m_manager.m_moveBatchDepth == 0)
+        m_manager.MakePendingMoves();
+}
+
+void ProxyManagerC::MakePendingMoves() {
+    if (m_pendingMoves.empty())
+        return;
+    // Each moved entry with the position of its last move, sorted by entry for the lookups below.
+    std::vector<std::pair<const ProxyC*, size_t>> lastMoves;
+    lastMoves.reserve(m_pendingMoves.size());
+    for (size_t i = m_pendingMoves.size(); i-- > 0;)
+        lastMoves.emplace_back(m_pendingMoves[i], i);
+    const auto byEntry = [](const auto& a, const auto& b) {
+        return std::less<const ProxyC*>()(a.first, b.first);
+    };
+    // Stable, so the first of each entry's run is its last move.
+    std::stable_sort(lastMoves.begin(), lastMoves.end(), byEntry);
+    lastMoves.erase(std::unique(lastMoves.begin(), lastMoves.end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    lastMoves.end());
+
+    // The entries that stay keep their order at the front; the moved ones go to the slots of
+    // their last moves and follow in that order.
+    std::vector<std::unique_ptr<ProxyC>> moved(m_pendingMoves.size());
+    size_t kept = 0;
+    for (std::unique_ptr<ProxyC>& entry : m_entries) {
+        const std::pair<const ProxyC*, size_t> key{entry.get(), 0};
+        const auto found = std::lower_bound(lastMoves.begin(), lastMoves.end(), key, byEntry);
+        if (found != lastMoves.end() && found->first == entry.get())
+            moved[found->second] = std::move(entry);
+        else
+            m_entries[kept++] = std::move(entry);
+    }
+    m_entries.resize(kept);
+    for (std::unique_ptr<ProxyC>& entry : moved) {
+        if (entry)
+            m_entries.push_back(std::move(entry));
+    }
+    m_pendingMoves.clear();
+}
+
+bool ProxyManagerC::MatchesBrowserProxy(std::u16string_view address) {
+    if (m_snapshotDepth == 0)
+        return IsBrowserProxy(address);
+    if (!m_proxyReading)
+        m_proxyReading = BrowserProxyReading::Read();
+    return m_proxyReading->Matches(address);
+}
+
+ProxyManagerC::BrowserProxySnapshot::BrowserProxySnapshot(ProxyManagerC& manager)
+    : m_manager(manager) {
+    ++m_manager.m_snapshotDepth;
+}
+
+ProxyManagerC::BrowserProxySnapshot::~BrowserProxySnapshot() {
+    if (--m_manager.m_snapshotDepth == 0)
+        m_manager.ForgetBrowserProxyReading();
 }
 
 }  // namespace lumexo

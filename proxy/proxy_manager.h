@@ -11,12 +11,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/hwnd.h"
+#include "proxy/browser_proxy.h"
 #include "proxy/proxy.h"
 #include "proxy/proxy_watcher.h"
 #include "toolband/engine/browser_forward.h"
@@ -107,6 +110,29 @@ class ProxyManagerC final : public ProxyManagerI {
     void NotifyListChanged();
     void NotifyCurrentProxyChanged();
 
+    // Whether `address` is the browser's proxy, as IsBrowserProxy answers; inside a
+    // BrowserProxySnapshot from the snapshot's one reading of the settings.
+    bool MatchesBrowserProxy(std::u16string_view address);
+    // Drops the snapshot's reading, so the next check reads the settings again. Called wherever
+    // this process may have changed them: an entry's Apply, DisableBrowserProxy, and every
+    // notification that reaches a watcher (a watcher may run anything).
+    void ForgetBrowserProxyReading() { m_proxyReading.reset(); }
+
+    // Lets a pass over the whole list (a load, a render) read the browser's proxy settings once
+    // instead of once per entry. A change that another process makes during the pass is not
+    // seen by it, just as a change right after a single read would not be; the registry watcher
+    // reloads the list and redraws once it is made.
+    class BrowserProxySnapshot {
+      public:
+        explicit BrowserProxySnapshot(ProxyManagerC& manager);
+        ~BrowserProxySnapshot();
+        BrowserProxySnapshot(const BrowserProxySnapshot&) = delete;
+        BrowserProxySnapshot& operator=(const BrowserProxySnapshot&) = delete;
+
+      private:
+        ProxyManagerC& m_manager;
+    };
+
     // Gathers the list-changed notifications of many changes in a row (an import) into one,
     // sent when the outermost batch ends and any was due, so the list is saved once.
     class ListChangeBatch {
@@ -115,6 +141,23 @@ class ProxyManagerC final : public ProxyManagerI {
         ~ListChangeBatch();
         ListChangeBatch(const ListChangeBatch&) = delete;
         ListChangeBatch& operator=(const ListChangeBatch&) = delete;
+
+      private:
+        ProxyManagerC& m_manager;
+    };
+
+    // Lets many AddProxy calls in a row (a load of the stored list, an import) move their
+    // entries to the end in one pass instead of one move each, which costs a walk of the
+    // sequence per entry. Each call records its move; the moves are made, in the order the calls
+    // made them, when the outermost batch ends and before any watcher is told anything, so every
+    // order a watcher or a caller sees is the one that moving each entry at once would give.
+    // Inside a batch nothing but the watchers may read the order of the sequence.
+    class EntryMoveBatch {
+      public:
+        explicit EntryMoveBatch(ProxyManagerC& manager);
+        ~EntryMoveBatch();
+        EntryMoveBatch(const EntryMoveBatch&) = delete;
+        EntryMoveBatch& operator=(const EntryMoveBatch&) = delete;
 
       private:
         ProxyManagerC& m_manager;
@@ -136,7 +179,15 @@ class ProxyManagerC final : public ProxyManagerI {
     int timeoutSeconds() const { return m_timeoutSeconds; }
 
   private:
+    // Moves the entries recorded by an EntryMoveBatch to the end, in the order of their last
+    // recorded move.
+    void MakePendingMoves();
+
     std::vector<std::unique_ptr<ProxyC>> m_entries;
+    // Every entry by its address, so adding and finding do not walk the list. The keys view the
+    // entries' own addresses, which never change while the entry lives; AddProxy never makes a
+    // second entry with an address already listed.
+    std::unordered_map<std::u16string_view, ProxyC*> m_byAddress;
     std::map<std::u16string, DownloadBuffer*> m_references;  // guarded by m_referenceLock
     std::u16string m_testPage;
     int m_timeoutSeconds = 0;
@@ -147,6 +198,12 @@ class ProxyManagerC final : public ProxyManagerI {
     int m_lastHandle = 0;
     int m_batchDepth = 0;
     bool m_batchChanged = false;
+    int m_moveBatchDepth = 0;
+    // The moves to the end that wait for MakePendingMoves, in the order they were recorded; an
+    // entry moved twice is in it twice.
+    std::vector<const ProxyC*> m_pendingMoves;
+    int m_snapshotDepth = 0;
+    std::optional<BrowserProxyReading> m_proxyReading;  // only while m_snapshotDepth > 0
     // The page reader of Harvest, made by Init.
     std::unique_ptr<HtmlParserI> m_pageReader;
 };

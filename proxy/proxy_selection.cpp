@@ -16,7 +16,9 @@ std::u16string ProxyComboText(const ProxyC& entry) {
            Format(u"   (%.1f KB/s)", entry.GetSpeed());
 }
 
-void RefreshProxyCombo(ProxyManagerI& manager, CommandC& command) {
+void RefreshProxyCombo(ProxyManagerC& manager, CommandC& command) {
+    // Entries ask whether they are the browser's proxy: one read of the settings answers all.
+    const ProxyManagerC::BrowserProxySnapshot snapshot(manager);
     const CommandItems& items = command.GetItems();
     const int itemCount = static_cast<int>(items.strings.size());
 

@@ -12,6 +12,7 @@ namespace lumexo {
 
 class CommandC;
 class ProxyC;
+class ProxyManagerC;
 class ProxyManagerI;
 
 inline constexpr std::u16string_view kProxyItemPrefix = u"Proxy: ";
@@ -22,7 +23,7 @@ std::u16string ProxyComboText(const ProxyC& entry);
 
 // Keeps the items when they still read as the live entries would show them, and then only
 // moves the selection to the browser's proxy (0: none); otherwise fills them again.
-void RefreshProxyCombo(ProxyManagerI& manager, CommandC& command);
+void RefreshProxyCombo(ProxyManagerC& manager, CommandC& command);
 
 // What a chosen line asks for.
 struct ProxyChoice {

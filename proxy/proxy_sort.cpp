@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <deque>
+#include <string>
+#include <utility>
 
 #include "platform/base/text.h"
 
@@ -25,17 +28,48 @@ std::array<long long, 5> DottedNumbers(std::u16string_view address) {
     return numbers;
 }
 
-// Moves the entries into a result built from the front, taking each time the one `pick`
-// chooses among those left.
-template <typename Pick>
-void SelectIntoFront(std::vector<std::unique_ptr<ProxyC>>& entries, Pick pick) {
-    std::deque<std::unique_ptr<ProxyC>> result;
-    while (!entries.empty()) {
-        const size_t chosen = pick(entries);
-        result.push_front(std::move(entries[chosen]));
-        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(chosen));
+// What an address sorts by, worked out once per entry rather than in every comparison.
+struct AddressKey {
+    bool dotted = false;
+    std::u16string folded;               // host names
+    std::array<long long, 5> numbers{};  // dotted addresses
+};
+
+AddressKey KeyOf(std::u16string_view address) {
+    AddressKey key;
+    key.dotted = IsDottedAddress(address);
+    if (key.dotted)
+        key.numbers = DottedNumbers(address);
+    else
+        key.folded = FoldCase(address);
+    return key;
+}
+
+int CompareKeys(const AddressKey& a, const AddressKey& b) {
+    if (a.dotted != b.dotted)
+        return a.dotted ? 1 : -1;
+    if (!a.dotted) {
+        const int order = a.folded.compare(b.folded);
+        return order < 0 ? -1 : order > 0 ? 1 : 0;
     }
-    entries.assign(std::make_move_iterator(result.begin()), std::make_move_iterator(result.end()));
+    for (size_t i = 0; i < a.numbers.size(); ++i) {
+        if (a.numbers[i] != b.numbers[i])
+            return a.numbers[i] < b.numbers[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+// Moves the items into a result built from the front, taking each time the one `pick` chooses
+// among those left.
+template <typename Item, typename Pick>
+void SelectIntoFront(std::vector<Item>& items, Pick pick) {
+    std::deque<Item> result;
+    while (!items.empty()) {
+        const size_t chosen = pick(items);
+        result.push_front(std::move(items[chosen]));
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(chosen));
+    }
+    items.assign(std::make_move_iterator(result.begin()), std::make_move_iterator(result.end()));
 }
 
 }  // namespace
@@ -50,50 +84,54 @@ bool IsDottedAddress(std::u16string_view address) {
 }
 
 int CompareProxyAddresses(std::u16string_view a, std::u16string_view b) {
-    const bool dottedA = IsDottedAddress(a);
-    const bool dottedB = IsDottedAddress(b);
-    if (dottedA != dottedB)
-        return dottedA ? 1 : -1;
-    if (!dottedA) {
-        const std::u16string foldedA = FoldCase(a);
-        const std::u16string foldedB = FoldCase(b);
-        return foldedA.compare(foldedB) < 0 ? -1 : foldedA == foldedB ? 0 : 1;
-    }
-    const auto numbersA = DottedNumbers(a);
-    const auto numbersB = DottedNumbers(b);
-    for (size_t i = 0; i < numbersA.size(); ++i) {
-        if (numbersA[i] != numbersB[i])
-            return numbersA[i] < numbersB[i] ? -1 : 1;
-    }
-    return 0;
+    return CompareKeys(KeyOf(a), KeyOf(b));
 }
 
 void SortEntriesBySpeed(std::vector<std::unique_ptr<ProxyC>>& entries) {
-    // The lowest speed, the later one on a tie, goes to the front each time.
-    SelectIntoFront(entries, [](const std::vector<std::unique_ptr<ProxyC>>& left) {
-        size_t lowest = 0;
-        double lowestSpeed = left[0]->GetSpeed();
-        for (size_t i = 1; i < left.size(); ++i) {
-            const double speed = left[i]->GetSpeed();
-            if (speed <= lowestSpeed) {
-                lowest = i;
-                lowestSpeed = speed;
+    // Each speed is read once: a test that ends meanwhile cannot change it in the middle.
+    std::vector<std::pair<double, std::unique_ptr<ProxyC>>> keyed;
+    keyed.reserve(entries.size());
+    bool anyNan = false;
+    for (std::unique_ptr<ProxyC>& entry : entries) {
+        const double speed = entry->GetSpeed();
+        anyNan = anyNan || std::isnan(speed);
+        keyed.emplace_back(speed, std::move(entry));
+    }
+    if (!anyNan) {
+        // Highest first, equal speeds in their order: what taking the lowest, the later one on a
+        // tie, to the front each time leaves.
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+    } else {
+        // A speed that is not a number compares with nothing, so where it ends depends on the
+        // positions the selection meets it in: the selection itself runs.
+        SelectIntoFront(keyed, [](const auto& left) {
+            size_t lowest = 0;
+            for (size_t i = 1; i < left.size(); ++i) {
+                if (left[i].first <= left[lowest].first)
+                    lowest = i;
             }
-        }
-        return lowest;
-    });
+            return lowest;
+        });
+    }
+    for (size_t i = 0; i < keyed.size(); ++i)
+        entries[i] = std::move(keyed[i].second);
 }
 
 void SortEntriesByAddress(std::vector<std::unique_ptr<ProxyC>>& entries) {
-    // The greatest address, the earlier one on a tie, goes to the front each time.
-    SelectIntoFront(entries, [](const std::vector<std::unique_ptr<ProxyC>>& left) {
-        size_t greatest = 0;
-        for (size_t i = 1; i < left.size(); ++i) {
-            if (CompareProxyAddresses(left[i]->GetAddress(), left[greatest]->GetAddress()) > 0)
-                greatest = i;
-        }
-        return greatest;
+    // Taking the greatest address, the earlier one on a tie, to the front each time leaves them
+    // ascending with equal ones in reverse order: a stable sort of the reversed sequence.
+    std::vector<std::pair<AddressKey, std::unique_ptr<ProxyC>>> keyed;
+    keyed.reserve(entries.size());
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        AddressKey key = KeyOf((*entry)->GetAddress());
+        keyed.emplace_back(std::move(key), std::move(*entry));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return CompareKeys(a.first, b.first) < 0;
     });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        entries[i] = std::move(keyed[i].second);
 }
 
 }  // namespace lumexo

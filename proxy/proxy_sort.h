@@ -1,6 +1,7 @@
 #pragma once
-// The two orders of the proxy list. Both are selections that keep the documented tie rules:
-// by speed, equal speeds keep their order; by address, equal addresses end reversed.
+// The two orders of the proxy list, each the order that a selection leaves (repeatedly taking
+// one entry to the front of the result): by speed, equal speeds keep their order; by address,
+// equal addresses end reversed.
 
 #include <memory>
 #include <string_view>

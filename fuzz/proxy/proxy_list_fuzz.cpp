@@ -7,11 +7,12 @@
 // Input: the stored value as raw UTF-16LE, so unpaired surrogates and embedded terminators
 // reach the reader.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -51,16 +52,28 @@ std::u16string AsRead(std::u16string_view text) {
     return kept;
 }
 
+// Whether the page holds elements of this tag (in any case) without an address putting them
+// there: the document's own and those the table writes.
+bool IsWrittenTag(std::u16string_view tag) {
+    static constexpr std::u16string_view kWritten[] = {u"html",  u"head",  u"body", u"table",
+                                                       u"tbody", u"tr",    u"td",   u"a",
+                                                       u"div",   u"input", u"p",    u"img"};
+    const auto lower = [](char16_t c) -> char16_t {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    return std::any_of(std::begin(kWritten), std::end(kWritten), [&](std::u16string_view written) {
+        return std::equal(tag.begin(), tag.end(), written.begin(), written.end(),
+                          [&](char16_t a, char16_t b) { return lower(a) == b; });
+    });
+}
+
 void CheckMarkup(ProxyManagerC& manager) {
-    static const std::set<std::u16string> kWritten = {u"html",  u"head",  u"body", u"table",
-                                                      u"tbody", u"tr",    u"td",   u"a",
-                                                      u"div",   u"input", u"p",    u"img"};
     std::unique_ptr<HtmlDocument> page = HtmlDocument::CreateOffScreen();
     if (!page->Load(RenderProxyTable(manager)))
         std::abort();
     int rows = 0;
     for (HtmlElement* element : page->All().Elements()) {
-        if (!kWritten.count(AsciiLower(element->TagName())))
+        if (!IsWrittenTag(element->TagName()))
             std::abort();  // markup from an address became an element
         if (element->TagName() == u"tr")
             ++rows;
@@ -94,6 +107,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     std::u16string data;
+    data.reserve(size / 2);
     for (std::size_t i = 0; i + 1 < size; i += 2)
         data += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
 

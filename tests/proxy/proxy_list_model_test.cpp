@@ -2,6 +2,10 @@
 // the watchers' notifications, and the stored form of the list in the registry.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,6 +170,130 @@ TEST_F(ProxyListModelTest, TheBrowsersProxyCannotBeRemovedAndStaysFirstAfterARel
     EXPECT_FALSE(active->IsCurrent());
 }
 
+// A reload reads the browser's proxy once for all its entries, but a watcher told of a change
+// during the reload may switch the proxy: the entries checked after that see the new one.
+TEST_F(ProxyListModelTest, AProxySwitchedByAWatcherDuringAReloadKeepsItsEntry) {
+    struct SwitchingWatcher final : ProxyWatcherI {
+        void OnListChanged() override {
+            if (!switched)
+                switched = ApplyBrowserProxyDirect(u"a:1");
+        }
+        void OnCurrentProxyChanged() override {}
+        bool switched = false;
+    } watcher;
+    manager.AddProxy(u"b:2", 0);
+    ProxyC* a = manager.AddProxy(u"a:1", 0);
+    ASSERT_TRUE(ApplyBrowserProxyDirect(u"elsewhere:8080"));
+    manager.AddWatcher(&watcher);
+
+    // b:2 is marked first and tells the watcher, which makes a:1 the browser's proxy.
+    value.LoadStoredForm(Multi({u""}));
+    manager.RemoveWatcher(&watcher);
+    EXPECT_TRUE(watcher.switched);
+    EXPECT_EQ(a->GetRemoval(), kLive) << "the browser's proxy was removed by a stale reading";
+    EXPECT_EQ(manager.Find(u"b:2")->GetRemoval(), kRemoved);
+    ASSERT_TRUE(ClearBrowserProxyDirect());
+}
+
+// "address mark state" of every entry, removed ones included, in order.
+std::vector<std::string> AllEntries(const ProxyManagerC& manager) {
+    std::vector<std::string> out;
+    for (int i = 0; i < manager.Count(); ++i) {
+        const ProxyC* entry = manager.At(i);
+        out.push_back(Utf16ToUtf8(entry->GetAddress()) + " " + std::to_string(entry->GetRemoval()) +
+                      " " + std::to_string(entry->GetState()));
+    }
+    return out;
+}
+
+// A load moves the entries it names to the end in one pass. Its result, and the order a watcher
+// sees at each notification, must be those of adding the stored pairs one at a time.
+TEST_F(ProxyListModelTest, ALoadOrdersEntriesAsAddingThePairsOneByOneDoes) {
+    struct Initial {
+        std::u16string address;
+        double speed;
+        RemovalMark mark;
+    };
+    const struct {
+        const char* name;
+        std::vector<Initial> initial;
+        std::vector<std::pair<std::u16string, double>> stored;
+    } kCases[] = {
+        {"same order", {{u"a:1", 1, kLive}, {u"b:2", 0, kLive}}, {{u"a:1", 1}, {u"b:2", 2}}},
+        {"reversed",
+         {{u"a:1", 1, kLive}, {u"b:2", 0, kLive}, {u"c:3", 0, kLive}},
+         {{u"c:3", 0}, {u"b:2", 0}, {u"a:1", 1}}},
+        {"an address twice",
+         {{u"a:1", 1, kLive}, {u"b:2", 0, kLive}},
+         {{u"a:1", 1}, {u"b:2", 0}, {u"a:1", 3}}},
+        {"new and known mixed",
+         {{u"a:1", 1, kLive}, {u"b:2", 0, kLive}},
+         {{u"c:3", 0}, {u"a:1", 0}, {u"d:4", 4}, {u"b:2", 2}}},
+        {"removed ones revived or left",
+         {{u"a:1", 1, kRemoved}, {u"b:2", 0, kLive}, {u"e:5", 0, kRemoved}},
+         {{u"a:1", 2}, {u"c:3", 0}}},
+        {"into an empty list", {}, {{u"a:1", 0}, {u"b:2", 5}, {u"a:1", 0}}},
+    };
+    struct OrderWatcher final : ProxyWatcherI {
+        void OnListChanged() override { seen.push_back(AllEntries(*manager)); }
+        void OnCurrentProxyChanged() override {}
+        const ProxyManagerC* manager = nullptr;
+        std::vector<std::vector<std::string>> seen;
+    };
+    for (const auto& c : kCases) {
+        for (const bool watched : {false, true}) {
+            const std::string label = std::string(c.name) + (watched ? ", watched" : "");
+            ProxyManagerC loaded;
+            ProxyManagerC added;
+            OrderWatcher loadedWatcher;
+            OrderWatcher addedWatcher;
+            loadedWatcher.manager = &loaded;
+            addedWatcher.manager = &added;
+            for (ProxyManagerC* manager : {&loaded, &added}) {
+                for (const Initial& entry : c.initial)
+                    manager->AddProxy(entry.address, entry.speed)->SetRemoval(entry.mark);
+            }
+            if (watched) {
+                loaded.AddWatcher(&loadedWatcher);
+                added.AddWatcher(&addedWatcher);
+            }
+
+            std::u16string stored;
+            for (const auto& [address, speed] : c.stored)
+                stored += address + u'\0' + Format(u"%.1lf", speed) + u'\0';
+            ProxyValueC(&loaded).LoadStoredForm(stored + u'\0');
+
+            // The same steps with every entry moved as it is added.
+            for (int i = 0; i < added.Count(); ++i)
+                added.At(i)->SetRemoval(kUnconfirmed);
+            for (const auto& [address, speed] : c.stored)
+                added.AddProxy(address, speed);
+            for (int i = 0; i < added.Count(); ++i) {
+                if (added.At(i)->GetRemoval() == kUnconfirmed)
+                    added.At(i)->SetRemoval(kRemoved);
+            }
+
+            EXPECT_EQ(AllEntries(loaded), AllEntries(added)) << label;
+            EXPECT_EQ(loadedWatcher.seen, addedWatcher.seen) << label;
+            loaded.RemoveWatcher(&loadedWatcher);
+            added.RemoveWatcher(&addedWatcher);
+        }
+    }
+}
+
+TEST_F(ProxyListModelTest, ClearForgetsEveryAddress) {
+    const int oldHandle = manager.AddProxy(u"a:1", 1.0)->Handle();
+    manager.AddProxy(u"b:2", 0)->SetRemoval(kRemoved);
+    manager.Clear();
+    EXPECT_EQ(manager.Find(u"a:1"), nullptr);
+    EXPECT_EQ(manager.Find(u"b:2"), nullptr);
+
+    ProxyC* again = manager.AddProxy(u"a:1", 0);
+    EXPECT_NE(again->Handle(), oldHandle);
+    EXPECT_EQ(manager.Find(u"a:1"), again);
+    EXPECT_EQ(LiveEntries(manager), std::vector<std::string>{"a:1 untested"});
+}
+
 TEST_F(ProxyListModelTest, AddressesAreComparedWithCase) {
     manager.AddProxy(u"gate.lan:80", 0);
     manager.AddProxy(u"Gate.lan:80", 0);
@@ -266,6 +394,76 @@ TEST_F(ProxyListModelTest, SortsKeepTheirTieRules) {
         else
             fresh.SortByAddress();
         EXPECT_EQ(Addresses(fresh), c.expected) << c.name;
+    }
+}
+
+// The sorts must leave what the selections that define them leave: for speed, take the lowest
+// (the later one on a tie) to the front each time; for address, the greatest (the earlier one on
+// a tie). Random lists from small pools, so ties of every kind come up.
+TEST_F(ProxyListModelTest, SortsLeaveWhatTheirSelectionsLeave) {
+    using Item = std::pair<std::u16string, double>;  // address, GetSpeed
+    const auto select = [](std::vector<Item> left, auto pick) {
+        std::vector<std::string> result;
+        while (!left.empty()) {
+            const size_t chosen = pick(left);
+            result.insert(result.begin(), Utf16ToUtf8(left[chosen].first));
+            left.erase(left.begin() + static_cast<std::ptrdiff_t>(chosen));
+        }
+        return result;
+    };
+    const auto lowestSpeed = [](const std::vector<Item>& left) {
+        size_t lowest = 0;
+        for (size_t i = 1; i < left.size(); ++i) {
+            if (left[i].second <= left[lowest].second)
+                lowest = i;
+        }
+        return lowest;
+    };
+    const auto greatestAddress = [](const std::vector<Item>& left) {
+        size_t greatest = 0;
+        for (size_t i = 1; i < left.size(); ++i) {
+            if (CompareProxyAddresses(left[i].first, left[greatest].first) > 0)
+                greatest = i;
+        }
+        return greatest;
+    };
+
+    const std::u16string kHosts[] = {u"a.lan", u"A.lan", u"b.lan", u"zeta", u"Zeta", u"1.2.3"};
+    const std::u16string kDotted[] = {u"10.0.0.1", u"010.0.0.1", u"10.0.0.2", u"9.255.0.1"};
+    const std::u16string kPorts[] = {u"80", u"080", u"8080"};
+    const double kSpeeds[] = {0,    0,    1.5,   1.5,
+                              7.25, -0.0, 1e300, std::numeric_limits<double>::infinity()};
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        // Every eighth list holds a speed that is not a number.
+        const bool withNan = round % 8 == 7;
+        ProxyManagerC fresh;
+        std::vector<Item> items;
+        const int size = 1 + static_cast<int>(random() % 24);
+        for (int i = 0; i < size; ++i) {
+            const std::u16string& host = random() % 2 ? kHosts[random() % std::size(kHosts)]
+                                                      : kDotted[random() % std::size(kDotted)];
+            const std::u16string address = host + u":" + kPorts[random() % std::size(kPorts)];
+            if (fresh.Find(address))
+                continue;
+            double speed = kSpeeds[random() % std::size(kSpeeds)];
+            if (withNan && random() % 3 == 0)
+                speed = std::numeric_limits<double>::quiet_NaN();
+            ProxyC* entry = fresh.AddProxy(address, speed);
+            if (random() % 5 == 0)
+                entry->SetState(kFailed);
+            items.emplace_back(address, entry->GetSpeed());
+        }
+        const std::string label = "round " + std::to_string(round);
+
+        fresh.SortBySpeed();
+        EXPECT_EQ(Addresses(fresh), select(items, lowestSpeed)) << label << ", by speed";
+
+        std::vector<Item> sorted;
+        for (int i = 0; i < fresh.Count(); ++i)
+            sorted.emplace_back(fresh.At(i)->GetAddress(), fresh.At(i)->GetSpeed());
+        fresh.SortByAddress();
+        EXPECT_EQ(Addresses(fresh), select(sorted, greatestAddress)) << label << ", by address";
     }
 }
 

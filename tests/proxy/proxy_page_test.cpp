@@ -98,6 +98,38 @@ TEST_F(ProxyTableTest, RowsShowEachStateTheActiveProxyAndEscapedAddresses) {
     EXPECT_EQ(RenderSpeedCell(*running), u"<p class=proxy>N/A</p>");
 }
 
+// The address cell shows an address escaped and as the page's ANSI code page (Windows-1252)
+// carries it: a character outside it reads "?", a surrogate pair one "?".
+TEST_F(ProxyTableTest, AddressCellsEscapeMarkupAndPassTheAnsiCodePage) {
+    const struct {
+        const char* name;
+        std::u16string address;
+        std::u16string shown;
+    } kCases[] = {
+        {"plain", u"10.0.0.1:80", u"10.0.0.1:80"},
+        {"markup characters", u"a&b<c>\"d'e:1", u"a&amp;b&lt;c&gt;&quot;d&apos;e:1"},
+        {"Latin-1 and the euro sign", u"caf\u00e9\u20ac:1", u"caf\u00e9\u20ac:1"},
+        {"outside the code page", u"\u0101\u4e2d:1", u"??:1"},
+        {"surrogate pair", u"x\U0001F600y:1", u"x?y:1"},
+        {"unpaired surrogate", std::u16string(u"x") + char16_t(0xD800) + u"y:1", u"x?y:1"},
+        {"C1 control without a place in the code page", u"x\u0081:1", u"x?:1"},
+        {"control character", u"x\ty:1", u"x\ty:1"},
+        {"both passes", u"<\u00e9\u0101>:1", u"&lt;\u00e9?&gt;:1"},
+    };
+    constexpr std::u16string_view kCellStart = u"<td nowrap><p class=proxy>";
+    for (const auto& c : kCases) {
+        ProxyManagerC manager;
+        manager.AddProxy(c.address, 0);
+        const std::u16string markup = RenderProxyTable(manager);
+        const size_t start = markup.find(kCellStart);
+        ASSERT_NE(start, std::u16string::npos) << c.name;
+        const size_t from = start + kCellStart.size();
+        const size_t end = markup.find(u"</p></td>", from);
+        ASSERT_NE(end, std::u16string::npos) << c.name;
+        EXPECT_EQ(U8(markup.substr(from, end - from)), U8(c.shown)) << c.name;
+    }
+}
+
 class ProxyPageEventsTest : public ProfileTest {
   protected:
     void SetUp() override {
