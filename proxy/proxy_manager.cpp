@@ -73,9 +73,16 @@ ProxyC* ProxyManagerC::AddProxy(std::u16string_view address, double speed) {
     if (ProxyC* entry = Find(address)) {
         if (entry->GetRemoval() == kRemoved)
             entry->SetState(kUntested);
-        if (entry->GetRemoval() != kLive)
-            entry->SetRemoval(kLive);
         entry->UpdateSpeed(speed);
+        if (entry->GetRemoval() != kLive) {
+            // Reviving tells the watchers, and a watcher may change the list, even clear it:
+            // go on only with the entry that is still listed under the address.
+            const int handle = entry->Handle();
+            entry->SetRemoval(kLive);
+            entry = Find(address);
+            if (!entry || entry->Handle() != handle)
+                return entry;
+        }
         if (m_moveBatchDepth > 0) {
             m_pendingMoves.push_back(entry);
             return entry;
@@ -97,7 +104,8 @@ ProxyC* ProxyManagerC::AddProxy(std::u16string_view address, double speed) {
     if (m_moveBatchDepth > 0 && !m_pendingMoves.empty())
         m_pendingMoves.push_back(entry);
     NotifyListChanged();
-    return entry;
+    // What the watchers left under the address.
+    return Find(address);
 }
 
 void ProxyManagerC::SortByAddress() {

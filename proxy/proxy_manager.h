@@ -47,6 +47,8 @@ class ProxyManagerI {
     // The first entry, removed ones included, whose address is exactly `address`.
     virtual ProxyC* Find(std::u16string_view address) const = 0;
     // Adds an entry, or revives and updates the one with that address and moves it to the end.
+    // Answers the entry listed under the address once the watchers have been told: null when a
+    // watcher removed it again.
     virtual ProxyC* AddProxy(std::u16string_view address, double speed) = 0;
     virtual void SortByAddress() = 0;
     virtual void SortBySpeed() = 0;

@@ -327,6 +327,34 @@ TEST_F(ProxyListModelTest, AddingAListedAddressUpdatesItAndMovesItToTheEnd) {
     manager.RemoveWatcher(&watcher);
 }
 
+// A watcher may change the list while it is told of an add or a revival, even clear it: the add
+// goes on only with what is still listed.
+TEST_F(ProxyListModelTest, AWatcherThatClearsTheListDuringAnAddLeavesNothingDangling) {
+    class ClearingWatcher final : public ProxyWatcherI {
+      public:
+        explicit ClearingWatcher(ProxyManagerC& manager) : m_manager(manager) {}
+        void OnListChanged() override { m_manager.Clear(); }
+        void OnCurrentProxyChanged() override {}
+
+      private:
+        ProxyManagerC& m_manager;
+    };
+    manager.AddProxy(u"b:2", 1.0);
+    manager.AddProxy(u"a:1", 0)->SetRemoval(kRemoved);
+    ClearingWatcher clearing(manager);
+    manager.AddWatcher(&clearing);
+
+    EXPECT_EQ(manager.AddProxy(u"a:1", 2.5), nullptr) << "revived, then cleared by the watcher";
+    EXPECT_EQ(manager.Count(), 0);
+    EXPECT_EQ(manager.AddProxy(u"c:3", 0), nullptr) << "added, then cleared by the watcher";
+    EXPECT_EQ(manager.Count(), 0);
+    manager.RemoveWatcher(&clearing);
+
+    ProxyC* again = manager.AddProxy(u"a:1", 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(LiveEntries(manager), std::vector<std::string>{"a:1 untested"});
+}
+
 TEST_F(ProxyListModelTest, WatchersHearOfAddsRemovalsAndSorts) {
     CountingWatcher watcher;
     manager.AddWatcher(&watcher);
