@@ -5,6 +5,7 @@
 #include "pagetools/html/url_node.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
+#include "platform/html/visible_text.h"
 
 namespace lumexo {
 
@@ -41,7 +42,7 @@ std::optional<ElementLink> LinkOf(const HtmlElement& element, DocumentWalk walk)
 }  // namespace
 
 std::uint32_t AnchorKind(const HtmlElement& anchor) {
-    if (anchor.IsTextElement() && anchor.InnerText() == kRedirectMarker)
+    if (anchor.IsTextElement() && VisibleTextIs(anchor, kRedirectMarker))
         return kUrlNodeRedirect;
     for (const auto& node : anchor.ChildNodes()) {
         const HtmlElement* child = node->AsElement();
@@ -72,15 +73,18 @@ bool IsInSelection(const HtmlDocument& document, const HtmlElement& element) {
 }
 
 void WalkOffScreenElements(const HtmlDocument& document, std::u16string_view base, UrlNode& root) {
+    LinkResolver resolver(base);
     for (HtmlElement* element : document.All().Elements()) {
         std::optional<ElementLink> link = LinkOf(*element, DocumentWalk::kOffScreen);
         if (!link || !link->url || link->url->empty())
             continue;
-        root.AppendChild(ResolveLinkUrl(link->kind, base, *link->url, InSelection::kNo));
+        root.AppendChild(resolver.Resolve(link->kind, *link->url, InSelection::kNo));
     }
 }
 
 void WalkLiveElements(const HtmlDocument& document, UrlNode& root) {
+    const std::u16string& url = document.Url();
+    LinkResolver resolver(url);
     for (HtmlElement* element : document.All().Elements()) {
         std::optional<ElementLink> link = LinkOf(*element, DocumentWalk::kLive);
         if (!link || !link->url || link->url->empty())
@@ -88,7 +92,7 @@ void WalkLiveElements(const HtmlDocument& document, UrlNode& root) {
         const InSelection selected =
             IsInSelection(document, *element) ? InSelection::kYes : InSelection::kNo;
         if (link->kind == kUrlNodeEmbed)
-            root.AppendChild(ResolveLinkUrl(link->kind, document.Url(), *link->url, selected));
+            root.AppendChild(resolver.Resolve(link->kind, *link->url, selected));
         else
             root.AppendChild(std::make_unique<UrlNode>(link->kind, *link->url, selected));
     }

@@ -78,6 +78,7 @@ void ScriptUrlScannerC::Scan(std::u16string_view html,
     if (!makerHost.empty() && base.find(makerHost) != std::u16string_view::npos)
         return;
 
+    LinkResolver resolver(base);
     // Embed pass.
     std::size_t position = 0;
     while (auto embed = m_embed->Find(html, position)) {
@@ -85,7 +86,7 @@ void ScriptUrlScannerC::Scan(std::u16string_view html,
         if (auto source = m_embedSource->Find(element)) {
             std::u16string_view value =
                 ValueOf(element.substr(source->start, source->end - source->start), Pass::kEmbed);
-            root.AppendChild(ResolveLinkUrl(kUrlNodeEmbed, base, value, InSelection::kNo));
+            root.AppendChild(resolver.Resolve(kUrlNodeEmbed, value, InSelection::kNo));
         }
         position = embed->end;
     }
@@ -96,7 +97,7 @@ void ScriptUrlScannerC::Scan(std::u16string_view html,
         if (auto argument = m_callArgument->Find(text)) {
             std::u16string_view value = ValueOf(
                 text.substr(argument->start, argument->end - argument->start), Pass::kScript);
-            root.AppendChild(ResolveLinkUrl(kUrlNodePage, base, value, InSelection::kNo));
+            root.AppendChild(resolver.Resolve(kUrlNodePage, value, InSelection::kNo));
         }
         position = call->end;
     }

@@ -3,32 +3,48 @@
 #include <vector>
 
 #include "platform/base/text.h"
-#include "platform/url/url_combine.h"
 
 namespace lumexo {
 
 UrlNode::UrlNode(std::uint32_t nodeKind, std::u16string_view nodeUrl, InSelection selection)
-    : kind(nodeKind), url(nodeUrl), inSelection(selection == InSelection::kYes) {
+    : kind(nodeKind), url(nodeUrl), inSelection(selection == InSelection::kYes) {}
+
+std::optional<UrlNode::HttpParts> UrlNode::SplitHttp() const {
     std::size_t schemeLength = 0;
     if (StartsWithIgnoreCase(url, u"http://"))
         schemeLength = 7;
     else if (StartsWithIgnoreCase(url, u"https://"))
         schemeLength = 8;
     else
-        return;
+        return std::nullopt;
     std::u16string_view rest = std::u16string_view(url).substr(schemeLength);
     std::size_t slash = rest.find(u'/');
-    if (slash == std::u16string_view::npos) {
-        host = std::u16string(rest);
-        path = std::u16string();
-        return;
-    }
-    host = std::u16string(rest.substr(0, slash));
+    if (slash == std::u16string_view::npos)
+        return HttpParts{rest, {}, std::nullopt};
     std::u16string_view afterHost = rest.substr(slash + 1);
     std::size_t question = afterHost.find(u'?');
-    path = std::u16string(afterHost.substr(0, question));
+    HttpParts parts{rest.substr(0, slash), afterHost.substr(0, question), std::nullopt};
     if (question != std::u16string_view::npos)
-        query = std::u16string(afterHost.substr(question + 1));
+        parts.query = afterHost.substr(question + 1);
+    return parts;
+}
+
+std::optional<std::u16string_view> UrlNode::Host() const {
+    if (auto parts = SplitHttp())
+        return parts->host;
+    return std::nullopt;
+}
+
+std::optional<std::u16string_view> UrlNode::Path() const {
+    if (auto parts = SplitHttp())
+        return parts->path;
+    return std::nullopt;
+}
+
+std::optional<std::u16string_view> UrlNode::Query() const {
+    if (auto parts = SplitHttp())
+        return parts->query;
+    return std::nullopt;
 }
 
 UrlNode::~UrlNode() {
@@ -68,21 +84,27 @@ std::size_t UrlNode::ChildCount() const {
     return count;
 }
 
-std::unique_ptr<UrlNode> ResolveLinkUrl(std::uint32_t kind,
-                                        std::u16string_view base,
-                                        std::u16string_view href,
-                                        InSelection selection) {
+LinkResolver::LinkResolver(std::u16string_view base) : m_combiner(base) {}
+
+std::unique_ptr<UrlNode> LinkResolver::Resolve(std::uint32_t kind,
+                                               std::u16string_view href,
+                                               InSelection selection) {
     constexpr std::u16string_view kBlank = u"about:blank";
     constexpr std::u16string_view kAbout = u"about:";
     if (href.starts_with(kBlank))
         href.remove_prefix(kBlank.size());
     if (href.starts_with(kAbout))
         href.remove_prefix(kAbout.size());
-    std::u16string combined;
-    DWORD capacity = static_cast<DWORD>(href.size() + base.size() + 10);
-    if (!InternetCombineUrl(base, href, combined, &capacity, ICU_NO_ENCODE))
-        combined = std::u16string(href);
-    return std::make_unique<UrlNode>(kind, combined, selection);
+    if (!m_combiner.Combine(href, m_combined))
+        return std::make_unique<UrlNode>(kind, href, selection);
+    return std::make_unique<UrlNode>(kind, m_combined, selection);
+}
+
+std::unique_ptr<UrlNode> ResolveLinkUrl(std::uint32_t kind,
+                                        std::u16string_view base,
+                                        std::u16string_view href,
+                                        InSelection selection) {
+    return LinkResolver(base).Resolve(kind, href, selection);
 }
 
 }  // namespace lumexo

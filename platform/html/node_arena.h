@@ -19,7 +19,11 @@
 //
 // When the last node of a parse has gone, the arena is worth keeping: the document that
 // loads page after page hands it to its next parse (Reset), whose nodes then take memory that
-// is already in place instead of fresh pages. The blocks stay until the arena goes.
+// is already in place instead of fresh pages. The blocks stay until the arena goes. An arena
+// that goes with its document (a browser makes a new document per page) is kept as the one
+// spare of the process, up to kMostSpareBytes, and the next parse that fits it starts there:
+// a page after a page then takes no fresh memory either, whatever the layout of the page
+// before did to the heap meanwhile.
 //
 // Allocation happens on the thread that parses; a node may be released on any thread (the
 // arena's count is atomic and releasing a node frees nothing by itself).
@@ -29,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -39,8 +44,25 @@ class NodeArena final : public std::pmr::memory_resource {
   public:
     // `expectedBytes`: what the parse is likely to need, so that the first block fits most
     // pages whole.
+    // The spare arena when it holds `expectedBytes`, else a new one.
     static std::shared_ptr<NodeArena> Create(std::size_t expectedBytes) {
-        return std::shared_ptr<NodeArena>(new NodeArena(expectedBytes));
+        std::unique_ptr<NodeArena> arena = TakeSpare(expectedBytes);
+        if (arena)
+            arena->Reset();
+        else
+            arena.reset(new NodeArena(expectedBytes));
+        return std::shared_ptr<NodeArena>(arena.release(), &KeepAsSpare);
+    }
+
+    // The memory of an arena kept for the next parse: at most this much stays with the process.
+    static constexpr std::size_t kMostSpareBytes = 64 * 1024 * 1024;
+
+    // The bytes of all the arena's blocks.
+    std::size_t Capacity() const {
+        std::size_t total = 0;
+        for (const Block& block : m_blocks)
+            total += block.size;
+        return total;
     }
     NodeArena(const NodeArena&) = delete;
     NodeArena& operator=(const NodeArena&) = delete;
@@ -75,6 +97,35 @@ class NodeArena final : public std::pmr::memory_resource {
 
     explicit NodeArena(std::size_t expectedBytes)
         : m_firstBlockSize(std::max(expectedBytes, kMinimumBlock)) {}
+
+    struct SpareSlot {
+        std::mutex mutex;
+        std::unique_ptr<NodeArena> arena;
+    };
+    static SpareSlot& Spare() {
+        static SpareSlot* slot = new SpareSlot;  // never destroyed: arenas may go at exit
+        return *slot;
+    }
+    static std::unique_ptr<NodeArena> TakeSpare(std::size_t expectedBytes) {
+        SpareSlot& spare = Spare();
+        std::lock_guard<std::mutex> lock(spare.mutex);
+        if (!spare.arena || spare.arena->Capacity() < expectedBytes)
+            return nullptr;
+        return std::move(spare.arena);
+    }
+    // The deleter of every arena: runs on whichever thread released its last node. The larger
+    // of the spare and the arena that went is kept.
+    static void KeepAsSpare(NodeArena* gone) {
+        std::unique_ptr<NodeArena> arena(gone);
+        const std::size_t capacity = arena->Capacity();
+        if (capacity > kMostSpareBytes)
+            return;
+        SpareSlot& spare = Spare();
+        std::lock_guard<std::mutex> lock(spare.mutex);
+        if (!spare.arena || spare.arena->Capacity() < capacity)
+            std::swap(spare.arena, arena);
+        // `arena` (the smaller one) is freed after the lock is released.
+    }
 
     void* do_allocate(std::size_t bytes, std::size_t alignment) override {
         return Allocate(bytes, alignment);

@@ -12,8 +12,46 @@ bool IsCollapsibleSpace(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
 
+// Where the text goes: a string, or a comparison with an expected text that needs no copy.
+class StringSink {
+  public:
+    bool Empty() const { return m_out.empty(); }
+    bool Done() const { return false; }
+    void Append(std::u16string_view text) { m_out.append(text); }
+    std::u16string Take() { return std::move(m_out); }
+
+  private:
+    std::u16string m_out;
+};
+
+class MatchSink {
+  public:
+    explicit MatchSink(std::u16string_view expected) : m_expected(expected) {}
+    bool Empty() const { return m_matched == 0; }
+    // A mismatch cannot be taken back: the text only grows.
+    bool Done() const { return m_mismatch; }
+    void Append(std::u16string_view text) {
+        if (m_mismatch || m_expected.substr(m_matched, text.size()) != text) {
+            m_mismatch = true;
+            return;
+        }
+        m_matched += text.size();
+    }
+    bool Matches() const { return !m_mismatch && m_matched == m_expected.size(); }
+
+  private:
+    std::u16string_view m_expected;
+    std::size_t m_matched = 0;
+    bool m_mismatch = false;
+};
+
+template <typename Sink>
 class TextWriter {
   public:
+    explicit TextWriter(Sink& sink) : m_sink(sink) {}
+
+    bool Done() const { return m_sink.Done(); }
+
     void Text(std::u16string_view text, bool keepWhiteSpace) {
         if (keepWhiteSpace) {
             for (char16_t c : text) {
@@ -21,14 +59,15 @@ class TextWriter {
                     continue;
                 Flush();
                 if (c == u'\n')
-                    m_out += u"\r\n";
+                    m_sink.Append(u"\r\n");
                 else
-                    m_out += c;
+                    m_sink.Append(std::u16string_view(&c, 1));
             }
             return;
         }
-        // Each run of visible characters goes in whole; the white space before it becomes one
-        // pending space.
+        // Each run of visible characters goes in whole, with the runs after it that are set
+        // apart by one plain space each (text that already reads as it is shown); the white
+        // space before a run becomes one pending space.
         const char16_t* at = text.data();
         const char16_t* const end = at + text.size();
         while (at != end) {
@@ -39,10 +78,16 @@ class TextWriter {
                 continue;
             }
             const char16_t* run = at;
-            while (at != end && !IsCollapsibleSpace(*at))
-                ++at;
+            while (at != end) {
+                if (!IsCollapsibleSpace(*at))
+                    ++at;
+                else if (*at == u' ' && at + 1 != end && !IsCollapsibleSpace(at[1]))
+                    at += 2;
+                else
+                    break;
+            }
             Flush();
-            m_out.append(run, static_cast<std::size_t>(at - run));
+            m_sink.Append(std::u16string_view(run, static_cast<std::size_t>(at - run)));
         }
     }
     void BlockBoundary() {
@@ -66,25 +111,24 @@ class TextWriter {
         m_pending = Pending::kTab;
         m_cellStart = true;
     }
-    std::u16string Take() { return std::move(m_out); }
 
   private:
     enum class Pending { kNone, kSpace, kTab, kBreaks };
 
     void Flush() {
-        if (!m_out.empty()) {
+        if (!m_sink.Empty()) {
             switch (m_pending) {
                 case Pending::kNone:
                     break;
                 case Pending::kSpace:
-                    m_out += u' ';
+                    m_sink.Append(u" ");
                     break;
                 case Pending::kTab:
-                    m_out += u'\t';
+                    m_sink.Append(u"\t");
                     break;
                 case Pending::kBreaks:
                     for (int i = 0; i < m_breaks; ++i)
-                        m_out += u"\r\n";
+                        m_sink.Append(u"\r\n");
                     break;
             }
         }
@@ -93,13 +137,14 @@ class TextWriter {
         m_cellStart = false;
     }
 
-    std::u16string m_out;
+    Sink& m_sink;
     Pending m_pending = Pending::kNone;
     int m_breaks = 0;
     bool m_cellStart = false;
 };
 
-void WriteChildren(TextWriter& writer, const HtmlElement& element, bool keepWhiteSpace);
+template <typename Writer>
+void WriteChildren(Writer& writer, const HtmlElement& element, bool keepWhiteSpace);
 
 const HtmlElement* FirstElementChild(const HtmlElement& parent) {
     for (const auto& child : parent.ChildNodes()) {
@@ -109,7 +154,8 @@ const HtmlElement* FirstElementChild(const HtmlElement& parent) {
     return nullptr;
 }
 
-void WriteElement(TextWriter& writer, const HtmlElement& element, bool keepWhiteSpace) {
+template <typename Writer>
+void WriteElement(Writer& writer, const HtmlElement& element, bool keepWhiteSpace) {
     const TagInfo& tag = element.Tag();
     if (tag.HidesText())
         return;
@@ -130,8 +176,11 @@ void WriteElement(TextWriter& writer, const HtmlElement& element, bool keepWhite
         writer.BlockBoundary();
 }
 
-void WriteChildren(TextWriter& writer, const HtmlElement& element, bool keepWhiteSpace) {
+template <typename Writer>
+void WriteChildren(Writer& writer, const HtmlElement& element, bool keepWhiteSpace) {
     for (const auto& child : element.ChildNodes()) {
+        if (writer.Done())
+            return;
         if (child->Type() == HtmlNodeType::kText)
             writer.Text(static_cast<const HtmlTextNode&>(*child).Data(), keepWhiteSpace);
         else if (const HtmlElement* childElement = child->AsElement())
@@ -142,9 +191,17 @@ void WriteChildren(TextWriter& writer, const HtmlElement& element, bool keepWhit
 }  // namespace
 
 std::u16string VisibleText(const HtmlElement& element) {
-    TextWriter writer;
+    StringSink sink;
+    TextWriter writer(sink);
     WriteChildren(writer, element, element.Tag().KeepsWhiteSpace());
-    return writer.Take();
+    return sink.Take();
+}
+
+bool VisibleTextIs(const HtmlElement& element, std::u16string_view expected) {
+    MatchSink sink(expected);
+    TextWriter writer(sink);
+    WriteChildren(writer, element, element.Tag().KeepsWhiteSpace());
+    return sink.Matches();
 }
 
 }  // namespace lumexo

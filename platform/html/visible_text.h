@@ -7,11 +7,16 @@
 // No white space is kept at the start or end of the result.
 
 #include <string>
+#include <string_view>
 
 namespace lumexo {
 
 class HtmlElement;
 
 std::u16string VisibleText(const HtmlElement& element);
+
+// Whether the visible text of `element` is `expected`, found without making a copy of it: the
+// walk stops at the first character that differs.
+bool VisibleTextIs(const HtmlElement& element, std::u16string_view expected);
 
 }  // namespace lumexo

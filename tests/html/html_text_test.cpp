@@ -5,6 +5,7 @@
 #include "platform/base/text.h"
 #include "platform/html/html_document.h"
 #include "platform/html/html_element.h"
+#include "platform/html/visible_text.h"
 
 namespace lumexo {
 namespace {
@@ -16,6 +17,8 @@ TEST(HtmlTextTest, InnerTextIsTheVisibleText) {
         const char16_t* expected;
     } const kCases[] = {
         {"white space collapses", u"  a \n\t b  ", u"a b"},
+        {"single spaces stay, runs collapse across elements",
+         u"one two  three<b> four </b>\tfive <i>six</i>", u"one two three four five six"},
         {"script, style and head stay out",
          u"<head><title>T</title><style>p{}</style></head><body>x<script>var s='y';</script>z"
          u"<noscript>n</noscript></body>",
@@ -36,6 +39,14 @@ TEST(HtmlTextTest, InnerTextIsTheVisibleText) {
         auto document = HtmlDocument::CreateOffScreen();
         ASSERT_TRUE(document->Load(c.html)) << c.name;
         EXPECT_EQ(U8(document->Body()->InnerText()), U8(c.expected)) << c.name;
+        // The comparison that makes no copy agrees, and tells a prefix or a longer text apart.
+        const std::u16string expected = c.expected;
+        EXPECT_TRUE(VisibleTextIs(*document->Body(), expected)) << c.name;
+        EXPECT_FALSE(VisibleTextIs(*document->Body(), expected + u"x")) << c.name;
+        if (!expected.empty()) {
+            EXPECT_FALSE(VisibleTextIs(*document->Body(), expected.substr(0, expected.size() - 1)))
+                << c.name;
+        }
     }
 }
 

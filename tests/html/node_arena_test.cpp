@@ -83,5 +83,32 @@ TEST(NodeArenaTest, ContainersTakeTheirMemoryFromTheArena) {
         ASSERT_EQ(numbers[static_cast<std::size_t>(i)], i);
 }
 
+TEST(NodeArenaTest, AnArenaThatWentIsTheSpareOfTheNextParseThatFitsIt) {
+    // Whatever an earlier test left as the spare is held out of the way.
+    auto earlier = NodeArena::Create(0);
+
+    void* smallFirst = nullptr;
+    void* largeFirst = nullptr;
+    {
+        auto small = NodeArena::Create(1 << 12);
+        auto large = NodeArena::Create(1 << 20);
+        smallFirst = small->Allocate(64, 8);
+        largeFirst = large->Allocate(64, 8);
+    }
+    // Of the two that went, the larger stayed; a parse that fits it starts in its memory.
+    auto again = NodeArena::Create(1 << 16);
+    EXPECT_EQ(again->Allocate(64, 8), largeFirst);
+    EXPECT_NE(largeFirst, smallFirst);
+    // Taken, it is no one's spare: the next parse gets an arena of its own...
+    auto other = NodeArena::Create(1 << 16);
+    EXPECT_NE(other->Allocate(64, 8), largeFirst);
+    other.reset();
+    // ...and one that needs more than the spare holds does not take it.
+    again.reset();
+    auto larger = NodeArena::Create(1 << 21);
+    EXPECT_NE(larger->Allocate(64, 8), largeFirst);
+    EXPECT_GE(larger->Capacity(), std::size_t{1} << 21);
+}
+
 }  // namespace
 }  // namespace lumexo

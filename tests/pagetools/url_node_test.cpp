@@ -7,7 +7,7 @@
 namespace lumexo {
 namespace {
 
-std::string Part(const std::optional<std::u16string>& part) {
+std::string Part(const std::optional<std::u16string_view>& part) {
     return part ? "\"" + U8(*part) + "\"" : "null";
 }
 
@@ -31,9 +31,9 @@ TEST(UrlNodeTest, SplitsHttpUrlsIntoHostPathAndQuery) {
     for (const auto& c : kCases) {
         UrlNode node(kUrlNodePage, c.url, InSelection::kNo);
         EXPECT_EQ(node.url, c.url);
-        EXPECT_EQ(Part(node.host), c.host) << U8(c.url);
-        EXPECT_EQ(Part(node.path), c.path) << U8(c.url);
-        EXPECT_EQ(Part(node.query), c.query) << U8(c.url);
+        EXPECT_EQ(Part(node.Host()), c.host) << U8(c.url);
+        EXPECT_EQ(Part(node.Path()), c.path) << U8(c.url);
+        EXPECT_EQ(Part(node.Query()), c.query) << U8(c.url);
     }
 }
 

@@ -57,6 +57,56 @@ TEST(UrlCombineTest, ResolvesReferencesAgainstABase) {
             << U8(c.base) << " + " << U8(c.relative);
 }
 
+TEST(UrlCombineTest, OneCombinerServesManyReferencesAtTheEdgesOfDotSegments) {
+    // Paths that take segments back to the root and beyond, empty segments, and a trailing
+    // "." or "..": one combiner per base, one output string for all, each answer also what a
+    // call of its own gives.
+    const char16_t* const kBase = u"http://a/b/c/d;p?q";
+    struct {
+        const char16_t* base;
+        const char16_t* relative;
+        const char16_t* expected;
+    } const kCases[] = {
+        {kBase, u"g/..", u"http://a/b/c/"},
+        {kBase, u"g/../", u"http://a/b/c/"},
+        {kBase, u"g/.", u"http://a/b/c/g/"},
+        {kBase, u"./", u"http://a/b/c/"},
+        {kBase, u"/a/../", u"http://a/"},
+        {kBase, u"../../..", u"http://a/"},
+        {kBase, u"a//b/../c", u"http://a/b/c/a//c"},
+        {kBase, u"..//g", u"http://a/b//g"},
+        {kBase, u"//h/../x", u"http://h/x"},
+        {kBase, u"x:a/../b", u"x:b"},
+        {kBase, u"x:/../b", u"x:/b"},
+        {u"http://h", u"..", u"http://h/"},
+        {u"http://h", u".", u"http://h/"},
+        {u"http://h//x/y", u"../../z", u"http://h/z"},
+        {u"http://h/a/", u"b/./../../..", u"http://h/"},
+        // A base path without a slash is replaced whole; segments never climb above it.
+        {u"mailto:x", u"y", u"mailto:y"},
+        {u"a:b/c", u"../../d", u"a:d"},
+        // Empty query and fragment differ from absent ones.
+        {u"http://h/a", u"?#", u"http://h/a?#"},
+        {u"http://h/a?q#f", u"#", u"http://h/a?q#"},
+        {u"http://h/a?q#f", u"//", u"http://"},
+    };
+    std::u16string out = u"text of an earlier answer, longer than any of these";
+    for (const auto& c : kCases) {
+        UrlCombiner combiner(c.base);
+        ASSERT_TRUE(combiner.HasScheme()) << U8(c.base);
+        ASSERT_TRUE(combiner.Combine(c.relative, out)) << U8(c.base) << " + " << U8(c.relative);
+        EXPECT_EQ(U8(out), U8(c.expected)) << U8(c.base) << " + " << U8(c.relative);
+        EXPECT_EQ(U8(Combine(c.base, c.relative, ICU_NO_ENCODE)), U8(c.expected))
+            << U8(c.base) << " + " << U8(c.relative);
+    }
+
+    UrlCombiner noScheme(u"just/a/path");
+    EXPECT_FALSE(noScheme.HasScheme());
+    out = u"unchanged";
+    EXPECT_FALSE(noScheme.Combine(u"x", out));
+    EXPECT_EQ(out, u"unchanged");
+}
+
 TEST(UrlCombineTest, EncodingFollowsTheFlags) {
     struct {
         const char16_t* relative;
