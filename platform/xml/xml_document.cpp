@@ -149,12 +149,15 @@ std::optional<std::string> DeclaredEncoding(std::string_view text) {
     return std::string(name);
 }
 
-// The Unicode encodings by their exact names: a name that merely starts like one ("UTF-32LE-.")
-// may still reach a converter whose output the parser cannot read back, so it gets the check.
+// The Unicode encodings whose output the parser reads back, by their exact names: a name that
+// merely starts like one ("UTF-32LE-.") may still reach a converter whose output the parser
+// cannot read back, so it gets the check. So do the little-endian four-byte forms: the parser
+// takes "UTF-32" output (its byte order mark FF FE 00 00) for UTF-16 and cannot convert
+// "UTF-32LE" or "UCS-4LE" input, so what they write never loads again.
 bool IsUnicodeEncoding(const char* name) {
-    static constexpr std::string_view kNames[] = {
-        "utf-8",   "utf8",  "utf-16",  "utf-16le", "utf-16be", "ucs-2",    "ucs-2le",
-        "ucs-2be", "ucs-4", "ucs-4le", "ucs-4be",  "utf-32",   "utf-32le", "utf-32be"};
+    static constexpr std::string_view kNames[] = {"utf-8",    "utf8",    "utf-16",  "utf-16le",
+                                                  "utf-16be", "ucs-2",   "ucs-2le", "ucs-2be",
+                                                  "ucs-4",    "ucs-4be", "utf-32be"};
     const std::string lower = U8(AsciiLower(U16(name)));
     return std::find(std::begin(kNames), std::end(kNames), lower) != std::end(kNames);
 }

@@ -128,6 +128,35 @@ TEST_F(XmlDocumentTest, CharactersTheEncodingLacksOutsideTextCannotBeSaved) {
     }
 }
 
+// A document is saved in the encoding it declares only when what is written loads again; the
+// parser misreads the little-endian four-byte forms, so those documents are refused.
+TEST_F(XmlDocumentTest, UnicodeEncodingsSaveOnlyWhatLoadsAgain) {
+    const struct {
+        const char* encoding;
+        bool saves;
+    } kCases[] = {
+        {"UTF-8", true},   {"UTF-16", true},    {"UTF-16LE", true},  {"UTF-16BE", true},
+        {"UCS-2", true},   {"UCS-4", true},     {"UCS-4BE", true},   {"UTF-32BE", true},
+        {"UTF-32", false}, {"UTF-32LE", false}, {"utf-32le", false}, {"UCS-4LE", false},
+    };
+    for (const auto& c : kCases) {
+        auto document = XmlDocument::Create();
+        ASSERT_TRUE(document->LoadXml(u"<?xml version=\"1.0\" encoding=\"" + U16(c.encoding) +
+                                      u"\"?><toolband x\u00e9=\"1\">\u20ac</toolband>"))
+            << c.encoding;
+        const std::optional<std::string> saved = document->Serialize();
+        EXPECT_EQ(saved.has_value(), c.saves) << c.encoding;
+        EXPECT_EQ(document->Save(U16(m_profile.path() + "/out.xml")), c.saves) << c.encoding;
+        if (!saved)
+            continue;
+        auto reloaded = XmlDocument::Create();
+        ASSERT_TRUE(reloaded->LoadBytes(
+            std::span(reinterpret_cast<const std::uint8_t*>(saved->data()), saved->size()), u"x"))
+            << c.encoding << ": " << U8(reloaded->parseError().reason);
+        EXPECT_EQ(reloaded->DocumentElement().GetAttribute(u"x\u00e9"), u"1") << c.encoding;
+    }
+}
+
 // "iso88591-1" reaches the system's converter, which loses characters it lacks in an attribute
 // value instead of writing them as references: such a document is refused, never saved short.
 TEST_F(XmlDocumentTest, WhatIsSavedReadsBackWithEveryCharacterOrIsRefused) {
