@@ -53,6 +53,19 @@ class HttpClientTest : public ::testing::Test {
         return m_session;
     }
 
+    // A connection to the loopback server at `port` and a GET of `path` on it (HTTP/1.0,
+    // context 7); a null handle for what cannot be made.
+    std::pair<HINTERNET, HINTERNET> ConnectAndOpenGet(int port, std::u16string_view path) {
+        HINTERNET connection = InternetConnect(m_session, U16("127.0.0.1:" + std::to_string(port)),
+                                               80, u"", u"", INTERNET_SERVICE_HTTP, 0, 0);
+        EXPECT_NE(connection, kNullHInternet);
+        if (connection == kNullHInternet)
+            return {kNullHInternet, kNullHInternet};
+        HINTERNET request = HttpOpenRequest(connection, u"GET", path, u"HTTP/1.0", u"", 0, 7);
+        EXPECT_NE(request, kNullHInternet);
+        return {connection, request};
+    }
+
     FetchResult Get(const std::string& path, const FetchOptions& options = {}) {
         return Fetch(m_session, m_log, m_server.HostText(), path, options);
     }
@@ -696,11 +709,7 @@ TEST_F(HttpClientTest, ABodyThatCameWithTheHeadIsReadableWithTheHeadsCompletion)
     OneWriteServer server(std::string(1000, 'b'));
     ASSERT_TRUE(server.ok());
     Open(INTERNET_OPEN_TYPE_DIRECT);
-    HINTERNET connection =
-        InternetConnect(m_session, U16("127.0.0.1:" + std::to_string(server.port())), 80, u"", u"",
-                        INTERNET_SERVICE_HTTP, 0, 0);
-    ASSERT_NE(connection, kNullHInternet);
-    HINTERNET request = HttpOpenRequest(connection, u"GET", u"/page.htm", u"HTTP/1.0", u"", 0, 7);
+    const auto [connection, request] = ConnectAndOpenGet(server.port(), u"/page.htm");
     ASSERT_NE(request, kNullHInternet);
     EXPECT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 7));
     ASSERT_TRUE(m_log.Next());
@@ -765,12 +774,7 @@ TEST_F(HttpClientTest, TheBodyEndsAtItsAnnouncedLengthAndNotBefore) {
         SCOPED_TRACE(c.name);
         ScriptedReplyServer server(c.parts);
         ASSERT_TRUE(server.ok());
-        HINTERNET connection =
-            InternetConnect(m_session, U16("127.0.0.1:" + std::to_string(server.port())), 80, u"",
-                            u"", INTERNET_SERVICE_HTTP, 0, 0);
-        ASSERT_NE(connection, kNullHInternet);
-        HINTERNET request =
-            HttpOpenRequest(connection, u"GET", u"/page.htm", u"HTTP/1.0", u"", 0, 7);
+        const auto [connection, request] = ConnectAndOpenGet(server.port(), u"/page.htm");
         ASSERT_NE(request, kNullHInternet);
         EXPECT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 7));
         ASSERT_TRUE(m_log.Next());
@@ -811,11 +815,7 @@ TEST_F(HttpClientTest, APendingReadCompletesWithTheFirstBytesOfABurst) {
          {200, std::string(kBodySize, 'z')}});
     ASSERT_TRUE(server.ok());
     Open(INTERNET_OPEN_TYPE_DIRECT);
-    HINTERNET connection =
-        InternetConnect(m_session, U16("127.0.0.1:" + std::to_string(server.port())), 80, u"", u"",
-                        INTERNET_SERVICE_HTTP, 0, 0);
-    ASSERT_NE(connection, kNullHInternet);
-    HINTERNET request = HttpOpenRequest(connection, u"GET", u"/big.bin", u"HTTP/1.0", u"", 0, 7);
+    const auto [connection, request] = ConnectAndOpenGet(server.port(), u"/big.bin");
     ASSERT_NE(request, kNullHInternet);
     EXPECT_FALSE(HttpSendRequestEx(request, nullptr, HSR_INITIATE | HSR_ASYNC, 7));
     ASSERT_TRUE(m_log.Next());
