@@ -86,19 +86,27 @@ size_t CountBytes(char*, size_t size, size_t count, void* total) {
     return size * count;
 }
 
+// One download of `url` with a fresh libcurl handle, the body handed to `write` with `sink`.
+CURLcode PlainDownload(const std::string& url, curl_write_callback write, void* sink) {
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return CURLE_FAILED_INIT;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    return code;
+}
+
 void BM_PlainCurl(benchmark::State& state) {
     Fixture& f = TheFixture();
     std::string url = f.server.Url("/big.bin");
     for (auto _ : state) {
-        CURL* curl = curl_easy_init();
         size_t total = 0;
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CountBytes);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &total);
-        CURLcode code = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
+        const CURLcode code = PlainDownload(url, CountBytes, &total);
         if (code != CURLE_OK || total != static_cast<size_t>(kBodySize)) {
             state.SkipWithError("curl failed");
             break;
@@ -158,14 +166,7 @@ void BM_PlainCurlToFile(benchmark::State& state) {
             state.SkipWithError("the file could not be created");
             break;
         }
-        CURL* curl = curl_easy_init();
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-        CURLcode code = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
+        const CURLcode code = PlainDownload(url, WriteToFile, &sink);
         sink.failed |= sink.gathered > 0 && !sink.Flush();
         const bool closed = ::close(sink.fd) == 0;
         const bool removed = ::unlink(path.c_str()) == 0;
